@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing KVN Manager need.
+# Idempotent and non-interactive: it asks apt only for what is missing, and refreshes
+# the package lists only when something has to be installed.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    # Qt 6: Core, Gui, Widgets, Network, Sql + SQLite driver, Test, HttpServer
+    qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite qt6-qpa-plugins
+    # running without a display, screenshots
+    xvfb xauth
+    # independent peers used by tests and benchmarks
+    curl libxml2-utils snmp snmpd sqlite3 time
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Installing system packages (needs sudo): ${missing[*]}" >&2
+    sudo="sudo"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

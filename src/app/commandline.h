@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// What the program's own switches ask for. Qt's switches are already removed from
+// argv by the application object when this is read.
+struct CommandLineOptions
+{
+    unsigned debugLevel = 0;
+    bool logWindow = false;
+    bool showUsage = false;
+};
+
+// Reads /d, /l, /h, /?, /o and /s (also written with "-"); a switch is named by its
+// second character alone, so /debug is /d. Switches apply from left to right.
+CommandLineOptions parseCommandLine(int argc, const char *const *argv);
+
+// The three lines of the usage box.
+QString usageText();

@@ -1,0 +1,150 @@
+#include "app/log.h"
+
+#include "app/debuglog.h"
+#include "app/eventlog.h"
+#include "app/latin1.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTime>
+#include <QTreeWidget>
+
+namespace {
+Log *g_log = nullptr;
+}
+
+Log::Log(QTreeWidget *view)
+    : m_view(view)
+{
+}
+
+Log::~Log()
+{
+    if (g_log == this) {
+        g_log = nullptr;
+        EventLog::setSink(nullptr);
+    }
+}
+
+void Log::attach(QTreeWidget *view)
+{
+    delete g_log;
+    g_log = new Log(view);
+
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setRootIsDecorated(false);
+    view->clear();
+    view->header()->hide();
+    view->setColumnCount(3);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, g_log, &Log::contextMenu);
+    // The log goes with its pane, so that nothing writes into a destroyed view.
+    connect(view, &QObject::destroyed, g_log, [] { delete g_log; });
+
+    debugLog(0, "<9>log columns: %d\n", view->columnCount());
+    EventLog::setSink(&Log::add);
+}
+
+void Log::add(int kind, const QString &text)
+{
+    if (g_log != nullptr && g_log->m_view != nullptr)
+        g_log->append(kind, text);
+}
+
+void Log::info(const QString &text)
+{
+    add(EventLog::Information, text);
+}
+
+QString Log::kindText(int kind)
+{
+    switch (kind) {
+    case EventLog::Error:
+        return QStringLiteral("Error      ");
+    case EventLog::Warning:
+        return QStringLiteral("Warning    ");
+    case EventLog::Information:
+        return QStringLiteral("Information");
+    case EventLog::Debug:
+        return QStringLiteral("Debug      ");
+    case EventLog::DebugOutput:
+        return tr("DEBUG");
+    default:
+        return QStringLiteral(": %1").arg(kind);
+    }
+}
+
+void Log::append(int kind, const QString &text)
+{
+    if (m_count + 1 > m_maximum) {
+        int removed = 0;
+        while (removed < m_maximum / 2 && m_view->topLevelItemCount() > 0) {
+            delete m_view->takeTopLevelItem(0);
+            ++removed;
+        }
+        m_count -= removed;
+    }
+
+    const QString time =
+        QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ');
+    m_view->addTopLevelItem(new QTreeWidgetItem({time, kindText(kind), text}));
+
+    // Resizing is costly with many rows: only on the first and every twentieth entry.
+    if (m_count % 20 == 0) {
+        for (int column = 0; column < m_view->columnCount(); ++column)
+            m_view->resizeColumnToContents(column);
+    }
+    ++m_count;
+}
+
+void Log::contextMenu(const QPoint &)
+{
+    if (m_view == nullptr)
+        return;
+    QMenu menu(m_view);
+    QAction *clearAction = menu.addAction(tr("Clear eventlog"));
+    QAction *saveAction = menu.addAction(tr("Save eventlog"));
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == clearAction)
+        clearEntries();
+    else if (chosen == saveAction)
+        saveToFile();
+}
+
+void Log::clearEntries()
+{
+    m_view->clear();
+    m_count = 0;
+}
+
+void Log::saveToFile()
+{
+    QPointer<QTreeWidget> view = m_view;
+    QString fileName = QFileDialog::getSaveFileName(view, tr("Save eventlog"), QDir::currentPath(),
+                                                    QStringLiteral("*.txt"));
+    if (fileName.isEmpty() || view == nullptr)
+        return;
+    if (!fileName.endsWith(QLatin1String(".txt")))
+        fileName += QLatin1String(".txt");
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QMessageBox::warning(view, tr("Error"), tr("Failed to open %1").arg(fileName));
+        return;
+    }
+    for (int row = 0; row < view->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = view->topLevelItem(row);
+        const QString line = QStringLiteral("%1 : %2 : %3\n")
+                                 .arg(item->text(0), item->text(1), item->text(2));
+        file.write(latin1Bytes(line));
+    }
+    file.close();
+    QMessageBox::information(view, tr("Save eventlog"), tr("Eventlog saved as %1.").arg(fileName),
+                             QMessageBox::Ok);
+}

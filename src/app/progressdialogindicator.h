@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/progressindicator.h"
+
+#include <QPointer>
+#include <QProgressDialog>
+
+
+class QWidget;
+
+// The progress window of a long request: a modeless QProgressDialog, 400 x 100 pixels,
+// showing a busy indicator until a range is set.
+class ProgressDialogIndicator : public ProgressIndicator
+{
+    Q_OBJECT
+public:
+    ProgressDialogIndicator(const QString &label, const QString &cancelText, QWidget *parent);
+    ~ProgressDialogIndicator() override;
+
+    void setWindowTitle(const QString &title) override;
+    void setRange(int minimum, int maximum) override;
+    void setValue(int value) override;
+    void show() override;
+    void cancel() override;
+
+    QProgressDialog *dialog() const { return m_dialog; }
+
+private:
+    QPointer<QProgressDialog> m_dialog;
+};

@@ -1,0 +1,50 @@
+#include "queues/selectionkey.h"
+
+#include "queues/driver.h"
+#include "queues/printer.h"
+
+#include <QStringList>
+
+QString printerKey(const Printer &printer)
+{
+    return QLatin1Char(':') + printer.name + QLatin1Char(':') + printer.source;
+}
+
+QString driverKey(const Driver &driver)
+{
+    return QLatin1Char('/') + driver.version + QLatin1Char('/') + driver.environment +
+           QLatin1Char('/') + driver.name;
+}
+
+SelectionKind readSelectionKey(const QString &key, Printer *printer, Driver *driver)
+{
+    if (key.startsWith(QLatin1Char('/'))) {
+        const QStringList parts = key.split(QLatin1Char('/'));
+        if (parts.size() != 2 && parts.size() < 4)
+            return SelectionKind::None;
+        Driver picked;
+        if (parts.size() == 2) {
+            picked.setParam(QStringLiteral("name"), parts.at(1));
+        } else {
+            picked.setParam(QStringLiteral("version"), parts.at(1));
+            picked.setParam(QStringLiteral("environment"), parts.at(2));
+            picked.setParam(QStringLiteral("name"), parts.mid(3).join(QLatin1Char('/')));
+        }
+        if (driver)
+            *driver = picked;
+        return SelectionKind::Driver;
+    }
+    if (key.startsWith(QLatin1Char(':'))) {
+        const QStringList parts = key.split(QLatin1Char(':'));
+        if (parts.size() < 2)
+            return SelectionKind::None;
+        Printer picked;
+        picked.setParam(QStringLiteral("name"), parts.at(1));
+        if (parts.size() >= 3)
+            picked.setParam(QStringLiteral("source"), parts.at(2));
+        if (printer)
+            *printer = picked;
+        return SelectionKind::Printer;
+    }
+    return SelectionKind::None;
+}
