@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds KVN Manager and runs every test: first the
+# normal build, then the same suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each libFuzzer target for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+jobs=$(nproc)
+fuzz_seconds=${KVN_FUZZ_SECONDS:-30}
+
+./scripts/install-deps.sh
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build
+
+step "tests"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=ON >/dev/null
+ninja -C build-asan
+
+step "tests under the sanitizers"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j"$jobs")
+
+step "fuzzers (${fuzz_seconds} s each)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKVN_FUZZ=ON >/dev/null
+ninja -C build-fuzz
+for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer")
+    corpus=$(mktemp -d)
+    cp "tests/fuzz/corpus/${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+    echo "$name"
+    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+    rm -rf "$corpus"
+done
+
+step "all tests passed"

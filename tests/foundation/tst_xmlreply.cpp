@@ -1,0 +1,260 @@
+#include "device/kvn.h"
+#include "device/kvnxmlhandler.h"
+#include "device/kvnxmlreader.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray sampleReply =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<kvnxml version=\"1.0\">\n"
+    " <kvninfo name=\"KVN-1\" type=\"153\">\n"
+    "  <param name=\"ipaddr\">127.0.0.2</param>\n"
+    "  <param name=\"hostname\">kvn-1</param>\n"
+    "  <param name=\"location\">R&D \xc3\xa4 <!-- a comment --></param>\n"
+    "  <printer>\n"
+    "   <param name=\"name\">Q1</param><param name=\"driver\">Laser 5</param>\n"
+    "   <data>AAEC&amp;</data><secdesc><![CDATA[<sd>]]></secdesc>\n"
+    "  </printer>\n"
+    "  <driver>\n"
+    "   <param name=\"name\">Laser 5</param><param name=\"file\">a.dll</param>\n"
+    "   <string>b.ini</string><file>c.hlp</file><init>i</init><data>d</data>\n"
+    "  </driver>\n"
+    " </kvninfo>\n"
+    " <param name=\"after\">outside</param>\n"
+    " <string>backup-2026-12-01-10-00-1</string>\n"
+    " <progress>42</progress>\n"
+    " <response>ok</response>\n"
+    "</kvnxml>\n";
+
+// Everything the handler gathered, as one comparable text.
+QString summary(const KVNXmlHandler &handler)
+{
+    QStringList lines;
+    if (const KVN *kvn = handler.record()) {
+        lines << "record " + kvn->name();
+        QStringList keys = kvn->values().keys();
+        keys.sort();
+        for (const QString &key : keys)
+            lines << "  value " + key + "=" + kvn->value(key);
+        for (const Printer *p : kvn->printers())
+            lines << "  printer " + p->name + "|" + p->driver + "|" + p->data + "|" + p->secdesc;
+        for (const Driver *d : kvn->drivers())
+            lines << "  driver " + d->name + "|" + d->version + "|" + d->files.join(",") + "|" +
+                         d->data + "|" + d->init;
+    }
+    QStringList keys = handler.parameters().keys();
+    keys.sort();
+    for (const QString &key : keys)
+        lines << "param " + key + "=" + handler.parameters().value(key);
+    lines << "strings " + handler.strings().join(",");
+    lines << "progress " + QString::number(handler.progress());
+    lines << "response " + handler.response();
+    lines << "error " + QString::number(handler.errorSeen()) + " " + handler.errorString();
+    return lines.join('\n');
+}
+
+struct Parsed
+{
+    bool ok;
+    QString summary;
+};
+
+Parsed parseChunks(const QList<QByteArray> &chunks)
+{
+    KVNXmlHandler handler;
+    KVNXmlReader reader(&handler);
+    bool ok = true;
+    for (const QByteArray &chunk : chunks)
+        ok = reader.addChunk(chunk) && ok;
+    ok = reader.finish() && ok;
+    return {ok, summary(handler)};
+}
+
+Parsed parse(const QByteArray &reply)
+{
+    return parseChunks({reply});
+}
+
+} // namespace
+
+class TestXmlReply : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sample()
+    {
+        const Parsed parsed = parse(sampleReply);
+        QVERIFY(parsed.ok);
+        QCOMPARE(parsed.summary,
+                 QStringLiteral("record KVN-1\n"
+                                "  value hostname=kvn-1\n"
+                                "  value ipaddr=127.0.0.2\n"
+                                "  value location=R&D \u00e4 \n"
+                                "  printer Q1|Laser 5|AAEC&amp;|<sd>\n"
+                                "  driver Laser 5||a.dll,b.ini,c.hlp|d|i\n"
+                                "param after=outside\n"
+                                "param hostname=kvn-1\n"
+                                "param ipaddr=127.0.0.2\n"
+                                "param location=R&D \u00e4 \n"
+                                "strings backup-2026-12-01-10-00-1\n"
+                                "progress 42\n"
+                                "response ok\n"
+                                "error 0 "));
+    }
+
+    // The reply may arrive split anywhere, even inside a UTF-8 sequence or a tag.
+    void everySplitGivesTheSameResult()
+    {
+        const Parsed whole = parse(sampleReply);
+        for (int cut = 1; cut < sampleReply.size(); ++cut) {
+            const Parsed split = parseChunks({sampleReply.left(cut), sampleReply.mid(cut)});
+            QVERIFY2(split.ok, qPrintable(QString::number(cut)));
+            QCOMPARE(split.summary, whole.summary);
+        }
+        QList<QByteArray> bytes;
+        for (char c : sampleReply)
+            bytes << QByteArray(1, c);
+        QCOMPARE(parseChunks(bytes).summary, whole.summary);
+    }
+
+    void grammar_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("expected");
+        const QString noRest = "strings \nprogress 0\nresponse \nerror 0 ";
+        QTest::newRow("kvninfo without kvnxml")
+            << QByteArray("<kvninfo name=\"n\"><param name=\"a\">1</param></kvninfo>") << true
+            << "record n\n  value a=1\nparam a=1\n" + noRest;
+        QTest::newRow("kvnxml without version")
+            << QByteArray("<kvnxml><param name=\"a\">1</param></kvnxml>") << true
+            << "param a=1\n" + noRest;
+        QTest::newRow("kvnxml empty version")
+            << QByteArray("<kvnxml version=\"\"><string>s</string></kvnxml>") << true
+            << "strings s\nprogress 0\nresponse \nerror 0 ";
+        QTest::newRow("empty and missing names ignored, later value kept")
+            << QByteArray("<kvnxml><param name=\"\">x</param><param>y</param>"
+                          "<param name=\"a\">1</param><param name=\"a\">2</param></kvnxml>")
+            << true << "param a=2\n" + noRest;
+        QTest::newRow("printer outside kvninfo")
+            << QByteArray("<kvnxml><printer><param name=\"name\">Q</param></printer></kvnxml>")
+            << true << "record \n  printer Q|||\n" + noRest;
+        QTest::newRow("params after kvninfo stay out of the record")
+            << QByteArray("<kvnxml><kvninfo name=\"k\"><param name=\"a\">1</param></kvninfo>"
+                          "<param name=\"b\">2</param></kvnxml>")
+            << true << "record k\n  value a=1\nparam a=1\nparam b=2\n" + noRest;
+        QTest::newRow("second kvninfo replaces the record")
+            << QByteArray("<kvnxml><kvninfo name=\"k\"><param name=\"a\">1</param></kvninfo>"
+                          "<kvninfo name=\"l\"><param name=\"b\">2</param></kvninfo></kvnxml>")
+            << true << "record l\n  value b=2\nparam b=2\n" + noRest;
+        QTest::newRow("string in a driver is a file")
+            << QByteArray("<kvnxml><driver><string>f</string><file></file></driver>"
+                          "<string>s</string><file>ignored</file></kvnxml>")
+            << true << "record \n  driver ||f,||\nstrings s\nprogress 0\nresponse \nerror 0 ";
+        QTest::newRow("progress not a number")
+            << QByteArray("<kvnxml><progress>12x</progress></kvnxml>") << true
+            << "strings \nprogress 0\nresponse \nerror 0 ";
+        QTest::newRow("bare ampersand kept")
+            << QByteArray("<kvninfo><param name=\"a\">x & y &amp; &lt;</param></kvninfo>") << true
+            << "record \n  value a=x & y &amp; &lt;\nparam a=x & y &amp; &lt;\n" + noRest;
+        QTest::newRow("error element")
+            << QByteArray("<kvnxml><error>disk full</error><response>r</response></kvnxml>")
+            << true << "strings \nprogress 0\nresponse r\nerror 1 disk full";
+        QTest::newRow("unknown elements ignored")
+            << QByteArray("<kvnxml><foo><param name=\"a\">1</param>text</foo></kvnxml>") << true
+            << "param a=1\n" + noRest;
+        QTest::newRow("empty reply") << QByteArray() << true << noRest;
+        QTest::newRow("white space only") << QByteArray(" \r\n") << true << noRest;
+        QTest::newRow("wrong version")
+            << QByteArray("<kvnxml version=\"2.0\"><param name=\"a\">1</param></kvnxml>") << false
+            << "strings \nprogress 0\nresponse \nerror 0 Parse error at line 1, column 22:\n"
+               "The file is not an KVN XML version 1.0 file.";
+        QTest::newRow("another root")
+            << QByteArray("<html><param name=\"a\">1</param></html>") << false
+            << "strings \nprogress 0\nresponse \nerror 0 Parse error at line 1, column 6:\n"
+               "Unexpected element html at the start of the document.";
+        QTest::newRow("malformed")
+            << QByteArray("<kvnxml>\n<param name=\"a\">1</parm></kvnxml>") << false
+            << "strings \nprogress 0\nresponse \nerror 0 Parse error at line 2, column 24:\n"
+               "Opening and ending tag mismatch.";
+        QTest::newRow("cut off")
+            << QByteArray("<kvninfo name=\"k\"><param name=\"a\">1</param>") << false
+            << "record k\nparam a=1\nstrings \nprogress 0\nresponse \nerror 0 Parse error at "
+               "line 1, column 43:\nThe reply ended before the document was complete.";
+        QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?>") << false
+                                          << "strings \nprogress 0\nresponse \nerror 0 Parse error "
+                                             "at line 1, column 21:\nThe reply ended before the "
+                                             "document was complete.";
+    }
+
+    void grammar()
+    {
+        QFETCH(QByteArray, reply);
+        const Parsed parsed = parse(reply);
+        QTEST(parsed.ok, "ok");
+        QTEST(parsed.summary, "expected");
+    }
+
+    void failureStopsTheParse()
+    {
+        KVNXmlHandler handler;
+        KVNXmlReader reader(&handler);
+        QVERIFY(!reader.addChunk("<kvnxml version=\"3\">"));
+        QVERIFY(reader.failed());
+        QVERIFY(!reader.addChunk("<param name=\"a\">1</param></kvnxml>"));
+        QVERIFY(handler.parameters().isEmpty());
+        QVERIFY(!reader.finish());
+    }
+
+    void clearKeepsResponseAndProgress()
+    {
+        KVNXmlHandler handler;
+        KVNXmlReader reader(&handler);
+        QVERIFY(reader.addChunk("<kvninfo name=\"k\"><param name=\"a\">1</param><string>s</string>"
+                                "<progress>7</progress><response>r</response><error>e</error>"
+                                "</kvninfo>"));
+        QVERIFY(reader.finish());
+        QVERIFY(handler.errorSeen());
+        handler.clear();
+        reader.reset();
+        QVERIFY(handler.record() == nullptr);
+        QVERIFY(handler.parameters().isEmpty());
+        QVERIFY(handler.strings().isEmpty());
+        QVERIFY(!handler.errorSeen());
+        QVERIFY(handler.errorString().isEmpty());
+        QVERIFY(handler.printers().isEmpty());
+        QCOMPARE(handler.progress(), 7);
+        QCOMPARE(handler.response(), QStringLiteral("r"));
+
+        // A cleared handler accepts a new document.
+        QVERIFY(reader.addChunk("<kvnxml><param name=\"b\">2</param></kvnxml>"));
+        QVERIFY(reader.finish());
+        QCOMPARE(handler.parameters().value(QStringLiteral("b")), QStringLiteral("2"));
+    }
+
+    void recordStaysUntilCleared()
+    {
+        KVNXmlHandler handler;
+        KVNXmlReader reader(&handler);
+        QVERIFY(reader.addChunk(sampleReply));
+        KVN copy(*handler.record());
+        QCOMPARE(handler.printers().size(), 1);
+        QCOMPARE(handler.drivers().size(), 1);
+        handler.clear();
+        QCOMPARE(copy.printerCount(), 1);
+        QCOMPARE(copy.printer(0)->name, QStringLiteral("Q1"));
+    }
+
+    void latin1Declaration()
+    {
+        const Parsed parsed = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                    "<kvninfo><param name=\"a\">\xe4</param></kvninfo>");
+        QVERIFY(parsed.ok);
+        QVERIFY(parsed.summary.contains(QStringLiteral("param a=\u00e4")));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestXmlReply)
+#include "tst_xmlreply.moc"
