@@ -1,0 +1,59 @@
+// kvnicons OUTDIR: draws the program's icons and pictures into OUTDIR at build time.
+
+#include "pictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace {
+
+bool save(const QImage &image, const QString &path, const char *format)
+{
+    if (qstrcmp(format, "XPM") != 0)
+        return image.save(path, format);
+    // Qt calls the XPM array "dummy"; name it after the file, as XPM files usually are.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format))
+        return false;
+    QByteArray text = buffer.data();
+    text.replace("static char *dummy[]",
+                 "static const char *const " + QFileInfo(path).baseName().toLatin1() + "[]");
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Fonts are only available with a QGuiApplication, and build machines have no display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: kvnicons OUTDIR\n");
+        return 2;
+    }
+
+    const QDir out(arguments.at(1));
+    for (const Picture &picture : allPictures()) {
+        const QString path = out.filePath(QString::fromLatin1(picture.path));
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            std::fprintf(stderr, "kvnicons: cannot create the folder for %s\n", qPrintable(path));
+            return 1;
+        }
+        const QImage image = picture.draw();
+        if (image.isNull() || !save(image, path, picture.format)) {
+            std::fprintf(stderr, "kvnicons: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
