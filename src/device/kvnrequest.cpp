@@ -1,0 +1,818 @@
+#include "device/kvnrequest.h"
+
+#include "app/debuglog.h"
+#include "app/eventlog.h"
+#include "app/progressindicator.h"
+#include "app/uihooks.h"
+#include "app/version.h"
+#include "device/deviceoperations.h"
+#include "device/kvn.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrl>
+#include <climits>
+
+namespace {
+
+// Process-wide state; the GUI thread is the only user.
+int s_requestCounter = 1;
+QHash<QString, QString> s_passwords;
+QHash<QString, bool> s_secureHosts;
+struct ProxySettings
+{
+    QString address;
+    int port = 0;
+    QStringList exceptions;
+    bool exceptionsEnabled = false;
+};
+ProxySettings s_proxy;
+int s_idleTimeout = 60000;
+
+const QByteArray multipartBoundary = "8fzn2L";
+const QByteArray htmlErrorMarker = "Error:&nbsp;</font>";
+
+// A dotted IPv4 text is read as an address; anything else is looked up by name.
+QHostAddress addressOf(const QString &host)
+{
+    const QStringList parts = host.split(QLatin1Char('.'));
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
+    bool dotted = parts.size() == 4;
+    for (const QString &part : parts)
+        dotted = dotted && digitsOnly.match(part).hasMatch();
+    if (dotted) {
+        QHostAddress address;
+        if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+        return QHostAddress();
+    }
+    const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
+    return addresses.isEmpty() ? QHostAddress() : addresses.first();
+}
+
+int clampToInt(qint64 value)
+{
+    return value > INT_MAX ? INT_MAX : int(value);
+}
+
+// The old HTTP client's error numbers, which callers and the event log still speak.
+int clientErrorNumber(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+        return KVNRequest::NoError;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return KVNRequest::HostNotFound;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return KVNRequest::ConnectionRefused;
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return KVNRequest::UnexpectedClose;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+        return KVNRequest::InvalidResponseHeader;
+    case QNetworkReply::OperationCanceledError:
+        return KVNRequest::Aborted;
+    case QNetworkReply::AuthenticationRequiredError:
+        return KVNRequest::AuthenticationRequired;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return KVNRequest::ProxyAuthenticationRequired;
+    default:
+        return KVNRequest::UnknownError;
+    }
+}
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+} // namespace
+
+KVNRequest::KVNRequest(QWidget *parentWidget)
+    : m_parentWidget(parentWidget)
+{
+    m_connectTimer.setSingleShot(true);
+    m_idleTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &KVNRequest::timeout);
+    connect(&m_idleTimer, &QTimer::timeout, this, &KVNRequest::timeout);
+}
+
+KVNRequest::~KVNRequest()
+{
+    for (QNetworkReply *reply : {m_reply.data(), m_dummyReply.data()}) {
+        if (reply) {
+            reply->disconnect(this);
+            reply->abort();
+        }
+    }
+    closeProgressDialog();
+    delete m_xmlReader;
+    delete m_parser;
+    delete m_uploadFile;
+}
+
+// ---------------------------------------------------------------- process-wide state
+
+void KVNRequest::setPasswordCache(const QString &host, const QString &password)
+{
+    if (host.isNull() || password.isNull())
+        return;
+    if (addressOf(host).isNull()) {
+        EventLog::error(tr("Failed to resolve name %1").arg(host));
+        return;
+    }
+    s_passwords.insert(host, password);
+}
+
+bool KVNRequest::hasCachedPassword(const QString &host)
+{
+    return s_passwords.contains(host);
+}
+
+void KVNRequest::clearPasswordCache()
+{
+    s_passwords.clear();
+}
+
+void KVNRequest::setHostSsl(const QString &host, bool secure)
+{
+    s_secureHosts.insert(host, secure);
+}
+
+bool KVNRequest::hostSsl(const QString &host)
+{
+    return s_secureHosts.value(host, false);
+}
+
+void KVNRequest::setProxy(const QString &address, int port, const QStringList &exceptions,
+                          bool exceptionsEnabled)
+{
+    s_proxy = {address, port, exceptions, exceptionsEnabled};
+}
+
+void KVNRequest::setIdleTimeout(int milliseconds)
+{
+    s_idleTimeout = milliseconds;
+}
+
+int KVNRequest::idleTimeout()
+{
+    return s_idleTimeout;
+}
+
+// ---------------------------------------------------------------- results
+
+KVN *KVNRequest::record() const
+{
+    return m_parser ? m_parser->record() : nullptr;
+}
+
+const QHash<QString, QString> &KVNRequest::parameters() const
+{
+    static const QHash<QString, QString> none;
+    return m_parser ? m_parser->parameters() : none;
+}
+
+const QStringList &KVNRequest::strings() const
+{
+    static const QStringList none;
+    return m_parser ? m_parser->strings() : none;
+}
+
+QList<Printer *> KVNRequest::printers() const
+{
+    return m_parser ? m_parser->printers() : QList<Printer *>();
+}
+
+QList<Driver *> KVNRequest::drivers() const
+{
+    return m_parser ? m_parser->drivers() : QList<Driver *>();
+}
+
+int KVNRequest::progress() const
+{
+    return m_parser ? m_parser->progress() : 0;
+}
+
+QString KVNRequest::response() const
+{
+    return m_parser ? m_parser->response() : QString();
+}
+
+QString KVNRequest::errorText() const
+{
+    const QString parserError = m_parser ? m_parser->errorString() : QString();
+    switch (m_errorCode) {
+    case NoError:
+        return tr("No error");
+    case DeviceError:
+        return tr("Error from server: %1").arg(parserError);
+    case InvalidXml:
+        return tr("Returned data is not in valid format");
+    case BadStatus:
+        return m_httpStatus == 404 ? tr("KVN Manager not supported")
+                                   : tr("HTTP response: %1").arg(m_httpStatus);
+    case HtmlError:
+        return m_httpErrorText;
+    default:
+        return m_errorCode < 100 ? m_httpErrorText : tr("Unknown Error");
+    }
+}
+
+// ---------------------------------------------------------------- progress window
+
+void KVNRequest::createProgressDialog(const QString &label, const QString &cancelText,
+                                      QWidget *parent)
+{
+    closeProgressDialog();
+    m_progressDialog = UiHooks::createProgress(label, cancelText, parent);
+    if (m_progressDialog)
+        connect(m_progressDialog, &ProgressIndicator::canceled, this, &KVNRequest::abort);
+}
+
+void KVNRequest::closeProgressDialog()
+{
+    if (!m_progressDialog)
+        return;
+    disconnect(m_progressDialog, &ProgressIndicator::canceled, this, &KVNRequest::abort);
+    m_progressDialog->cancel();
+    delete m_progressDialog;
+    m_progressDialog = nullptr;
+}
+
+void KVNRequest::closeOutput(bool remove)
+{
+    if (!m_downloadMode || !m_output || !m_output->isOpen())
+        return;
+    m_output->close();
+    if (remove) {
+        if (auto *file = qobject_cast<QFile *>(m_output.data()))
+            file->remove();
+    }
+}
+
+// ---------------------------------------------------------------- starting
+
+bool KVNRequest::doRequest(const QString &host, const QString &uri, const QString &data)
+{
+    m_postData = data.isNull() ? QByteArray() : data.toLatin1();
+    m_downloadMode = false;
+    m_output = nullptr;
+    return doFileRequest(host, uri);
+}
+
+bool KVNRequest::doDownloadRequest(const QString &host, const QString &uri, QIODevice *output)
+{
+    m_postData.clear();
+    m_bytesReceived = 0;
+    m_output = output;
+    m_outputOpenedHere = false;
+    m_downloadMode = true;
+    return doFileRequest(host, uri);
+}
+
+bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QString &filename,
+                               const QString &name)
+{
+    debugLog(0, "<1>doFileRequest(%s, %s)\n", qPrintable(host), qPrintable(uri));
+    m_errorCode = NoError;
+    m_timedOut = false;
+    m_httpErrorText.clear();
+    m_htmlPage.clear();
+    m_cachedCredentialsTried = false;
+
+    if (m_parser) {
+        m_parser->clear();
+    } else {
+        m_parser = new KVNXmlHandler;
+        m_xmlReader = new KVNXmlReader(m_parser);
+    }
+    m_xmlReader->reset();
+
+    m_id = s_requestCounter++;
+    m_host = host;
+    m_uri = uri;
+    if (!m_connection)
+        createConnection();
+
+    const bool login = uri == QLatin1String(DeviceOperations::sessionLogin.uri);
+    m_connectionUser.clear();
+    m_connectionPassword.clear();
+    if (s_passwords.contains(host)) {
+        m_connectionUser = QStringLiteral("admin");
+        m_connectionPassword = s_passwords.value(host);
+    } else if (login) {
+        QString password;
+        if (!UiHooks::askPassword(m_parentWidget,
+                                  tr("Authentication required for host %1").arg(host),
+                                  tr("Password"), &password))
+            return false;
+        s_passwords.insert(host, password);
+        m_connectionUser = QStringLiteral("admin");
+        m_connectionPassword = password;
+    }
+
+    if (m_progressDialog) {
+        m_progressDialog->setWindowTitle(host);
+        m_progressDialog->show();
+    }
+    m_running = true;
+
+    if (login) {
+        const QByteArray body = "username=admin&password=" +
+                                QUrl::toPercentEncoding(m_connectionPassword) +
+                                "&login=Login&lang=en_EN.UTF-8";
+        m_loginReply = send("POST", body, nullptr,
+                            {{"Cache-Control", "no-cache"},
+                             {"Accept", "*/*"},
+                             {"Content-Type", "application/x-www-form-urlencoded"}});
+        m_reply = m_loginReply;
+    } else if (filename.isNull() && m_postData.isEmpty()) {
+        startConnectTimer();
+        m_reply = send("GET", QByteArray(), nullptr, {{"Connection", "Keep-Alive"}});
+    } else if (filename.isNull()) {
+        startConnectTimer();
+        m_reply = send("POST", m_postData, nullptr,
+                       {{"Connection", "Keep-Alive"},
+                        {"Content-Type", "application/x-www-form-urlencoded"}});
+    } else {
+        return startUpload(filename, name);
+    }
+    return true;
+}
+
+void KVNRequest::createConnection()
+{
+    m_connection = new QNetworkAccessManager(this);
+    m_connection->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(m_connection, &QNetworkAccessManager::authenticationRequired, this,
+            &KVNRequest::onAuthenticationRequired);
+
+    // The proxy is decided once, for the device this object talks to first.
+    QNetworkProxy proxy(QNetworkProxy::NoProxy);
+    if (!s_proxy.address.isEmpty()) {
+        const QHostAddress device = addressOf(m_host);
+        bool excepted = false;
+        for (const QString &exception : std::as_const(s_proxy.exceptions)) {
+            if (!device.isNull() && QHostAddress(exception) == device) {
+                excepted = true;
+                break;
+            }
+        }
+        if (s_proxy.exceptionsEnabled && excepted)
+            debugLog(0, "<1>Do not set http proxy for %s.\n", qPrintable(m_host));
+        else
+            proxy = QNetworkProxy(QNetworkProxy::HttpProxy, s_proxy.address,
+                                  quint16(s_proxy.port));
+    }
+    m_connection->setProxy(proxy);
+}
+
+QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body,
+                                QIODevice *bodyDevice,
+                                const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1:80%2").arg(m_host, m_uri),
+                                 QUrl::TolerantMode));
+    request.setRawHeader("Host", m_host.toLatin1());
+    for (const auto &header : headers)
+        request.setRawHeader(header.first, header.second);
+    const QByteArray cookie = cookieHeader();
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", cookie);
+    // Identity encoding: bodies reach files and the parser exactly as the device sent them.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setRawHeader("User-Agent",
+                         QStringLiteral("KVN Manager/%1").arg(displayVersion()).toLatin1());
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    QNetworkReply *reply;
+    if (method == "GET") {
+        reply = m_connection->get(request);
+    } else {
+        const qint64 length = bodyDevice ? bodyDevice->size() : body.size();
+        request.setHeader(QNetworkRequest::ContentLengthHeader, length);
+        reply = bodyDevice ? m_connection->post(request, bodyDevice)
+                           : m_connection->post(request, body);
+    }
+    watch(reply);
+    restartIdleTimer();
+    return reply;
+}
+
+void KVNRequest::watch(QNetworkReply *reply)
+{
+    connect(reply, &QNetworkReply::metaDataChanged, this, &KVNRequest::responseHeaderReceived);
+    connect(reply, &QNetworkReply::readyRead, this, &KVNRequest::readData);
+    connect(reply, &QNetworkReply::socketStartedConnecting, this,
+            [this] { getStateChange(Connecting); });
+    connect(reply, &QNetworkReply::requestSent, this, [this] { getStateChange(Sending); });
+    connect(reply, &QNetworkReply::uploadProgress, this,
+            [this](qint64 sent, qint64 total) { uploadProgress(clampToInt(sent), clampToInt(total)); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        restartIdleTimer();
+        if (m_downloadMode)
+            updateProgress(clampToInt(received), clampToInt(total));
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
+}
+
+bool KVNRequest::startUpload(const QString &filename, const QString &name)
+{
+    delete m_uploadFile;
+    m_uploadFile = new QFile(filename);
+    m_uploadBody.clear();
+    if (!m_uploadFile->open(QIODevice::ReadOnly)) {
+        // Nothing can be sent; the caller learns why instead of hearing of a success.
+        finishSoon(UnknownError, tr("Failed to open %1: %2")
+                                     .arg(filename, m_uploadFile->errorString()));
+        return true;
+    }
+    if (m_uploadFile->peek(8) != "--" + multipartBoundary) {
+        m_uploadBody.reserve(m_uploadFile->size() + 256);
+        m_uploadBody += "--" + multipartBoundary + "\r\n";
+        m_uploadBody += "content-disposition: ";
+        m_uploadBody += "form-data; name=\"" +
+                        (name.isNull() ? QByteArray("userfile") : name.toUtf8()) + "\"";
+        m_uploadBody += "; filename=\"" + filename.toUtf8() + "\"\r\n";
+        m_uploadBody += "Content-Transfer-Encoding: binary\r\n";
+        m_uploadBody += "\r\n";
+        m_uploadBody += m_uploadFile->readAll();
+        m_uploadBody += "\r\n";
+        m_uploadBody += "--" + multipartBoundary + "--\r\n";
+        m_uploadFile->close();
+    }
+    startConnectTimer();
+    if (cookieHeader().isEmpty()) {
+        // Without a login cookie, let the device ask for its password before the body goes.
+        const QString uri = m_uri;
+        m_uri = QString::fromLatin1(DeviceOperations::authenticationProbe.uri);
+        m_dummyReply = send("GET", QByteArray(), nullptr, {{"Connection", "Keep-Alive"}});
+        m_uri = uri;
+    } else {
+        sendUploadBody();
+    }
+    return true;
+}
+
+void KVNRequest::sendUploadBody()
+{
+    const QList<QPair<QByteArray, QByteArray>> headers = {
+        {"Content-type", "multipart/form-data, boundary=" + multipartBoundary},
+        {"Cache-Control", "no-cache"},
+        {"Accept", "*/*"},
+    };
+    if (m_uploadFile->isOpen()) {
+        m_uploadFile->seek(0);
+        m_reply = send("POST", QByteArray(), m_uploadFile, headers);
+    } else {
+        m_reply = send("POST", m_uploadBody, nullptr, headers);
+        m_uploadBody.clear(); // the reply keeps its own reference
+    }
+}
+
+void KVNRequest::finishSoon(int errorCode, const QString &httpErrorText)
+{
+    m_running = true;
+    m_errorCode = errorCode;
+    m_httpErrorText = httpErrorText;
+    QMetaObject::invokeMethod(
+        this, [this] { requestDone(m_errorCode != NoError); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- timers
+
+void KVNRequest::startConnectTimer()
+{
+    if (connectTimeout < 3000)
+        return;
+    m_startTime.start();
+    m_connectTimer.start(connectTimeout);
+}
+
+void KVNRequest::restartIdleTimer()
+{
+    if (m_running)
+        m_idleTimer.start(s_idleTimeout);
+}
+
+void KVNRequest::timeout()
+{
+    debugLog(0, "<1>request %d timed out after %lld ms\n", m_id,
+             static_cast<long long>(m_startTime.isValid() ? m_startTime.elapsed() : -1));
+    m_timedOut = true;
+    abort();
+}
+
+void KVNRequest::getStateChange(int state)
+{
+    static const char *const names[] = {"Unconnected", "HostLookup", "Connecting", "Sending",
+                                        "Reading",     "Connected",  "Closing"};
+    debugLog(1, "<1>state: %s\n", state >= 0 && state <= Closing ? names[state] : "<unknown>");
+    restartIdleTimer();
+    if (state == Sending) {
+        if (m_connectTimer.isActive()) {
+            m_connectTimer.stop();
+            debugLog(1, "<1>connected after %lld ms\n",
+                     static_cast<long long>(m_startTime.elapsed()));
+        }
+        emit connected();
+    }
+}
+
+// ---------------------------------------------------------------- authentication
+
+void KVNRequest::onAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator)
+{
+    // The cached password answers the first challenge; a rejected one asks the user.
+    if (!m_connectionUser.isEmpty() && !m_cachedCredentialsTried) {
+        m_cachedCredentialsTried = true;
+        if (!m_connectionPassword.isEmpty()) {
+            authenticator->setUser(m_connectionUser);
+            authenticator->setPassword(m_connectionPassword);
+        }
+        return;
+    }
+    authenticate(m_host, 80, authenticator);
+}
+
+void KVNRequest::authenticate(const QString &hostname, quint16, QAuthenticator *authenticator)
+{
+    m_idleTimer.stop(); // the user may take their time
+    QString password;
+    const bool entered = UiHooks::askPassword(
+        m_parentWidget, tr("Authentication required for host %1").arg(hostname), tr("Password"),
+        &password);
+    restartIdleTimer();
+    if (!entered)
+        return;
+    s_passwords.insert(hostname, password);
+    if (!password.isEmpty()) {
+        authenticator->setUser(QStringLiteral("admin"));
+        authenticator->setPassword(password);
+    }
+    m_connectionUser = QStringLiteral("admin");
+    m_connectionPassword = password;
+    m_cachedCredentialsTried = true;
+}
+
+// ---------------------------------------------------------------- cookies and login
+
+QByteArray KVNRequest::cookieHeader() const
+{
+    const QList<QNetworkCookie> cookies =
+        m_cookieJar.cookiesForUrl(QUrl(QStringLiteral("http://") + m_host));
+    if (cookies.isEmpty())
+        return QByteArray();
+    return cookies.first().name() + '=' + cookies.first().value();
+}
+
+void KVNRequest::responseHeaderReceived()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    restartIdleTimer();
+    const int status = statusOf(reply);
+    debugLog(1, "<1>response %d for %s\n", status, qPrintable(reply->url().path()));
+
+    const QByteArray setCookie = reply->rawHeader("Set-Cookie");
+    if (!setCookie.isEmpty()) {
+        const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(setCookie);
+        if (!cookies.isEmpty())
+            m_cookieJar.setCookiesFromUrl(cookies, QUrl(QStringLiteral("http://") + m_host));
+    }
+
+    if (status == 302 && reply == m_loginReply) {
+        if (reply->rawHeader("Location").contains("/home1.php")) {
+            debugLog(0, "<1>login on %s succeeded\n", qPrintable(m_host));
+        } else {
+            debugLog(0, "<1>login on %s refused\n", qPrintable(m_host));
+            m_errorCode = LoginRefused;
+            s_passwords.remove(m_host);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+void KVNRequest::readData()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply)
+        return;
+    restartIdleTimer();
+    getStateChange(Reading);
+    const int status = statusOf(reply);
+    if (status == 200) {
+        if (reply == m_dummyReply)
+            reply->readAll();
+        else if (m_downloadMode)
+            readDownload(reply);
+        else if (m_oldHtmlMode)
+            readHtml(reply);
+        else
+            readXml(reply);
+        return;
+    }
+    // A login's redirection was judged by its header, and a challenge's page is the
+    // HTTP client's business: neither body means anything here.
+    if ((reply == m_loginReply && status == 302) || status == 401 || status == 407) {
+        reply->readAll();
+        return;
+    }
+    reply->readAll();
+    if (m_errorCode == NoError) {
+        m_errorCode = BadStatus;
+        m_httpStatus = status;
+    }
+    abort();
+}
+
+void KVNRequest::readXml(QNetworkReply *reply)
+{
+    m_bytesReceived = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (!m_xmlReader->addChunk(reply->readAll())) {
+        m_errorCode = InvalidXml;
+        abort();
+    } else if (m_parser->errorSeen()) {
+        m_errorCode = DeviceError;
+        abort();
+    }
+}
+
+void KVNRequest::readHtml(QNetworkReply *reply)
+{
+    m_htmlPage += reply->readAll();
+    const int marker = m_htmlPage.indexOf(htmlErrorMarker);
+    if (marker < 0)
+        return;
+    const QString rest = QString::fromLatin1(m_htmlPage.mid(marker + htmlErrorMarker.size()));
+    const int dot = rest.indexOf(QLatin1Char('.'));
+    const int lineFeed = rest.indexOf(QLatin1Char('\n'));
+    if (dot >= 0)
+        m_httpErrorText = rest.left(dot + 1);
+    else if (lineFeed >= 0)
+        m_httpErrorText = rest.left(lineFeed + 1);
+    else
+        m_httpErrorText = tr("HTML Error");
+    m_errorCode = HtmlError;
+    abort();
+}
+
+void KVNRequest::readDownload(QNetworkReply *reply)
+{
+    if (!m_output) {
+        reply->readAll(); // nowhere to go: the body is dropped
+        return;
+    }
+    if (!m_output->isOpen() || !m_output->isWritable()) {
+        if (!m_output->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            debugLog(0, "<1>cannot open the download target: the body is dropped\n");
+            m_output = nullptr;
+            reply->readAll();
+            return;
+        }
+        m_outputOpenedHere = true;
+    }
+    const QByteArray bytes = reply->readAll();
+    if (m_output->write(bytes) != bytes.size()) {
+        // A short write must not pass for a complete download.
+        m_errorCode = UnknownError;
+        m_httpErrorText = tr("Failed to write the download: %1").arg(m_output->errorString());
+        abort();
+        return;
+    }
+    m_bytesReceived += bytes.size();
+}
+
+void KVNRequest::updateProgress(int done, int total)
+{
+    if (m_progressDialog) {
+        m_progressDialog->setRange(0, total);
+        m_progressDialog->setValue(done);
+    }
+}
+
+void KVNRequest::uploadProgress(int done, int total)
+{
+    restartIdleTimer();
+    if (sender() == m_dummyReply || !m_reply || m_reply == m_dummyReply)
+        return;
+    emit transmitted(done, total);
+}
+
+// ---------------------------------------------------------------- ending
+
+void KVNRequest::abort()
+{
+    for (QNetworkReply *reply : {m_dummyReply.data(), m_reply.data()}) {
+        if (!reply || reply->isFinished())
+            continue;
+        disconnect(reply, &QNetworkReply::readyRead, this, nullptr);
+        disconnect(reply, &QNetworkReply::metaDataChanged, this, nullptr);
+        disconnect(reply, &QNetworkReply::uploadProgress, this, nullptr);
+        disconnect(reply, &QNetworkReply::downloadProgress, this, nullptr);
+        disconnect(reply, &QNetworkReply::requestSent, this, nullptr);
+        disconnect(reply, &QNetworkReply::socketStartedConnecting, this, nullptr);
+        reply->abort();
+    }
+}
+
+void KVNRequest::replyFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const int status = statusOf(reply);
+
+    if (reply == m_dummyReply) {
+        m_dummyReply = nullptr;
+        // The probe only has to pass; its page is thrown away.
+        if (m_errorCode == NoError && reply->error() == QNetworkReply::NoError && status == 200) {
+            sendUploadBody();
+            return;
+        }
+    } else if (reply != m_reply) {
+        return;
+    }
+
+    if (m_errorCode == NoError) {
+        const bool transportError = reply->error() != QNetworkReply::NoError;
+        const bool challenge = status == 401 || status == 407;
+        const bool loginRedirect = reply == m_loginReply && status == 302;
+        if (status != 0 && status != 200 && !challenge && !loginRedirect &&
+            !(transportError && m_timedOut)) {
+            m_errorCode = BadStatus;
+            m_httpStatus = status;
+        } else if (transportError) {
+            m_errorCode = clientErrorNumber(reply->error());
+            m_httpErrorText = m_timedOut ? tr("Request timeout") : reply->errorString();
+        } else if (!m_downloadMode && !m_oldHtmlMode && status == 200 && !m_xmlReader->finish()) {
+            m_errorCode = InvalidXml;
+        }
+    }
+    // Ended from the event loop, never from inside a reply's own signal.
+    QMetaObject::invokeMethod(
+        this, [this] { requestDone(m_errorCode != NoError); }, Qt::QueuedConnection);
+}
+
+void KVNRequest::requestDone(bool error)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_connectTimer.stop();
+    m_idleTimer.stop();
+    for (QNetworkReply *reply : {m_dummyReply.data(), m_reply.data()}) {
+        if (reply)
+            reply->disconnect(this);
+    }
+    m_reply = nullptr;
+    m_dummyReply = nullptr;
+    m_loginReply = nullptr;
+
+    if (m_downloadMode && m_output && m_output->isOpen() && m_outputOpenedHere)
+        m_output->close();
+    closeProgressDialog();
+    if (m_uploadFile)
+        m_uploadFile->close();
+
+    if (error) {
+        const QString parserError = m_parser ? m_parser->errorString() : QString();
+        QString detail;
+        switch (m_errorCode) {
+        case DeviceError:
+            detail = tr("Error from server: %1").arg(parserError);
+            break;
+        case InvalidXml:
+            detail = tr("XML error: %1").arg(parserError);
+            break;
+        case BadStatus:
+            detail = tr("HTTP response: %1").arg(m_httpStatus);
+            break;
+        default:
+            detail = m_errorCode < 100 ? tr("HTTP error: %1").arg(m_httpErrorText)
+                                       : tr("Unknown error %1").arg(m_errorCode);
+            break;
+        }
+        EventLog::warning(tr("%1: ").arg(m_host) + detail);
+    }
+    m_postData.clear();
+    emit done(m_id, m_errorCode != NoError);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "device/kvnxmlhandler.h"
+#include "device/kvnxmlreader.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QNetworkCookieJar>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class KVN;
+class ProgressIndicator;
+class QAuthenticator;
+class QFile;
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QWidget;
+
+// One exchange with a device at a time over HTTP on port 80: GET, form POST, session
+// login, multipart upload and download into a file. It answers authentication
+// challenges from the process-wide password cache (or asks the user), keeps the
+// device's login cookie, guards the connection set-up with a time-out, reads XML
+// replies as they arrive, and ends every request with exactly one done(id, error).
+//
+// Error codes: 0 none; below 100 the HTTP client's errors (1 unknown, 2 host not found,
+// 3 connection refused, 4 unexpected close, 5 invalid response header, 6 wrong content
+// length, 7 aborted, 8 authentication required, 9 proxy authentication required);
+// 101 the device sent an "error" element, 103 the reply is not valid XML, 104 the status
+// was not 200, 105 an older device's HTML page reported an error, 106 login refused.
+class KVNRequest : public QObject
+{
+    Q_OBJECT
+public:
+    enum ErrorCode {
+        NoError = 0,
+        UnknownError = 1,
+        HostNotFound = 2,
+        ConnectionRefused = 3,
+        UnexpectedClose = 4,
+        InvalidResponseHeader = 5,
+        WrongContentLength = 6,
+        Aborted = 7,
+        AuthenticationRequired = 8,
+        ProxyAuthenticationRequired = 9,
+        DeviceError = 101,
+        InvalidXml = 103,
+        BadStatus = 104,
+        HtmlError = 105,
+        LoginRefused = 106,
+    };
+
+    explicit KVNRequest(QWidget *parentWidget = nullptr);
+    ~KVNRequest() override;
+
+    // A progress window for the following requests (busy indicator, or a download's
+    // progress); its cancel button aborts the request.
+    void createProgressDialog(const QString &label, const QString &cancelText, QWidget *parent);
+    void closeProgressDialog();
+    // Download mode: closes the output if it is open and, with remove, deletes the file.
+    void closeOutput(bool remove);
+    // Older devices answer with HTML pages instead of XML.
+    void setOldHtmlMode(bool on) { m_oldHtmlMode = on; }
+
+    int id() const { return m_id; }
+    QString host() const { return m_host; }
+    int errorCode() const { return m_errorCode; }
+    int httpStatus() const { return m_httpStatus; }
+    // The text for the user's message box.
+    QString errorText() const;
+    qint64 bytesReceived() const { return m_bytesReceived; }
+    void *userData() const { return m_userData; }
+    void setUserData(void *data) { m_userData = data; }
+
+    // What the last XML reply held; owned by the request's parser.
+    KVN *record() const;
+    const QHash<QString, QString> &parameters() const;
+    const QStringList &strings() const;
+    QList<Printer *> printers() const;
+    QList<Driver *> drivers() const;
+    int progress() const;
+    QString response() const;
+
+    // Process-wide state shared by every request.
+    // Stores the device's "admin" password (never logged) when the host resolves.
+    static void setPasswordCache(const QString &host, const QString &password);
+    static bool hasCachedPassword(const QString &host);
+    static void clearPasswordCache();
+    static void setHostSsl(const QString &host, bool secure);
+    static bool hostSsl(const QString &host);
+    // Applies to connections created afterwards.
+    static void setProxy(const QString &address, int port, const QStringList &exceptions,
+                         bool exceptionsEnabled);
+    // How long a request may go without a byte moving either way (default 60 s).
+    static void setIdleTimeout(int milliseconds);
+    static int idleTimeout();
+
+    static constexpr int connectTimeout = 5000;
+
+signals:
+    void connected();
+    void transmitted(int done, int total);
+    void done(int id, bool error);
+
+public slots:
+    void authenticate(const QString &hostname, quint16 port, QAuthenticator *authenticator);
+    void abort();
+    bool doFileRequest(const QString &host, const QString &uri,
+                       const QString &filename = QString(), const QString &name = QString());
+    bool doRequest(const QString &host, const QString &uri, const QString &data = QString());
+    bool doDownloadRequest(const QString &host, const QString &uri, QIODevice *output);
+
+protected slots:
+    void responseHeaderReceived();
+
+private slots:
+    void requestDone(bool error);
+    void timeout();
+    void readData();
+    void getStateChange(int state);
+    void updateProgress(int done, int total);
+    void uploadProgress(int done, int total);
+
+private:
+    enum State { Unconnected, HostLookup, Connecting, Sending, Reading, Connected, Closing };
+
+    void createConnection();
+    QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
+                        const QList<QPair<QByteArray, QByteArray>> &headers);
+    void watch(QNetworkReply *reply);
+    void replyFinished(QNetworkReply *reply);
+    void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    bool startUpload(const QString &filename, const QString &name);
+    void sendUploadBody();
+    void finishSoon(int errorCode, const QString &httpErrorText);
+    void startConnectTimer();
+    void restartIdleTimer();
+    QByteArray cookieHeader() const;
+    QString loginPassword() const;
+    void readXml(QNetworkReply *reply);
+    void readHtml(QNetworkReply *reply);
+    void readDownload(QNetworkReply *reply);
+
+    void *m_userData = nullptr;
+    int m_id = 0;
+    ProgressIndicator *m_progressDialog = nullptr;
+    QNetworkAccessManager *m_connection = nullptr;
+    QPointer<QNetworkReply> m_reply;       // the request now on the wire
+    QPointer<QNetworkReply> m_dummyReply;  // "/admin/home1.php" before an upload
+    QPointer<QNetworkReply> m_loginReply;  // the last login POST
+    QString m_host;
+    QString m_uri;
+    QTimer m_connectTimer;
+    QTimer m_idleTimer;
+    KVNXmlHandler *m_parser = nullptr;
+    KVNXmlReader *m_xmlReader = nullptr;
+    int m_errorCode = NoError;
+    bool m_downloadMode = false;
+    int m_httpStatus = 0;
+    QPointer<QIODevice> m_output;
+    bool m_outputOpenedHere = false;
+    QFile *m_uploadFile = nullptr;
+    QByteArray m_uploadBody; // an upload body built in memory
+    QByteArray m_postData;
+    QString m_httpErrorText;
+    qint64 m_bytesReceived = 0;
+    bool m_timedOut = false;
+    bool m_oldHtmlMode = false;
+    QByteArray m_htmlPage;
+    QWidget *m_parentWidget = nullptr; // not owned; outlives the request by contract
+    QElapsedTimer m_startTime;
+    QNetworkCookieJar m_cookieJar;
+    QString m_connectionUser;     // credentials the connection answers challenges with
+    QString m_connectionPassword; // (never logged)
+    bool m_cachedCredentialsTried = false;
+    bool m_running = false;
+};
