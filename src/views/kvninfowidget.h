@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTreeWidget>
+
+class KVN;
+class KVNInfo;
+
+// The properties pane: one device's settings grouped by topic, with its queues and
+// drivers as two expandable groups. The last eleven loaded devices are cached, so that
+// clicking between devices needs no request; a double click or "Refresh" asks again.
+class KVNInfoWidget : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit KVNInfoWidget(QWidget *parent = nullptr);
+    ~KVNInfoWidget() override;
+
+    static constexpr int maximumCached = 11;
+
+    QString shownHost() const { return m_host; }
+    int cacheSize() const { return int(m_cache.size()); }
+    const KVN *kvnFromCache(const QString &host) const;
+
+public slots:
+    void load(const QString &host);
+    void show(const QString &host);
+    void forceLoad(const QString &host);
+    void refresh();
+
+protected slots:
+    void loadKVNDone(bool error);
+    void slItemCollapsed(QTreeWidgetItem *item);
+    void slItemExpanded(QTreeWidgetItem *item);
+
+private:
+    bool display(const KVN *record);
+    void addToCache(const KVN &record);
+    void removeFromCache(const QString &host);
+    QTreeWidgetItem *addGroup(const QString &name);
+    void addProperty(const QString &label, const QString &text);
+    QTreeWidgetItem *addListGroup(const QString &name, const QStringList &entries);
+
+    QString m_host;
+    KVNInfo *m_loader = nullptr;
+    QList<KVN *> m_cache; // oldest first
+    QTreeWidgetItem *m_queuesItem = nullptr;
+    QTreeWidgetItem *m_driversItem = nullptr;
+};

@@ -1,0 +1,519 @@
+#include "views/kvntree.h"
+
+#include "app/appsettings.h"
+#include "app/debuglog.h"
+#include "app/eventlog.h"
+#include "device/kvn.h"
+#include "device/kvnrequest.h"
+#include "views/kvntreeitem.h"
+#include "views/kvntreemenu.h"
+#include "views/passworddialog.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QHeaderView>
+#include <QHostInfo>
+
+namespace {
+
+struct ColumnDefault
+{
+    const char *key;
+    const char *title;
+    bool visible;
+};
+
+// The columns in column-number order; the icon column's title is a single blank.
+const ColumnDefault columnDefaults[KVNTree::columnCount] = {
+    {"icon", " ", true},
+    {"ipaddr", QT_TRANSLATE_NOOP("KVNTree", "IP Address"), true},
+    {"hostname", QT_TRANSLATE_NOOP("KVNTree", "Host Name"), true},
+    {"swversion", QT_TRANSLATE_NOOP("KVNTree", "SW Version"), true},
+    {"state", QT_TRANSLATE_NOOP("KVNTree", "Status"), true},
+    {"fwversion", QT_TRANSLATE_NOOP("KVNTree", "FW Version"), false},
+    {"mac", QT_TRANSLATE_NOOP("KVNTree", "HW Address"), true},
+    {"serial", QT_TRANSLATE_NOOP("KVNTree", "Serial Number"), false},
+    {"hwversion", QT_TRANSLATE_NOOP("KVNTree", "HW Version"), false},
+    {"#printers", QT_TRANSLATE_NOOP("KVNTree", "Queues"), false},
+    {"netmask", QT_TRANSLATE_NOOP("KVNTree", "Netmask"), false},
+    {"gateway", QT_TRANSLATE_NOOP("KVNTree", "Gateway"), false},
+    {"domain", QT_TRANSLATE_NOOP("KVNTree", "Domain"), false},
+    {"longtime", QT_TRANSLATE_NOOP("KVNTree", "Time"), true},
+    {"date", QT_TRANSLATE_NOOP("KVNTree", "Date"), true},
+    {"#jobs", QT_TRANSLATE_NOOP("KVNTree", "Jobs"), false},
+    {"#smbconns", QT_TRANSLATE_NOOP("KVNTree", "Connections"), false},
+    {"uptime", QT_TRANSLATE_NOOP("KVNTree", "Uptime"), false},
+};
+
+constexpr int minimumRefreshInterval = 30;
+
+// The address a host stands for: a dotted IPv4 text with parts of at most three digits
+// is read directly, anything else is looked up by name.
+QHostAddress resolveHost(const QString &host)
+{
+    const QStringList parts = host.split(QLatin1Char('.'));
+    bool dotted = KVNTreeItem::looksDotted(host);
+    for (const QString &part : parts)
+        dotted = dotted && part.size() <= 3;
+    if (dotted) {
+        QHostAddress address;
+        if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+        return QHostAddress();
+    }
+    const QList<QHostAddress> found = QHostInfo::fromName(host).addresses();
+    return found.isEmpty() ? QHostAddress() : found.first();
+}
+
+} // namespace
+
+KVNTree::KVNTree(QWidget *parent)
+    : QTreeWidget(parent)
+{
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &KVNTree::selectionChanged);
+}
+
+KVNTree::~KVNTree()
+{
+    qDeleteAll(m_running);
+}
+
+KVNTreeItem *KVNTree::row(int index) const
+{
+    return static_cast<KVNTreeItem *>(topLevelItem(index));
+}
+
+// ---------------------------------------------------------------- settings
+
+void KVNTree::createColumns()
+{
+    m_columns.clear();
+    m_columnMap.clear();
+    for (int number = 0; number < columnCount; ++number) {
+        const ColumnDefault &d = columnDefaults[number];
+        KVNColumn column;
+        column.key = QString::fromLatin1(d.key);
+        column.title = number == 0 ? QString::fromLatin1(d.title) : tr(d.title);
+        column.visible = d.visible;
+        column.width = number == 0 ? 20 : 100;
+        column.number = number;
+        column.position = number;
+        m_columns.append(column);
+        m_columnMap.insert(column.key, number);
+    }
+    setColumnCount(columnCount);
+}
+
+void KVNTree::loadSettings()
+{
+    createColumns();
+    ScopedSettings settings;
+    settings.beginGroup(QStringLiteral("KVNTree"));
+
+    if (settings.contains(QStringLiteral("Magic")) &&
+        settings.value(QStringLiteral("Magic")).toInt() == 3) {
+        const int size = settings.beginReadArray(QStringLiteral("columns"));
+        for (int i = 0; i < qMin(size, int(columnCount)); ++i) {
+            settings.setArrayIndex(i);
+            KVNColumn &column = m_columns[i];
+            column.position = settings.value(QStringLiteral("index"), column.position).toInt();
+            column.width = settings.value(QStringLiteral("width"), column.width).toInt();
+            column.visible = settings.value(QStringLiteral("visible"), column.visible).toBool();
+        }
+        settings.endArray();
+    }
+    applyColumns();
+
+    m_loadingSettings = true;
+    const int servers = settings.beginReadArray(QStringLiteral("server"));
+    for (int i = 0; i < servers; ++i) {
+        settings.setArrayIndex(i);
+        const QString host = settings.value(QStringLiteral("host")).toString();
+        if (host.isEmpty())
+            continue;
+        // Older versions kept a password here; it still reaches the password cache.
+        addHost(host, settings.value(QStringLiteral("ssl"), false).toBool(),
+                settings.value(QStringLiteral("passwd")).toString(),
+                settings.value(QStringLiteral("cipher")).toByteArray());
+    }
+    settings.endArray();
+    m_loadingSettings = false;
+
+    m_autoRefresh = settings.value(QStringLiteral("autorefresh"), true).toBool();
+    m_refreshInterval = settings.value(QStringLiteral("refreshival"), 60).toInt();
+    backupDirectory = settings.value(QStringLiteral("destdir")).toString();
+    autoDownload = settings.value(QStringLiteral("autoload"), false).toBool();
+    if (backupDirectory.isEmpty())
+        backupDirectory = AppSettings::dataDirectory(QStringLiteral("backups"));
+
+    useProxy = settings.value(QStringLiteral("use_proxy"), false).toBool();
+    useProxyExceptions = settings.value(QStringLiteral("use_noproxy"), false).toBool();
+    proxyAddress = settings.value(QStringLiteral("proxy_addr")).toString();
+    proxyPort = settings.value(QStringLiteral("proxy_port"), 0).toInt();
+    proxyExceptions = settings.value(QStringLiteral("no_proxy")).toStringList();
+    applyProxy();
+
+    updateCheck = settings.value(QStringLiteral("update_check"), true).toBool();
+    QDir().mkpath(backupDirectory);
+    if (m_refreshInterval < minimumRefreshInterval)
+        m_refreshInterval = minimumRefreshInterval;
+
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    setColumnWidth(0, 20);
+    sortByColumn(1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &KVNTree::contextMenu,
+            Qt::UniqueConnection);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, &KVNTree::doubleClickItem,
+            Qt::UniqueConnection);
+    connect(this, &QTreeWidget::itemClicked, this, &KVNTree::clickItem, Qt::UniqueConnection);
+}
+
+void KVNTree::applyProxy()
+{
+    if (useProxy && !proxyAddress.isEmpty() && proxyPort > 0)
+        KVNRequest::setProxy(proxyAddress, proxyPort,
+                             useProxyExceptions ? proxyExceptions : QStringList(),
+                             useProxyExceptions);
+    else
+        KVNRequest::setProxy(QString(), 0, QStringList(), false);
+}
+
+void KVNTree::saveSettings()
+{
+    ScopedSettings settings;
+    settings.beginGroup(QStringLiteral("KVNTree"));
+    settings.setValue(QStringLiteral("Magic"), 3);
+    storeColumnState();
+    settings.beginWriteArray(QStringLiteral("columns"), int(m_columns.size()));
+    for (int i = 0; i < m_columns.size(); ++i) {
+        settings.setArrayIndex(i);
+        const KVNColumn &column = m_columns.at(i);
+        settings.setValue(QStringLiteral("text"), column.title);
+        settings.setValue(QStringLiteral("width"), column.width);
+        settings.setValue(QStringLiteral("visible"), column.visible);
+        settings.setValue(QStringLiteral("index"), column.position);
+    }
+    settings.endArray();
+    writeDeviceList(settings);
+    settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
+    settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
+    settings.setValue(QStringLiteral("destdir"), QDir::toNativeSeparators(backupDirectory));
+    settings.setValue(QStringLiteral("autoload"), autoDownload);
+    settings.setValue(QStringLiteral("use_proxy"), useProxy);
+    settings.setValue(QStringLiteral("use_noproxy"), useProxyExceptions);
+    settings.setValue(QStringLiteral("proxy_addr"), proxyAddress);
+    settings.setValue(QStringLiteral("proxy_port"), proxyPort);
+    settings.setValue(QStringLiteral("no_proxy"), proxyExceptions);
+    settings.setValue(QStringLiteral("update_check"), updateCheck);
+}
+
+// Host and secure-connection flag of every row; never a password.
+void KVNTree::writeDeviceList(QSettings &settings)
+{
+    settings.remove(QStringLiteral("server"));
+    settings.beginWriteArray(QStringLiteral("server"), topLevelItemCount());
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("host"), row(i)->host);
+        settings.setValue(QStringLiteral("ssl"), row(i)->ssl);
+    }
+    settings.endArray();
+}
+
+// The device list is written whenever it changes, so that a crash never loses it.
+void KVNTree::saveDeviceList()
+{
+    if (m_loadingSettings)
+        return;
+    ScopedSettings settings;
+    settings.beginGroup(QStringLiteral("KVNTree"));
+    writeDeviceList(settings);
+    settings.sync();
+}
+
+// ---------------------------------------------------------------- columns
+
+void KVNTree::storeColumnState()
+{
+    if (m_shortView)
+        return;
+    for (KVNColumn &column : m_columns) {
+        column.visible = !isColumnHidden(column.number);
+        if (column.visible)
+            column.width = columnWidth(column.number);
+        column.position = header()->visualIndex(column.number);
+        column.title = headerItem()->text(column.number);
+    }
+}
+
+void KVNTree::applyColumns()
+{
+    setColumnWidth(0, 20);
+    if (m_shortView) {
+        for (int number = 0; number <= 2; ++number) {
+            headerItem()->setText(number, m_columns.at(number).title);
+            setColumnHidden(number, false);
+        }
+        resizeColumnToContents(1);
+        resizeColumnToContents(2);
+    } else {
+        for (const KVNColumn &column : std::as_const(m_columns)) {
+            headerItem()->setText(column.number, column.title);
+            setColumnHidden(column.number, !column.visible);
+        }
+        // Move in order of the target positions, so that earlier moves hold.
+        QList<KVNColumn> byPosition = m_columns;
+        std::sort(byPosition.begin(), byPosition.end(),
+                  [](const KVNColumn &a, const KVNColumn &b) { return a.position < b.position; });
+        for (const KVNColumn &column : std::as_const(byPosition)) {
+            const int visual = header()->visualIndex(column.number);
+            if (visual != column.position && column.position >= 0 &&
+                column.position < columnCount)
+                header()->moveSection(visual, column.position);
+        }
+        for (const KVNColumn &column : std::as_const(m_columns)) {
+            if (column.number >= 1)
+                setColumnWidth(column.number, column.width);
+        }
+    }
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    header()->setSortIndicator(1, Qt::AscendingOrder);
+}
+
+void KVNTree::setView(bool shortview)
+{
+    if (!shortview) {
+        m_shortView = false;
+        applyColumns();
+        return;
+    }
+    storeColumnState();
+    m_shortView = true;
+    for (int number = 3; number < columnCount; ++number)
+        setColumnHidden(number, true);
+    resizeColumnToContents(1);
+    resizeColumnToContents(2);
+}
+
+void KVNTree::adjust()
+{
+    for (int number = 1; number < columnCount; ++number) {
+        if (!isColumnHidden(number))
+            resizeColumnToContents(number);
+    }
+}
+
+void KVNTree::setKVN(KVN *record)
+{
+    if (record == nullptr)
+        return;
+    const QList<QTreeWidgetItem *> byName =
+        findItems(record->value(QStringLiteral("hostname")), Qt::MatchExactly, 1);
+    QTreeWidgetItem *item = byName.isEmpty() ? nullptr : byName.first();
+    if (item == nullptr) {
+        const QList<QTreeWidgetItem *> byAddress =
+            findItems(record->value(QStringLiteral("ipaddr")), Qt::MatchExactly, 1);
+        item = byAddress.isEmpty() ? nullptr : byAddress.first();
+    }
+    if (item == nullptr)
+        return;
+    for (auto it = record->values().cbegin(); it != record->values().cend(); ++it) {
+        const int column = m_columnMap.value(it.key(), -1);
+        if (column >= 0)
+            item->setText(column, it.value());
+    }
+}
+
+// ---------------------------------------------------------------- devices
+
+bool KVNTree::addHost(const QString &host, bool ssl, const QString &password,
+                      const QByteArray &cipher)
+{
+    const QHostAddress address = resolveHost(host);
+    if (address.isNull()) {
+        EventLog::warning(tr("Failed to resolve host name \"%1\".").arg(host));
+        return false;
+    }
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (QHostAddress(topLevelItem(i)->text(1)) == address)
+            return false;
+    }
+    addTopLevelItem(new KVNTreeItem(host, ssl, password, cipher, address));
+    KVNRequest::setHostSsl(host, ssl);
+    if (!password.isEmpty())
+        KVNRequest::setPasswordCache(host, password);
+    saveDeviceList();
+    return true;
+}
+
+void KVNTree::setPassword(const QString &host, const QString &password)
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (row(i)->host == host) {
+            row(i)->password = password;
+            row(i)->loaded = false;
+            return;
+        }
+    }
+}
+
+void KVNTree::addKVN()
+{
+    PasswordDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.hostText().isEmpty())
+        return;
+    addHost(dialog.hostText(), false, dialog.passwordText());
+    refresh();
+}
+
+void KVNTree::editKVN()
+{
+    QStringList hosts;
+    QStringList passwords;
+    for (QTreeWidgetItem *item : selectedItems()) {
+        hosts << static_cast<KVNTreeItem *>(item)->host;
+        passwords << static_cast<KVNTreeItem *>(item)->password;
+    }
+    if (hosts.isEmpty())
+        return;
+    PasswordDialog dialog(hosts, passwords, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList entered = dialog.passwordList();
+    if (entered.size() != hosts.size()) {
+        debugLog(0, "<3>password dialog mismatch (%d/%d)\n", int(entered.size()),
+                 int(hosts.size()));
+        EventLog::error(tr("Internal error - failed to set passwords!"));
+        return;
+    }
+    for (int i = 0; i < hosts.size(); ++i) {
+        debugLog(0, "<3>new password for %s\n", qPrintable(hosts.at(i)));
+        if (!entered.at(i).isEmpty())
+            KVNRequest::setPasswordCache(hosts.at(i), entered.at(i));
+        setPassword(hosts.at(i), entered.at(i));
+    }
+}
+
+void KVNTree::preferences()
+{
+    // The preferences dialog is not part of this build yet.
+    debugLog(0, "<3>preferences requested\n");
+}
+
+QStringList KVNTree::selectedHosts() const
+{
+    QStringList hosts;
+    for (QTreeWidgetItem *item : selectedItems())
+        hosts << static_cast<KVNTreeItem *>(item)->host;
+    return hosts;
+}
+
+QStringList KVNTree::itemTexts(const QTreeWidgetItem *item, const QStringList &keys) const
+{
+    QStringList texts;
+    for (const QString &key : keys) {
+        const int column = m_columnMap.value(key, -1);
+        if (column >= 0)
+            texts << item->text(column);
+    }
+    return texts;
+}
+
+void KVNTree::markForReload(const QStringList &hosts)
+{
+    for (const QString &host : hosts) {
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            if (row(i)->host == host) {
+                row(i)->loaded = false;
+                break;
+            }
+        }
+    }
+}
+
+void KVNTree::removeSelected()
+{
+    debugLog(0, "<3>removing the selected devices\n");
+    QList<KVNTreeItem *> removed;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i) {
+        if (topLevelItem(i)->isSelected())
+            removed << static_cast<KVNTreeItem *>(takeTopLevelItem(i));
+    }
+    if (removed.isEmpty())
+        return;
+    forgetRows(removed);
+    qDeleteAll(removed);
+    saveDeviceList();
+}
+
+// ---------------------------------------------------------------- selection and menus
+
+void KVNTree::clickItem(QTreeWidgetItem *item, int column)
+{
+    if (item != nullptr && column >= 0)
+        emit clicked(item->text(1));
+}
+
+void KVNTree::doubleClickItem(QTreeWidgetItem *item, int column)
+{
+    if (item == nullptr || column < 0)
+        return;
+    debugLog(0, "<3>double click on %s\n", qPrintable(item->text(1)));
+    emit doubleClicked(item->text(1));
+}
+
+void KVNTree::selectionChanged()
+{
+    QList<QTreeWidgetItem *> selection = selectedItems();
+    int n = int(selection.size());
+    m_allNotCompatible = true;
+    for (QTreeWidgetItem *item : selection)
+        m_allNotCompatible = m_allNotCompatible && static_cast<KVNTreeItem *>(item)->notCompatible;
+
+    if (!m_allNotCompatible && n > 1) {
+        // Several devices are handled together only when each of them answered.
+        disconnect(this, &QTreeWidget::itemSelectionChanged, this, &KVNTree::selectionChanged);
+        for (QTreeWidgetItem *item : selection) {
+            if (!static_cast<KVNTreeItem *>(item)->ok) {
+                item->setSelected(false);
+                --n;
+            }
+        }
+        connect(this, &QTreeWidget::itemSelectionChanged, this, &KVNTree::selectionChanged);
+    }
+    if (!m_allNotCompatible)
+        emit kvnsSelected(n, 0);
+    else
+        emit kvnsSelected(0, n);
+}
+
+void KVNTree::contextMenu(const QPoint &)
+{
+    const QList<QTreeWidgetItem *> selection = selectedItems();
+    if (selection.isEmpty())
+        return;
+    int incompatible = 0;
+    for (QTreeWidgetItem *item : selection) {
+        if (static_cast<KVNTreeItem *>(item)->notCompatible)
+            ++incompatible;
+    }
+    KVNTreeMenu menu(this, int(selection.size()) - incompatible, incompatible);
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (chosen == nullptr)
+        return;
+    const int code = chosen->data().toInt();
+    if (code == KVNTreeMenu::RemoveFromList)
+        removeSelected();
+    else
+        emit menuAction(code);
+}
+
+void KVNTree::test()
+{
+    debugLog(0, "<3>test\n");
+}

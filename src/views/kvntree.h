@@ -1,0 +1,126 @@
+#pragma once
+
+#include "views/kvncolumn.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QTimer>
+#include <QTreeWidget>
+
+class KVN;
+class KVNRequest;
+class KVNTreeItem;
+class QSettings;
+
+// The list of managed devices: one row per device with a status icon and up to
+// seventeen columns of device values. It keeps the device list, the column layout and
+// program-wide preferences in the settings store, reads every device's summary with at
+// most five requests at a time, repeats that on a timer, and downloads new backup
+// images when asked to.
+class KVNTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit KVNTree(QWidget *parent = nullptr);
+    ~KVNTree() override;
+
+    virtual void loadSettings();
+    virtual void saveSettings();
+
+    static constexpr int columnCount = 18;
+    static constexpr int maximumRunning = 5;
+
+    // Devices
+    bool addHost(const QString &host, bool ssl, const QString &password,
+                 const QByteArray &cipher = QByteArray());
+    void setPassword(const QString &host, const QString &password);
+    QStringList selectedHosts() const;
+    QStringList itemTexts(const QTreeWidgetItem *row, const QStringList &keys) const;
+    void markForReload(const QStringList &hosts);
+    KVNTreeItem *row(int index) const;
+
+    // Columns
+    void applyColumns();
+    void storeColumnState();
+    QList<KVNColumn> &columns() { return m_columns; }
+    int columnOf(const QString &key) const { return m_columnMap.value(key, -1); }
+    bool shortView() const { return m_shortView; }
+
+    // Refresh and backups
+    void setAutoRefresh(bool on, int seconds);
+    void setRefreshEnabled(bool on);
+    void doPendingRequests();
+    void downloadImage(const QString &host, const QString &image);
+    bool autoRefresh() const { return m_autoRefresh; }
+    int refreshInterval() const { return m_refreshInterval; }
+    bool refreshSuspended() const { return m_refreshSuspended; }
+    int pendingCount() const { return int(m_pending.size()); }
+    int runningCount() const { return int(m_running.size()); }
+    QTimer *refreshTimer() { return &m_refreshTimer; }
+
+    // Preferences kept with the tree
+    QString backupDirectory;
+    bool autoDownload = false;
+    bool useProxy = false;
+    bool useProxyExceptions = false;
+    QString proxyAddress;
+    int proxyPort = 0;
+    QStringList proxyExceptions;
+    bool updateCheck = true;
+
+signals:
+    void doubleClicked(const QString &host);
+    void clicked(const QString &host);
+    void menuAction(int action);
+    void requestsCompleted();
+    void kvnsSelected(int n, int o);
+    void setStatus(const QString &msg, int n, int m);
+
+public slots:
+    virtual void setKVN(KVN *record);
+    void addKVN();
+    void preferences();
+    void setView(bool shortview);
+    void removeSelected();
+    void refresh();
+    void reload();
+    void adjust();
+    void editKVN();
+
+protected slots:
+    void contextMenu(const QPoint &pos);
+    void clickItem(QTreeWidgetItem *item, int column);
+    void doubleClickItem(QTreeWidgetItem *item, int column);
+    void requestDone(int id, bool error);
+
+private slots:
+    void selectionChanged();
+    void test();
+
+private:
+    void createColumns();
+    void applyProxy();
+    void saveDeviceList();
+    void writeDeviceList(QSettings &settings);
+    void forgetRows(const QList<KVNTreeItem *> &rows);
+    void finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error);
+    void checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup);
+    void startRefreshTimer();
+
+    QHash<QString, int> m_columnMap;
+    QList<KVNTreeItem *> m_pending; // a stack: the row pushed last is asked first
+    QList<KVNRequest *> m_running;
+    QList<KVNColumn> m_columns;
+    bool m_shortView = false;
+    bool m_autoRefresh = true;
+    int m_refreshInterval = 60;
+    bool m_refreshSuspended = false;
+    int m_totalRequests = 0;
+    int m_doneRequests = 0;
+    int m_failedRequests = 0;
+    bool m_allNotCompatible = false;
+    bool m_loadingSettings = false;
+    QTimer m_refreshTimer;
+};

@@ -1,0 +1,255 @@
+// The device tree's refresh: every row's device is asked for its summary, at most five
+// requests at a time, and the rows show what came back. New backup images are fetched
+// into the local backup store on the way.
+#include "views/kvntree.h"
+
+#include "app/debuglog.h"
+#include "app/eventlog.h"
+#include "device/deviceoperations.h"
+#include "device/deviceversion.h"
+#include "device/kvnrequest.h"
+#include "views/backupstore.h"
+#include "views/kvntreeitem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QIcon>
+
+namespace {
+
+// A refresh request whose row left the tree while it ran.
+char removedRowMarker;
+
+const QString statusText = QStringLiteral("%1 of %2 requests done.");
+
+} // namespace
+
+void KVNTree::reload()
+{
+    debugLog(0, "<3>reload\n");
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        row(i)->loaded = false;
+        row(i)->ok = false;
+    }
+    refresh();
+}
+
+void KVNTree::refresh()
+{
+    if (!m_pending.isEmpty() || !m_running.isEmpty())
+        return;
+    m_refreshTimer.stop();
+    m_pending.clear();
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        KVNTreeItem *item = row(i);
+        if (!item->loaded && item->host != QLatin1String("XXX"))
+            m_pending.append(item);
+    }
+    if (!m_pending.isEmpty()) {
+        debugLog(0, "<3>refresh: %d requests pending\n", int(m_pending.size()));
+        setCursor(Qt::WaitCursor);
+    }
+    m_totalRequests = int(m_pending.size());
+    m_doneRequests = 0;
+    emit setStatus(statusText.arg(m_doneRequests).arg(m_totalRequests), m_doneRequests,
+                   m_totalRequests);
+    m_failedRequests = 0;
+    doPendingRequests();
+}
+
+void KVNTree::doPendingRequests()
+{
+    debugLog(1, "<3>doPendingRequests: %d pending, %d running\n", int(m_pending.size()),
+             int(m_running.size()));
+    while (!m_pending.isEmpty() && m_running.size() < maximumRunning) {
+        KVNTreeItem *item = m_pending.takeLast();
+        auto *request = new KVNRequest(nullptr);
+        request->setUserData(item);
+        m_running.append(request);
+        connect(request, &KVNRequest::done, this, &KVNTree::requestDone);
+        request->doRequest(item->host, DeviceOperations::uri(DeviceOperations::summary));
+        debugLog(0, "<3>request %d for %s\n", request->id(), qPrintable(item->host));
+    }
+}
+
+void KVNTree::requestDone(int id, bool error)
+{
+    debugLog(1, "<3>requestDone(%d, %d)\n", id, int(error));
+    KVNRequest *request = nullptr;
+    for (KVNRequest *running : std::as_const(m_running)) {
+        if (running->id() == id) {
+            request = running;
+            break;
+        }
+    }
+    bool backupDownload = false;
+    if (request == nullptr) {
+        debugLog(0, "<3>Request with id %d not found!\n", id);
+    } else {
+        m_running.removeOne(request);
+        void *data = request->userData();
+        if (data == nullptr) {
+            backupDownload = true;
+            request->closeOutput(error);
+            if (error)
+                EventLog::info(tr("Failed to download the lastest backup image from %1: %2")
+                                   .arg(request->host(), request->errorText()));
+            else
+                EventLog::info(tr("Successfully stored the lastest backup image from %1")
+                                   .arg(request->host()));
+        } else {
+            if (data != &removedRowMarker)
+                finishRefreshRequest(request, static_cast<KVNTreeItem *>(data), error);
+            ++m_doneRequests;
+            emit setStatus(statusText.arg(m_doneRequests).arg(m_totalRequests), m_doneRequests,
+                           m_totalRequests);
+        }
+        // Deleted once this emission of its done() is over.
+        request->deleteLater();
+    }
+
+    debugLog(0, "<3>%d requests running, %d pending\n", int(m_running.size()),
+             int(m_pending.size()));
+    if (m_running.isEmpty() && m_pending.isEmpty()) {
+        unsetCursor();
+        emit requestsCompleted();
+        if (m_failedRequests > 0)
+            EventLog::warning(QStringLiteral("Failed to retrieve information from %1 KVN(s).")
+                                  .arg(m_failedRequests));
+        if (m_autoRefresh) {
+            m_refreshTimer.stop();
+            startRefreshTimer();
+        }
+    }
+    if (!backupDownload && !m_pending.isEmpty())
+        doPendingRequests();
+}
+
+void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error)
+{
+    item->loaded = true;
+    if (error) {
+        for (int column = 2; column < columnCount; ++column)
+            item->setText(column, QString());
+        const int shownSecond = header()->logicalIndex(2);
+        if (shownSecond >= 2)
+            item->setText(shownSecond, request->errorText());
+        if (request->errorCode() == KVNRequest::DeviceError ||
+            request->errorCode() == KVNRequest::BadStatus)
+            item->notCompatible = true;
+        // Once incompatible, always shown so.
+        item->setIcon(0, QIcon(item->notCompatible ? QStringLiteral(":/tree/not_compatible.png")
+                                                   : QStringLiteral(":/tree/no_response.png")));
+        ++m_failedRequests;
+    } else {
+        item->ok = true;
+        const QHash<QString, QString> &parameters = request->parameters();
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+            const int column = m_columnMap.value(it.key(), -1);
+            if (column >= 0)
+                item->setText(column, it.value());
+        }
+        item->setIcon(0, QIcon(item->notCompatible ? QStringLiteral(":/tree/not_compatible.png")
+                                                   : QStringLiteral(":/tree/ok.png")));
+        if (autoDownload)
+            checkBackup(item, parameters.value(QStringLiteral("lastbak")),
+                        parameters.value(QStringLiteral("lastbackup")));
+    }
+
+    bool updateKnown = false;
+    for (const QString &version : std::as_const(item->updateVersions))
+        updateKnown = updateKnown || isNewerDeviceVersion(item->text(3), version, true);
+    item->setIcon(3, updateKnown ? QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")) : QIcon());
+}
+
+void KVNTree::checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup)
+{
+    const QString image = BackupStore::plainFileName(lastBackup);
+    if (image.isEmpty())
+        return;
+    const QString directory = BackupStore::deviceDirectory(backupDirectory, item->host);
+    if (QFile::exists(directory + QDir::separator() + image))
+        return;
+    if (lastBak.isEmpty())
+        return;
+    const QDate remote = QDate::fromString(lastBak, QStringLiteral("yyyyMMdd"));
+    const QDate local = BackupStore::newestLocalBackup(item->host, backupDirectory);
+    debugLog(0, "<3>backup of %s: remote %s, local %s\n", qPrintable(item->host),
+             qPrintable(remote.toString(Qt::ISODate)), qPrintable(local.toString(Qt::ISODate)));
+    if (!local.isValid() || (remote.isValid() && local < remote))
+        downloadImage(item->host, lastBackup);
+}
+
+void KVNTree::downloadImage(const QString &host, const QString &image)
+{
+    debugLog(0, "<3>downloadImage(%s, %s)\n", qPrintable(host), qPrintable(image));
+    if (backupDirectory.isEmpty() || host.isEmpty() || image.isEmpty())
+        return;
+    const QString fileName = BackupStore::plainFileName(image);
+    if (fileName.isEmpty())
+        return;
+    const QString directory = BackupStore::deviceDirectory(backupDirectory, host);
+    if (!QDir(directory).exists()) {
+        if (!QDir().mkpath(directory)) {
+            EventLog::info(tr("Failed to create backup directory %1").arg(directory));
+            return;
+        }
+        EventLog::info(tr("Created backup directory %1").arg(directory));
+    }
+
+    auto *request = new KVNRequest(nullptr);
+    m_running.append(request);
+    connect(request, &KVNRequest::done, this, &KVNTree::requestDone, Qt::UniqueConnection);
+    // The file belongs to the request and goes with it.
+    auto *output = new QFile(directory + QDir::separator() + fileName, request);
+    request->doDownloadRequest(host, DeviceOperations::backupDownloadUri(image), output);
+}
+
+void KVNTree::setAutoRefresh(bool on, int seconds)
+{
+    m_autoRefresh = on;
+    m_refreshInterval = seconds;
+    debugLog(0, "<3>auto refresh %s, every %d s\n", on ? "on" : "off", seconds);
+    if (!on) {
+        m_refreshTimer.stop();
+        return;
+    }
+    if (!isVisible()) {
+        debugLog(0, "<3>auto refresh: the tree is not visible\n");
+        return;
+    }
+    if (m_running.isEmpty() && m_pending.isEmpty())
+        reload();
+}
+
+void KVNTree::setRefreshEnabled(bool on)
+{
+    m_refreshSuspended = !on;
+    debugLog(0, "<3>refresh %s\n", on ? "enabled" : "suspended");
+    if (m_refreshSuspended)
+        m_refreshTimer.stop();
+    else if (m_autoRefresh)
+        m_refreshTimer.start(m_refreshInterval * 1000);
+}
+
+void KVNTree::startRefreshTimer()
+{
+    if (m_refreshSuspended) {
+        debugLog(0, "<3>refresh suspended: no timer\n");
+        return;
+    }
+    debugLog(0, "<3>next refresh in %d s\n", m_refreshInterval);
+    m_refreshTimer.start(m_refreshInterval * 1000);
+}
+
+void KVNTree::forgetRows(const QList<KVNTreeItem *> &rows)
+{
+    for (KVNTreeItem *item : rows) {
+        m_pending.removeAll(item);
+        for (KVNRequest *request : std::as_const(m_running)) {
+            if (request->userData() == item)
+                request->setUserData(&removedRowMarker);
+        }
+    }
+}
