@@ -13,6 +13,7 @@ packages=(
     xvfb xauth
     # independent peers used by tests and benchmarks
     curl libxml2-utils snmp snmpd sqlite3 time
+    libssl-dev openssl # kvnsim signs the manager installer with OpenSSL (Ed25519)
 )
 
 missing=()

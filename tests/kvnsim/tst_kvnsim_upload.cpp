@@ -1,0 +1,291 @@
+// Image and install-image uploads, in the current and the old protocol, with curl.
+#include "curlclient.h"
+#include "devicereply.h"
+#include "peertool.h"
+#include "simfleet.h"
+#include "testimages.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString url(int device, const QString &path)
+{
+    return QStringLiteral("http://%1%2").arg(SimFleet::deviceAddress(device), path);
+}
+
+} // namespace
+
+class TestKvnsimUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void imageChecks_data();
+    void imageChecks();
+    void standardMultipartAndChunkedBodies();
+    void firmwareMajorLetsSoftwareIn();
+    void installImageAddsQueuesDriversAndFiles();
+    void brokenInstallImages_data();
+    void brokenInstallImages();
+    void oldProtocolUploadAndApply();
+
+private:
+    // Posts content as the manager does: its own multipart body with boundary 8fzn2L.
+    CurlReply post(int device, const QString &path, const QByteArray &field,
+                   const QByteArray &content, const QString &fileName = "image.bin");
+    QString writeFile(const QString &name, const QByteArray &content);
+
+    SimFleet m_fleet;
+    QTemporaryDir m_directory;
+};
+
+void TestKvnsimUpload::initTestCase()
+{
+    if (!PeerTool::available("curl"))
+        QSKIP("curl is not installed");
+    const QJsonArray devices{
+        QJsonObject{{"swversion", "16.1.5"}, {"fwversion", "16.0.3"}},
+        QJsonObject{{"swversion", "11.6.20"}, {"type", 153}, {"protocol", "old"}},
+        QJsonObject{{"swversion", "15.1.2"}, {"fwversion", "16.0.3"}, {"type", 239}},
+        QJsonObject{{"swversion", "16.0.7"}, {"printers", QJsonArray()}, {"drivers", QJsonArray()}},
+    };
+    QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}), qPrintable(m_fleet.errorString()));
+}
+
+void TestKvnsimUpload::cleanupTestCase()
+{
+    QVERIFY2(m_fleet.stop(), qPrintable(m_fleet.output()));
+}
+
+QString TestKvnsimUpload::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_directory.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+    return path;
+}
+
+CurlReply TestKvnsimUpload::post(int device, const QString &path, const QByteArray &field,
+                                 const QByteArray &content, const QString &fileName)
+{
+    const QString body =
+        writeFile("body.txt", TestImages::multipartBody(field, "C:\\images\\" + fileName, content));
+    return curlFetch({"-H", "Content-type: " + TestImages::multipartType(), "-H",
+                      "Cache-Control: no-cache", "--data-binary", "@" + body, url(device, path)});
+}
+
+void TestKvnsimUpload::imageChecks_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("swversion");
+    QTest::addColumn<QString>("fwversion");
+
+    // The minor's low four bits count for software images: 0x11 reads as 1.
+    QTest::newRow("software") << TestImages::image("sw", 16, 0x11, 7, 3000) << ""
+                              << "16.1.7"
+                              << "16.0.3";
+    QTest::newRow("firmware") << TestImages::image("fw", 16, 2, 0, 500) << ""
+                              << "16.1.7"
+                              << "16.2.0";
+    QTest::newRow("module") << TestImages::image("mod", 16, 3, 0, 10) << ""
+                            << "16.1.7"
+                            << "16.2.0";
+    QTest::newRow("header only") << TestImages::image("sw", 16, 1, 8, 0) << ""
+                                 << "16.1.8"
+                                 << "16.2.0";
+    QTest::newRow("reversed magic")
+        << TestImages::withWord(TestImages::image("sw", 16, 1, 9, 100), 0, 0x494E564B)
+        << "Invalid image: wrong magic"
+        << "16.1.8"
+        << "16.2.0";
+    QTest::newRow("one byte more than the header says")
+        << TestImages::image("sw", 16, 1, 9, 1000) + 'x' << "Invalid image: wrong size"
+        << "16.1.8"
+        << "16.2.0";
+    QTest::newRow("payload size too large")
+        << TestImages::withWord(TestImages::image("sw", 16, 1, 9, 100), 12, 0x10000000)
+        << "Invalid image: wrong size"
+        << "16.1.8"
+        << "16.2.0";
+    QTest::newRow("sw followed by a letter")
+        << TestImages::image("swx", 16, 1, 9, 10) << "Invalid image: unknown image type"
+        << "16.1.8"
+        << "16.2.0";
+    QTest::newRow("unknown kind") << TestImages::image("zip", 16, 1, 9, 10)
+                                  << "Invalid image: unknown image type"
+                                  << "16.1.8"
+                                  << "16.2.0";
+    QTest::newRow("127 bytes") << QByteArray(127, 'K') << "Image too small"
+                               << "16.1.8"
+                               << "16.2.0";
+    QTest::newRow("empty") << QByteArray() << "Image too small"
+                           << "16.1.8"
+                           << "16.2.0";
+    QTest::newRow("other major") << TestImages::image("sw", 15, 1, 0, 10)
+                                 << "Image version 15.1.0 does not fit this device"
+                                 << "16.1.8"
+                                 << "16.2.0";
+}
+
+void TestKvnsimUpload::imageChecks()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, error);
+    QFETCH(QString, swversion);
+    QFETCH(QString, fwversion);
+    const CurlReply reply = post(0, "/binary/bin/upload", "binfile", image);
+    QCOMPARE(reply.status, 200);
+    const DeviceReply parsed = DeviceReply::parse(reply.body);
+    QVERIFY(parsed.wellFormed);
+    QCOMPARE(parsed.hasError, !error.isEmpty());
+    QCOMPARE(parsed.error, error);
+    const DeviceReply info = DeviceReply::parse(curlFetch({url(0, "/binary/info")}).body);
+    QCOMPARE(info.params.value("swversion"), swversion);
+    QCOMPARE(info.params.value("fwversion"), fwversion);
+}
+
+void TestKvnsimUpload::standardMultipartAndChunkedBodies()
+{
+    const QString image = writeFile("kvn-16.1.9.bin", TestImages::image("sw", 16, 1, 9, 70000));
+    CurlReply reply = curlFetch({"-F", "binfile=@" + image, url(0, "/binary/bin/upload")});
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.9"));
+
+    // A chunked body of the manager's multipart form.
+    const QString body = writeFile(
+        "chunked.txt",
+        TestImages::multipartBody("binfile", "x.bin", TestImages::image("sw", 16, 1, 10, 100000)));
+    m_fleet.clearRequests();
+    reply = curlFetch({"-H", "Content-Type: " + TestImages::multipartType(), "-H",
+                       "Transfer-Encoding: chunked", "--data-binary", "@" + body,
+                       url(0, "/binary/bin/upload")});
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.10"));
+    const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(0));
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(qint64(records[0].toObject().value("bodyLength").toDouble()), QFileInfo(body).size());
+}
+
+void TestKvnsimUpload::firmwareMajorLetsSoftwareIn()
+{
+    // Software 15, firmware 16: a software image of major 16 fits, and the device then
+    // reports the type number of major 16 over SNMP.
+    const CurlReply reply =
+        post(2, "/binary/bin/upload", "binfile", TestImages::image("sw", 16, 0, 1, 64));
+    QVERIFY(!DeviceReply::parse(reply.body).hasError);
+    const QJsonObject state = m_fleet.device(SimFleet::deviceAddress(2));
+    QCOMPARE(state.value("swversion").toString(), QString("16.0.1"));
+    QCOMPARE(state.value("type").toInt(), 243);
+}
+
+void TestKvnsimUpload::installImageAddsQueuesDriversAndFiles()
+{
+    // The install image: a kvninfo document with queue and driver fragments (values
+    // escaped; queue name and info UTF-8, the rest Latin-1), then the driver files.
+    const QByteArray queue =
+        "<printer><param name=\"name\">" + QString("Drücker &amp; Co").toUtf8() +
+        "</param><param name=\"printer-location\">" + QString("Büro").toLatin1() +
+        "</param><param name=\"printer-info\">Info</param>"
+        "<param name=\"device-uri\">lpd://192.0.2.7/q</param>"
+        "<param name=\"thinprint-id\">7</param><param name=\"thinprint-class\">c</param>"
+        "<param name=\"thinprint-driver\">d</param><param name=\"raw-port\">9101</param>"
+        "\n<smb><data>DATA</data><secdesc>SD</secdesc></smb>\n</printer>\n";
+    const QString longName = "a-driver-file-with-a-long-name.dll"; // over 28 bytes
+    const QByteArray driver = "<driver><param name=\"name\">New Driver</param>\n"
+                              "<param name=\"version\">3</param>\n"
+                              "<param name=\"environment\">Windows x64</param>\n"
+                              "<files>\n<file>new.dll</file>\n<file>" +
+                              longName.toUtf8() +
+                              "</file>\n</files>\n"
+                              "\n<smb>\n<data>DD</data>\n<init>II</init>\n</smb>\n</driver>\n";
+    const QByteArray first = TestImages::driverFile("new.dll", 1700000500, 300);
+    const QByteArray second = TestImages::driverFile(longName, 1700000600, 1000);
+    const QByteArray image = "<kvninfo>\n<printers>\n" + queue + "</printers>\n<drivers>\n" +
+                             driver + "</drivers>\n</kvninfo>\n" + second + first;
+    const CurlReply reply = post(3, "/binary/bin/upload", "export", image, "kvnimage.tmp");
+    const DeviceReply parsed = DeviceReply::parse(reply.body);
+    QVERIFY2(!parsed.hasError, qPrintable(parsed.error));
+    QCOMPARE(parsed.response, QString("Installed 1 queues, 1 drivers and 2 driver files"));
+
+    const DeviceReply details = DeviceReply::parse(curlFetch({url(3, "/binary/details")}).body);
+    QCOMPARE(details.printers.size(), 1);
+    QCOMPARE(details.printers[0].value("name"), QString("Drücker & Co"));
+    QCOMPARE(details.printers[0].value("printer-location"), QString("Büro"));
+    QCOMPARE(details.printers[0].value("raw-port"), QString("9101"));
+    QCOMPARE(details.printers[0].value("secdesc"), QString("SD"));
+    QCOMPARE(details.drivers.size(), 1);
+    QCOMPARE(details.drivers[0].value("environment"), QString("Windows x64"));
+    QCOMPARE(details.drivers[0].value("files"), "new.dll|" + longName);
+    QCOMPARE(details.drivers[0].value("init"), QString("II"));
+    QCOMPARE(curlFetch({url(3, "/binary/getfile?fn=new.dll")}).body, first);
+    QCOMPARE(curlFetch({url(3, "/binary/getfile?fn=" + longName)}).body, second);
+}
+
+void TestKvnsimUpload::brokenInstallImages_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("error");
+    const QByteArray document = "<kvninfo>\n<printers>\n</printers>\n</kvninfo>\n";
+    QTest::newRow("unclosed element")
+        << QByteArray("<kvninfo>\n<printers>\n</kvninfo>\n") << "invalid configuration file";
+    QTest::newRow("no end") << QByteArray("<kvninfo>\n<printers>\n")
+                            << "without its kvninfo end tag";
+    QTest::newRow("driver file with wrong magic")
+        << document + TestImages::driverFile("a.dll", 1, 10, 0x12345678) << "invalid driver file";
+    QTest::newRow("truncated driver file")
+        << document + TestImages::driverFile("a.dll", 1, 100).left(90) << "truncated driver file";
+}
+
+void TestKvnsimUpload::brokenInstallImages()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, error);
+    const CurlReply reply = post(3, "/binary/bin/upload", "export", image);
+    const DeviceReply parsed = DeviceReply::parse(reply.body);
+    QVERIFY(parsed.hasError);
+    QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+}
+
+void TestKvnsimUpload::oldProtocolUploadAndApply()
+{
+    QCOMPARE(curlFetch({url(1, "/binary/info")}).status, 404);
+    QCOMPARE(curlFetch({url(1, "/binary/details")}).status, 404);
+    const QByteArray marker = "Error:&nbsp;</font>";
+
+    CurlReply reply = post(1, "/admin/sw_upload.php", "binfile",
+                           TestImages::withWord(TestImages::image("sw", 16, 2, 0, 10), 0, 1));
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.body.contains(marker + "Invalid image: wrong magic."));
+    reply = post(1, "/admin/sw_upload.php", "binfile", TestImages::image("fw", 11, 3, 0, 10));
+    QVERIFY(reply.body.contains(marker + "This image type is not supported."));
+    reply = curlFetch({"--data", "in=never.bin", url(1, "/cgi-bin/apply.cgi")});
+    QVERIFY(reply.body.contains(marker + "No uploaded image named never.bin."));
+
+    // A module: uploaded, applied, the device stays an old one.
+    reply =
+        post(1, "/admin/sw_upload.php", "binfile", TestImages::image("mod", 11, 4, 0, 10), "m.bin");
+    QVERIFY(!reply.body.contains(marker));
+    reply = curlFetch({"--data", "in=m.bin", url(1, "/cgi-bin/apply.cgi")});
+    QVERIFY(!reply.body.contains(marker));
+    QCOMPARE(curlFetch({url(1, "/binary/info")}).status, 404);
+
+    // New software makes it a device the manager can handle.
+    reply =
+        post(1, "/admin/sw_upload.php", "binfile", TestImages::image("sw", 16, 2, 0, 10), "sw.bin");
+    QVERIFY(!reply.body.contains(marker));
+    reply = curlFetch({"--data", "in=sw.bin", url(1, "/cgi-bin/apply.cgi")});
+    QVERIFY(!reply.body.contains(marker));
+    const DeviceReply info = DeviceReply::parse(curlFetch({url(1, "/binary/info")}).body);
+    QCOMPARE(info.params.value("swversion"), QString("16.2.0"));
+}
+
+QTEST_GUILESS_MAIN(TestKvnsimUpload)
+#include "tst_kvnsim_upload.moc"

@@ -1,0 +1,116 @@
+#include "faults.h"
+
+#include <QJsonValue>
+#include <QStringList>
+
+namespace {
+
+const QStringList xmlModes{"", "malformed", "truncated"};
+const QStringList snmpModes{"", "silent", "wrong-version", "error-status", "long-name"};
+
+} // namespace
+
+bool Faults::appliesTo(const QByteArray &path) const
+{
+    return match.isEmpty() || path.startsWith(match.toUtf8());
+}
+
+bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
+{
+    Faults result;
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == "connect") {
+            const QString mode = value.toString();
+            if (mode == "normal" || mode.isEmpty())
+                result.connect = Connect::Normal;
+            else if (mode == "refuse")
+                result.connect = Connect::Refuse;
+            else if (mode == "timeout")
+                result.connect = Connect::Timeout;
+            else {
+                *error = QStringLiteral("unknown connect fault \"%1\"").arg(mode);
+                return false;
+            }
+        } else if (key == "hang") {
+            result.hang = value.toBool();
+        } else if (key == "latencyMs") {
+            result.latencyMs = value.toInt();
+        } else if (key == "status") {
+            result.status = value.toInt();
+        } else if (key == "xml") {
+            result.xml = value.toString();
+            if (!xmlModes.contains(result.xml)) {
+                *error = QStringLiteral("unknown xml fault \"%1\"").arg(result.xml);
+                return false;
+            }
+        } else if (key == "error") {
+            result.error = value.toString();
+        } else if (key == "match") {
+            result.match = value.toString();
+        } else if (key == "snmp") {
+            result.snmp = value.toString();
+            if (!snmpModes.contains(result.snmp)) {
+                *error = QStringLiteral("unknown snmp fault \"%1\"").arg(result.snmp);
+                return false;
+            }
+        } else if (key == "snmpErrorStatus") {
+            result.snmpErrorStatus = value.toInt();
+        } else {
+            *error = QStringLiteral("unknown fault \"%1\"").arg(key);
+            return false;
+        }
+    }
+    if (result.status != 0 && (result.status < 100 || result.status > 599)) {
+        *error = QStringLiteral("status %1 is no HTTP status").arg(result.status);
+        return false;
+    }
+    if (result.latencyMs < 0) {
+        *error = QStringLiteral("negative latency");
+        return false;
+    }
+    *faults = result;
+    return true;
+}
+
+QJsonObject Faults::toJson() const
+{
+    static const char *connectNames[] = {"normal", "refuse", "timeout"};
+    return QJsonObject{
+        {"connect", connectNames[int(connect)]},
+        {"hang", hang},
+        {"latencyMs", latencyMs},
+        {"status", status},
+        {"xml", xml},
+        {"error", error},
+        {"match", match},
+        {"snmp", snmp},
+        {"snmpErrorStatus", snmpErrorStatus},
+    };
+}
+
+QString Faults::describe() const
+{
+    QStringList parts;
+    if (connect == Connect::Refuse)
+        parts << "refuses connections";
+    if (connect == Connect::Timeout)
+        parts << "never completes a connection";
+    if (hang)
+        parts << "accepts and hangs";
+    if (latencyMs > 0)
+        parts << QStringLiteral("answers after %1 ms").arg(latencyMs);
+    if (status != 0)
+        parts << QStringLiteral("answers status %1").arg(status);
+    if (!xml.isEmpty())
+        parts << QStringLiteral("%1 XML").arg(xml);
+    if (!error.isEmpty())
+        parts << QStringLiteral("error \"%1\"").arg(error);
+    if (!snmp.isEmpty())
+        parts << QStringLiteral("SNMP %1").arg(snmp);
+    QString text = parts.join(", ");
+    if (!text.isEmpty() && !match.isEmpty())
+        text += QStringLiteral(" (on %1)").arg(match);
+    return text;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// What is wrong with a device (or the update server) on purpose. Connection faults act
+// on the listener; the per-request faults act on requests whose path starts with match
+// (every request when match is empty); the SNMP faults on the agent's replies.
+struct Faults
+{
+    enum class Connect { Normal, Refuse, Timeout };
+
+    Connect connect = Connect::Normal;
+    bool hang = false; // accept, read the request, never answer
+    int latencyMs = 0; // answer this much later
+    int status = 0;    // answer with this status instead
+    QString xml;       // "malformed" or "truncated" XML replies
+    QString error;     // an "error" element with this text in every XML reply
+    QString match;     // path prefix the per-request faults apply to
+    QString snmp;      // "silent", "wrong-version", "error-status" or "long-name"
+    int snmpErrorStatus = 5;
+
+    bool appliesTo(const QByteArray &path) const;
+
+    // Keys that are absent keep their defaults; unknown keys and values are errors, so
+    // that a typing mistake in a test does not pass as a healthy device.
+    static bool fromJson(const QJsonObject &json, Faults *faults, QString *error);
+    QJsonObject toJson() const;
+    // A few words for the start-up listing; empty when nothing is wrong.
+    QString describe() const;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "httprequest.h"
+
+#include <functional>
+
+// A response to be written by the connection. afterSent runs once the last byte has been
+// handed to the kernel (a rebooting device goes offline only after its answer is out).
+struct HttpResponse
+{
+    int status = 200;
+    HttpHeaders headers;
+    QByteArray body;
+    bool close = false;
+    std::function<void()> afterSent;
+
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    QByteArray header(const QByteArray &name) const;
+    bool isXml() const;
+
+    // Status line and headers; Content-Length and Connection are added here.
+    QByteArray serializeHead(bool keepAlive) const;
+
+    static QByteArray reasonPhrase(int status);
+    static HttpResponse typed(int status, const QByteArray &type, const QByteArray &body);
+    static HttpResponse xml(const QByteArray &document);
+    static HttpResponse html(int status, const QByteArray &page);
+    static HttpResponse plain(int status, const QByteArray &text);
+    static HttpResponse binary(const QByteArray &bytes);
+    static HttpResponse redirect(const QByteArray &location);
+    // A short HTML page that names the status, as a web server sends with an error.
+    static HttpResponse error(int status);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+struct DeviceState;
+struct ImageHeader;
+
+// What installing a checked image does to a device: software and firmware images set
+// the versions, the other kinds leave a trace in the device's parameters.
+class ImageInstall
+{
+public:
+    // Current-protocol devices take images of their own major version only (software
+    // or firmware major), as the manager's compatibility rule expects; false with a
+    // device error text otherwise.
+    static bool apply(DeviceState *device, const ImageHeader &image, QString *result);
+    // Old-protocol devices take software images of any version and modules; software of
+    // major 15 or 16 makes them current-protocol devices.
+    static bool applyOld(DeviceState *device, const ImageHeader &image, QString *result);
+    // The SNMP type number that goes with a software major version.
+    static int typeForMajor(int major);
+};

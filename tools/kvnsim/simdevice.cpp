@@ -1,0 +1,236 @@
+#include "simdevice.h"
+
+#include "currentprotocol.h"
+#include "formdata.h"
+#include "htmlpages.h"
+#include "httpexchange.h"
+#include "multipartsink.h"
+#include "oldprotocol.h"
+#include "requestfaults.h"
+#include "serviceendpoint.h"
+#include "snmpagent.h"
+
+#include <QRandomGenerator>
+#include <QTimer>
+
+SimDevice::SimDevice(const DeviceState &state, const DeviceContext &context, QObject *parent)
+    : QObject(parent), m_state(state), m_context(context),
+      m_endpoint(new ServiceEndpoint(state.address.toString(), this, context.recorder, this)),
+      m_current(new CurrentProtocol(this)), m_old(new OldProtocol(this)),
+      m_rebootTimer(new QTimer(this)), m_bootTime(QDateTime::currentDateTime())
+{
+    m_snmp = new SnmpAgent(
+        state.address.toString(), context.recorder,
+        [this] {
+            SnmpIdentity identity;
+            identity.name = m_state.hostname;
+            identity.type = m_state.type;
+            identity.mac = m_state.mac;
+            identity.minor = m_state.versionPart(1);
+            identity.patch = m_state.versionPart(2);
+            identity.uptimeCentiseconds = m_bootTime.msecsTo(QDateTime::currentDateTime()) / 10;
+            identity.description =
+                QStringLiteral("KVN %1, software %2").arg(m_state.hostname, m_state.swversion);
+            identity.online = m_online;
+            identity.faults = m_state.faults;
+            return identity;
+        },
+        this);
+    m_rebootTimer->setSingleShot(true);
+    connect(m_rebootTimer, &QTimer::timeout, this, &SimDevice::comeBack);
+}
+
+SimDevice::~SimDevice() = default;
+
+bool SimDevice::start(QString *error)
+{
+    // The agent stays bound while the device reboots and just keeps silent, as a device
+    // that is not there yet.
+    return m_snmp->open(m_state.address, m_context.snmpPort, error) && openServices(error);
+}
+
+bool SimDevice::openServices(QString *error)
+{
+    return m_endpoint->open(m_state.address, m_context.httpPort, m_state.faults.connect, error);
+}
+
+bool SimDevice::applyState(const QJsonObject &json, QString *error)
+{
+    QJsonObject change = json;
+    const bool addressChange = change.contains("address") &&
+                               QHostAddress(change.value("address").toString()) != m_state.address;
+    if (addressChange) {
+        *error = QStringLiteral("a device cannot change its address");
+        return false;
+    }
+    const Faults::Connect before = m_state.faults.connect;
+    if (!DeviceState::applyJson(change, &m_state, error))
+        return false;
+    if (m_online && before != m_state.faults.connect)
+        return openServices(error);
+    return true;
+}
+
+bool SimDevice::setFaults(const QJsonObject &json, QString *error)
+{
+    Faults faults;
+    if (!Faults::fromJson(json, &faults, error))
+        return false;
+    const Faults::Connect before = m_state.faults.connect;
+    m_state.faults = faults;
+    if (m_online && before != faults.connect)
+        return openServices(error);
+    return true;
+}
+
+QJsonObject SimDevice::status() const
+{
+    QJsonObject json = m_state.toJson();
+    json.insert("online", m_online);
+    json.insert("bootTime", m_bootTime.toString(Qt::ISODateWithMs));
+    json.insert("sessions", int(m_sessions.size()));
+    json.insert("backupActive", m_current->backupActive());
+    json.insert("requiresSessionLogin", m_state.requiresSessionLogin());
+    return json;
+}
+
+void SimDevice::reboot()
+{
+    if (!m_online)
+        return;
+    m_online = false;
+    m_endpoint->close();
+    m_current->cancelBackup();
+    m_sessions.clear();
+    m_rebootTimer->start(qMax(0, m_state.rebootSeconds) * 1000);
+}
+
+void SimDevice::comeBack()
+{
+    m_bootTime = QDateTime::currentDateTime();
+    m_online = true;
+    QString error;
+    if (!openServices(&error))
+        qWarning("kvnsim: %s cannot come back: %s", qPrintable(label()), qPrintable(error));
+    emit rebooted();
+}
+
+bool SimDevice::isProtected(const QByteArray &path) const
+{
+    for (const QString &prefix : m_state.protect) {
+        if (path.startsWith(prefix.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+bool SimDevice::hasSession(const HttpRequest &request) const
+{
+    for (const auto &field : request.headers) {
+        if (field.first.compare("Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &cookie : field.second.split(';')) {
+            const QByteArray trimmed = cookie.trimmed();
+            if (trimmed.startsWith("PHPSESSID=") && m_sessions.contains(trimmed.mid(10)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SimDevice::basicAuthorized(const HttpRequest &request) const
+{
+    const QByteArray authorization = request.header("Authorization");
+    if (!authorization.toLower().startsWith("basic "))
+        return false;
+    const QByteArray credentials = QByteArray::fromBase64(authorization.mid(6).trimmed());
+    return credentials == "admin:" + m_state.password.toUtf8();
+}
+
+std::optional<HttpResponse> SimDevice::checkAccess(const HttpRequest &request) const
+{
+    const bool current = m_state.protocol == DeviceState::Protocol::Current;
+    const bool sessionDevice = current && m_state.requiresSessionLogin();
+    const bool session = sessionDevice && hasSession(request);
+    if (sessionDevice && request.path.startsWith("/binary/bin/") && !session)
+        return HttpResponse::html(403, HtmlPages::loginRequired());
+    if (!m_state.password.isEmpty() && isProtected(request.path) && !session &&
+        !basicAuthorized(request)) {
+        HttpResponse challenge = HttpResponse::error(401);
+        challenge.setHeader("WWW-Authenticate",
+                            "Basic realm=\"KVN " + m_state.hostname.toUtf8() + '"');
+        return challenge;
+    }
+    return std::nullopt;
+}
+
+HttpResponse SimDevice::login(const HttpRequest &request, const QByteArray &body)
+{
+    if (request.method != "POST")
+        return HttpResponse::error(405);
+    const FormData form(body);
+    if (form.value("username") != "admin" || form.value("password") != m_state.password)
+        return HttpResponse::redirect("/login.php?failed=1");
+    const QByteArray token =
+        QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0') +
+        QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    m_sessions.insert(token);
+    HttpResponse response = HttpResponse::redirect("/home1.php");
+    response.setHeader("Set-Cookie", "PHPSESSID=" + token + "; path=/");
+    return response;
+}
+
+void SimDevice::headReceived(HttpExchange *exchange)
+{
+    const HttpRequest &request = exchange->request();
+    const Faults &faults = m_state.faults;
+    // A device with a fault on this path shows it before anything else.
+    if (faults.appliesTo(request.path) && (faults.hang || faults.status || faults.latencyMs))
+        return;
+    if (const auto refusal = checkAccess(request)) {
+        exchange->respond(*refusal);
+        return;
+    }
+    const bool current = m_state.protocol == DeviceState::Protocol::Current;
+    const QByteArray uploadPath = current ? "/binary/bin/upload" : "/admin/sw_upload.php";
+    if (request.method == "POST" && request.path == uploadPath)
+        MultipartSink::attachTo(exchange, m_context.spoolDirectory);
+}
+
+void SimDevice::requestReceived(HttpExchange *exchange)
+{
+    if (RequestFaults::intercept(exchange, m_state.faults))
+        return;
+    if (exchange->bodyOverflowed()) {
+        RequestFaults::deliver(exchange, HttpResponse::error(413), m_state.faults);
+        return;
+    }
+    if (const auto refusal = checkAccess(exchange->request())) {
+        RequestFaults::deliver(exchange, *refusal, m_state.faults);
+        return;
+    }
+    RequestFaults::deliver(exchange, route(exchange), m_state.faults);
+}
+
+HttpResponse SimDevice::route(HttpExchange *exchange)
+{
+    const HttpRequest &request = exchange->request();
+    const QByteArray &path = request.path;
+    const bool current = m_state.protocol == DeviceState::Protocol::Current;
+    if (path == "/" || path == "/index.html")
+        return HttpResponse::html(200, HtmlPages::index(m_state.hostname, m_state.swversion));
+    if (path == "/admin/home1.php")
+        return HttpResponse::html(200, HtmlPages::adminHome(m_state.hostname));
+    if (current && path == "/login.php")
+        return HttpResponse::html(200, HtmlPages::loginForm(m_state.hostname));
+    if (current && path == "/checklogin.php")
+        return login(request, exchange->body());
+    if (current && path == "/home1.php") {
+        if (m_state.requiresSessionLogin() && !hasSession(request))
+            return HttpResponse::redirect("/login.php");
+        return HttpResponse::html(200, HtmlPages::adminHome(m_state.hostname));
+    }
+    const std::optional<HttpResponse> response =
+        current ? m_current->handle(exchange) : m_old->handle(exchange);
+    return response ? *response : HttpResponse::error(404);
+}

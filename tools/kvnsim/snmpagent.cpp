@@ -1,0 +1,172 @@
+#include "snmpagent.h"
+
+#include "bercodec.h"
+#include "requestrecorder.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+const char *SnmpAgent::sysNameOid = "1.3.6.1.2.1.1.5.0";
+const char *SnmpAgent::typeOid = "1.3.6.1.4.1.7734.2.1.4.0";
+const char *SnmpAgent::hardwareAddressOid = "1.3.6.1.4.1.7734.2.1.3.0";
+const char *SnmpAgent::minorOid = "1.3.6.1.4.1.7734.2.1.12.0";
+const char *SnmpAgent::patchOid = "1.3.6.1.4.1.7734.2.1.13.0";
+
+namespace {
+
+constexpr int noSuchName = 2;
+constexpr int readOnly = 4;
+constexpr int genErr = 5;
+constexpr int notWritable = 17;
+constexpr quint8 noSuchObject = 0x80;
+constexpr quint8 endOfMibView = 0x82;
+
+QByteArray oidContent(const char *dotted)
+{
+    return BerReader::oid(QString::fromLatin1(dotted)).mid(2);
+}
+
+// The value of one of the agent's objects as a complete TLV, or empty when unknown.
+QByteArray objectValue(const QByteArray &oid, const SnmpIdentity &identity)
+{
+    if (oid == oidContent(SnmpAgent::sysNameOid)) {
+        QByteArray name = identity.name.toUtf8();
+        if (identity.faults.snmp == "long-name") {
+            // Too long for a one-byte PDU length: the reply's lengths take the long form.
+            name += "-with-a-name-far-too-long-for-the-short-form";
+        }
+        return BerReader::tlv(0x04, name);
+    }
+    if (oid == oidContent(SnmpAgent::typeOid))
+        return BerReader::integerOfWidth(identity.type, 2);
+    if (oid == oidContent(SnmpAgent::hardwareAddressOid))
+        return BerReader::tlv(0x04, identity.mac);
+    if (oid == oidContent(SnmpAgent::minorOid))
+        return BerReader::integerOfWidth(identity.minor, 1);
+    if (oid == oidContent(SnmpAgent::patchOid))
+        return BerReader::integerOfWidth(identity.patch, 1);
+    if (oid == oidContent("1.3.6.1.2.1.1.1.0"))
+        return BerReader::tlv(0x04, identity.description.toUtf8());
+    if (oid == oidContent("1.3.6.1.2.1.1.2.0"))
+        return BerReader::oid(QStringLiteral("1.3.6.1.4.1.7734"));
+    if (oid == oidContent("1.3.6.1.2.1.1.3.0")) {
+        QByteArray ticks = BerReader::integer(identity.uptimeCentiseconds & 0xFFFFFFFF);
+        ticks[0] = char(0x43); // TimeTicks
+        return ticks;
+    }
+    return QByteArray();
+}
+
+} // namespace
+
+SnmpAgent::SnmpAgent(const QString &label, RequestRecorder *recorder,
+                     std::function<SnmpIdentity()> identity, QObject *parent)
+    : QObject(parent), m_label(label), m_recorder(recorder), m_identity(std::move(identity))
+{
+}
+
+bool SnmpAgent::open(const QHostAddress &address, quint16 port, QString *error)
+{
+    close();
+    m_socket = new QUdpSocket(this);
+    if (!m_socket->bind(address, port)) {
+        *error = QStringLiteral("SNMP %1:%2: %3")
+                     .arg(address.toString())
+                     .arg(port)
+                     .arg(m_socket->errorString());
+        delete m_socket;
+        m_socket = nullptr;
+        return false;
+    }
+    connect(m_socket, &QUdpSocket::readyRead, this, &SnmpAgent::readDatagrams);
+    return true;
+}
+
+void SnmpAgent::close()
+{
+    delete m_socket;
+    m_socket = nullptr;
+}
+
+void SnmpAgent::readDatagrams()
+{
+    while (m_socket && m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket->receiveDatagram(65536);
+        const QByteArray data = datagram.data();
+        SnmpMessage request;
+        const QString summary = SnmpMessage::parse(data, &request)
+                                    ? request.summary()
+                                    : QStringLiteral("undecodable datagram");
+        if (m_recorder)
+            m_recorder->recordDatagram(m_label, datagram.senderAddress().toString(), data, summary);
+        const QByteArray reply = answer(data, m_identity());
+        if (!reply.isEmpty())
+            m_socket->writeDatagram(reply, datagram.senderAddress(),
+                                    quint16(datagram.senderPort()));
+    }
+}
+
+QByteArray SnmpAgent::answer(const QByteArray &datagram, const SnmpIdentity &identity)
+{
+    SnmpMessage request;
+    if (!identity.online || identity.faults.snmp == "silent")
+        return QByteArray();
+    if (!SnmpMessage::parse(datagram, &request) || (request.version != 0 && request.version != 1))
+        return QByteArray();
+    if (request.community != "public")
+        return QByteArray();
+    const bool v1 = request.version == 0;
+
+    SnmpMessage reply = request;
+    reply.pduType = SnmpMessage::GetResponse;
+    reply.errorStatus = 0;
+    reply.errorIndex = 0;
+    switch (request.pduType) {
+    case SnmpMessage::GetRequest:
+        for (int i = 0; i < reply.bindings.size(); ++i) {
+            SnmpMessage::Binding &binding = reply.bindings[i];
+            const QByteArray value = objectValue(binding.oid, identity);
+            if (!value.isEmpty()) {
+                BerReader reader(value);
+                reader.read(&binding.valueTag, &binding.value);
+            } else if (v1) {
+                // A v1 agent fails the whole request and echoes the request's bindings.
+                reply.bindings = request.bindings;
+                reply.errorStatus = noSuchName;
+                reply.errorIndex = i + 1;
+                break;
+            } else {
+                binding.valueTag = noSuchObject;
+                binding.value.clear();
+            }
+        }
+        break;
+    case SnmpMessage::GetNextRequest:
+        if (v1) {
+            reply.errorStatus = noSuchName;
+            reply.errorIndex = 1;
+        } else {
+            for (SnmpMessage::Binding &binding : reply.bindings) {
+                binding.valueTag = endOfMibView;
+                binding.value.clear();
+            }
+        }
+        break;
+    case SnmpMessage::SetRequest:
+        reply.errorStatus = v1 ? readOnly : notWritable;
+        reply.errorIndex = 1;
+        break;
+    case SnmpMessage::GetBulkRequest:
+        reply.errorStatus = genErr;
+        break;
+    default:
+        return QByteArray(); // responses and traps are not answered
+    }
+    if (identity.faults.snmp == "wrong-version")
+        reply.version = v1 ? 1 : 0;
+    if (identity.faults.snmp == "error-status") {
+        reply.errorStatus = identity.faults.snmpErrorStatus;
+        reply.errorIndex = reply.bindings.isEmpty() ? 0 : 1;
+    }
+    return reply.encode();
+}
