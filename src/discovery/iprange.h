@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QtGlobal>
+
+// An IPv4 address range that is walked one usable address at a time. Addresses are
+// 32-bit values in host order; an address is usable when its last octet is neither 0
+// nor 255. While current() is not null, first <= current <= last and current is usable.
+class IpRange
+{
+public:
+    IpRange() = default;
+    // Invalid (and empty) when an address is null or not IPv4, or from is not below to.
+    IpRange(const QHostAddress &from, const QHostAddress &to);
+
+    bool isValid() const { return m_first < m_last; }
+    QHostAddress first() const { return QHostAddress(m_first); }
+    QHostAddress last() const { return QHostAddress(m_last); }
+
+    // The usable addresses from first to last inclusive; logs the range with its count.
+    // A whole IPv4 space has 4 261 412 864 of them, which fits 32 unsigned bits.
+    quint32 count() const;
+    // The next address to send to, or the null address when the range is used up.
+    QHostAddress current() const;
+    // Moves to the next usable address, or ends the range after last.
+    void advance();
+
+    static bool isUsable(quint32 address);
+    // Dotted decimal with every octet read as a decimal number, so that the zero-padded
+    // form of the range editor means what it shows (QHostAddress would take "010" as
+    // octal); blanks around an octet are ignored. Null when the text does not parse.
+    static QHostAddress parseAddress(const QString &text);
+
+private:
+    quint32 m_current = 0;
+    quint32 m_first = 0;
+    quint32 m_last = 0;
+};

@@ -1,0 +1,516 @@
+// The "Find KVNs" dialog and the range editor, driven through their widgets on the
+// offscreen platform: validator, range editing and its warnings, the stored range list,
+// the running and idle states, the result list and what "Add" and "Add all" hand over.
+#include "app/startup.h"
+#include "discovery/device.h"
+#include "discovery/finder.h"
+#include "discovery/rangedlg.h"
+#include "discovery/rangevalidator.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Bumped after every test function, so that a step still waiting for its dialog (the
+// test failed before it opened) does not run in a later test.
+int g_testGeneration = 0;
+
+// Runs step on the next modal widget of type T (polled, so that it also finds a box
+// opened from inside another modal dialog).
+template <typename T> void whenModal(std::function<void(T *)> step, int generation = -1)
+{
+    if (generation < 0)
+        generation = g_testGeneration;
+    QTimer::singleShot(10, [step, generation] {
+        if (generation != g_testGeneration)
+            return;
+        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!widget) {
+            whenModal<T>(step, generation);
+            return;
+        }
+        step(widget);
+    });
+}
+
+QLineEdit *edit(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QLineEdit *>(QLatin1String(name));
+}
+
+// Empties a masked edit and types into it from its first position, as a user would.
+void type(QLineEdit *lineEdit, const QString &digits)
+{
+    lineEdit->setFocus();
+    lineEdit->selectAll();
+    QTest::keyClick(lineEdit, Qt::Key_Delete);
+    lineEdit->setCursorPosition(0);
+    QTest::keyClicks(lineEdit, digits);
+}
+
+struct Range
+{
+    QString from;
+    QString to;
+    bool active;
+};
+
+void storeRanges(const QList<Range> &ranges)
+{
+    QSettings settings;
+    settings.remove(QStringLiteral("Finder"));
+    settings.beginGroup(QStringLiteral("Finder"));
+    settings.beginWriteArray(QStringLiteral("ranges"));
+    for (int i = 0; i < ranges.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("from"), ranges[i].from);
+        settings.setValue(QStringLiteral("to"), ranges[i].to);
+        settings.setValue(QStringLiteral("active"), ranges[i].active);
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+QStringList storedRanges()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("Finder"));
+    QStringList rows;
+    const int count = settings.beginReadArray(QStringLiteral("ranges"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        rows << settings.value("from").toString() + " " + settings.value("to").toString() +
+                    (settings.value("active").toBool() ? " on" : " off");
+    }
+    settings.endArray();
+    return rows;
+}
+
+// Every row of one of the dialog's lists, its columns joined by separator; a row with a
+// check box ends in " on" or " off".
+QStringList rows(Finder &finder, const char *tree, const QString &separator)
+{
+    auto *widget = finder.findChild<QTreeWidget *>(QLatin1String(tree));
+    QStringList rows;
+    for (int i = 0; i < widget->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = widget->topLevelItem(i);
+        QStringList columns;
+        for (int column = 0; column < widget->columnCount(); ++column)
+            columns << item->text(column);
+        QString row = columns.join(separator);
+        if (item->data(0, Qt::CheckStateRole).isValid())
+            row += item->checkState(0) == Qt::Checked ? " on" : " off";
+        rows << row;
+    }
+    return rows;
+}
+
+// "from - to on|off"
+QStringList rangeRows(Finder &finder)
+{
+    return rows(finder, "twRanges", " ");
+}
+
+// "ip|host name|default name|version"
+QStringList resultRows(Finder &finder)
+{
+    return rows(finder, "twKVN", "|");
+}
+
+Device device(const QString &ip, const QString &name, const QString &version = "16.4.2")
+{
+    Device d;
+    d.ip = ip;
+    d.hostName = name;
+    d.defaultName = "KVN" + name.toUpper();
+    d.swVersion = version;
+    d.typeCode = QStringLiteral("243");
+    return d;
+}
+
+template <typename T> T *child(QWidget &parent, const char *name)
+{
+    return parent.findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestFinder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { setApplicationNames(); }
+    void init() { storeRanges({}); }
+    void cleanup() { ++g_testGeneration; }
+
+    void validator_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("state");
+
+        const int invalid = QValidator::Invalid;
+        const int intermediate = QValidator::Intermediate;
+        const int acceptable = QValidator::Acceptable;
+        QTest::newRow("address") << "192.168.001.001" << 15 << acceptable;
+        QTest::newRow("lowest first octet") << "001.000.000.000" << 15 << acceptable;
+        QTest::newRow("highest octets") << "254.255.255.255" << 15 << acceptable;
+        QTest::newRow("mask blanks") << "10 .0  .0  .5  " << 15 << acceptable;
+        QTest::newRow("first 255 while in it") << "255.000.000.001" << 2 << intermediate;
+        QTest::newRow("first 255 after it") << "255.000.000.001" << 3 << invalid;
+        QTest::newRow("first 0 while in it") << "000.000.000.001" << 0 << intermediate;
+        QTest::newRow("first 0 after it") << "000.000.000.001" << 4 << invalid;
+        QTest::newRow("first blank reads 0") << "   .1  .1  .1  " << 15 << invalid;
+        QTest::newRow("first not a number") << "abc.001.001.001" << 1 << intermediate;
+        QTest::newRow("second 256 in it") << "010.256.000.001" << 6 << intermediate;
+        QTest::newRow("second 256 after it") << "010.256.000.001" << 7 << invalid;
+        QTest::newRow("third 999 in it") << "010.000.999.001" << 10 << intermediate;
+        QTest::newRow("third 999 after it") << "010.000.999.001" << 11 << invalid;
+        QTest::newRow("fourth 300 in it") << "010.000.000.300" << 14 << intermediate;
+        QTest::newRow("fourth 300 at the end") << "010.000.000.300" << 15 << invalid;
+        QTest::newRow("three parts") << "10.0.0" << 0 << invalid;
+        QTest::newRow("five parts") << "10.0.0.1.1" << 0 << invalid;
+        QTest::newRow("empty") << "" << 0 << invalid;
+    }
+
+    void validator()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, pos);
+        RangeValidator validator;
+        QTEST(int(validator.validate(input, pos)), "state");
+    }
+
+    // In the line edit itself the validator keeps a first octet of 255 out.
+    void typingIntoTheRangeEditor()
+    {
+        RangeDlg dialog;
+        QLineEdit *from = edit(&dialog, "leFrom");
+        type(from, QStringLiteral("255"));
+        QVERIFY2(!from->text().startsWith(QLatin1String("255")), qPrintable(from->text()));
+
+        type(from, QStringLiteral("192168000001"));
+        QCOMPARE(from->text(), QStringLiteral("192.168.000.001"));
+        QCOMPARE(dialog.from(), QHostAddress("192.168.0.1"));
+    }
+
+    void rangeEditorStartsEmpty()
+    {
+        RangeDlg dialog;
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Search via IP range"));
+        for (const char *name : {"leFrom", "leTo"}) {
+            // Qt leaves its default blank character out of inputMask().
+            QCOMPARE(edit(&dialog, name)->inputMask(), QStringLiteral("000.000.000.000"));
+            QCOMPARE(edit(&dialog, name)->text(), QStringLiteral("000.000.000.000"));
+            QVERIFY(qobject_cast<const RangeValidator *>(edit(&dialog, name)->validator()));
+        }
+        QCOMPARE(edit(&dialog, "leFrom")->validator(), edit(&dialog, "leTo")->validator());
+        QCOMPARE(dialog.focusWidget(), edit(&dialog, "leFrom"));
+        QCOMPARE(edit(&dialog, "leFrom")->cursorPosition(), 0);
+        QCOMPARE(child<QLabel>(dialog, "label")->text(), QStringLiteral("to"));
+
+        edit(&dialog, "leTo")->setText(QStringLiteral("1"));
+        QCOMPARE(edit(&dialog, "leTo")->displayText(), QStringLiteral("1  .   .   .   "));
+    }
+
+    void dialogIsBuiltIdle()
+    {
+        storeRanges({{"10.0.0.1", "10.0.0.20", true}});
+        Finder finder;
+        QCOMPARE(finder.windowTitle(), QStringLiteral("Find KVNs"));
+        QCOMPARE(child<QLabel>(finder, "lbAction")->text(), QString());
+        QCOMPARE(child<QLabel>(finder, "lbIP")->text(), QString());
+        QCOMPARE(child<QPushButton>(finder, "buStart")->text(), QStringLiteral("Start"));
+        QVERIFY(!child<QPushButton>(finder, "buEditRange")->isEnabled());
+        QVERIFY(!child<QPushButton>(finder, "buRemoveRange")->isEnabled());
+        QVERIFY(!child<QPushButton>(finder, "buAdd")->isEnabled());
+        QVERIFY(!child<QPushButton>(finder, "buAddAll")->isEnabled());
+        auto *ranges = child<QTreeWidget>(finder, "twRanges");
+        QCOMPARE(ranges->columnCount(), 3);
+        QVERIFY(ranges->isHeaderHidden());
+        QVERIFY(!ranges->rootIsDecorated());
+        QCOMPARE(ranges->selectionMode(), QAbstractItemView::ExtendedSelection);
+        auto *results = child<QTreeWidget>(finder, "twKVN");
+        const QTreeWidgetItem *header = results->headerItem();
+        QCOMPARE((QStringList{header->text(0), header->text(1), header->text(2), header->text(3)}),
+                 (QStringList{"IP Address", "Host Name", "Default Name", "SW Version"}));
+        QCOMPARE(child<QPushButton>(finder, "buAddAll")->text(), QStringLiteral("Add all"));
+    }
+
+    void addRange_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("warning");
+
+        QTest::newRow("range") << "010000000001"
+                               << "010000000020"
+                               << "10.0.0.1 - 10.0.0.20 on" << QString();
+        QTest::newRow("across blocks") << "192168000250"
+                                       << "192168001005"
+                                       << "192.168.0.250 - 192.168.1.5 on" << QString();
+        QTest::newRow("equal ends") << "192168001010"
+                                    << "192168001010" << QString()
+                                    << "The range 192.168.001.010 - 192.168.001.010 is not valid.";
+        QTest::newRow("reversed") << "010000000009"
+                                  << "010000000001" << QString()
+                                  << "The range 010.000.000.009 - 010.000.000.001 is not valid.";
+        QTest::newRow("incomplete")
+            << "010"
+            << "010000000001" << QString() << "The range 010... - 010.000.000.001 is not valid.";
+    }
+
+    void addRange()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, row);
+        QFETCH(QString, warning);
+
+        Finder finder;
+        QString title;
+        QString text;
+        whenModal<RangeDlg>([&](RangeDlg *dialog) {
+            if (!warning.isEmpty()) {
+                whenModal<QMessageBox>([&](QMessageBox *box) {
+                    title = box->windowTitle();
+                    text = box->text();
+                    box->button(QMessageBox::Ok)->click();
+                });
+            }
+            type(edit(dialog, "leFrom"), from);
+            type(edit(dialog, "leTo"), to);
+            child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        child<QPushButton>(finder, "buAddRange")->click();
+
+        QCOMPARE(rangeRows(finder), row.isEmpty() ? QStringList() : QStringList{row});
+        QCOMPARE(text, warning);
+        if (!warning.isEmpty())
+            QCOMPARE(title, QStringLiteral("Search via IP range"));
+    }
+
+    void cancelledRangeEditorAddsNothing()
+    {
+        Finder finder;
+        whenModal<RangeDlg>([](RangeDlg *dialog) {
+            type(edit(dialog, "leFrom"), "010000000001");
+            type(edit(dialog, "leTo"), "010000000020");
+            child<QDialogButtonBox>(*dialog, "buttonBox")
+                ->button(QDialogButtonBox::Cancel)
+                ->click();
+        });
+        finder.addRange();
+        QCOMPARE(rangeRows(finder), QStringList());
+    }
+
+    void editShowsZeroPaddedAddressesAndKeepsTheCheckBox()
+    {
+        storeRanges({{"10.0.0.1", "10.0.0.2", true}, {"10.0.0.5", "10.0.0.9", false}});
+        Finder finder;
+        auto *ranges = child<QTreeWidget>(finder, "twRanges");
+        ranges->topLevelItem(1)->setSelected(true);
+        QVERIFY(child<QPushButton>(finder, "buEditRange")->isEnabled());
+
+        QString shownFrom;
+        QString shownTo;
+        whenModal<RangeDlg>([&](RangeDlg *dialog) {
+            shownFrom = edit(dialog, "leFrom")->text();
+            shownTo = edit(dialog, "leTo")->text();
+            type(edit(dialog, "leTo"), "010000000050");
+            child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        child<QPushButton>(finder, "buEditRange")->click();
+
+        QCOMPARE(shownFrom, QStringLiteral("010.000.000.005"));
+        QCOMPARE(shownTo, QStringLiteral("010.000.000.009"));
+        QCOMPARE(rangeRows(finder),
+                 (QStringList{"10.0.0.1 - 10.0.0.2 on", "10.0.0.5 - 10.0.0.50 off"}));
+    }
+
+    void editToAnInvalidRangeWarnsAndKeepsTheRow()
+    {
+        storeRanges({{"10.0.0.5", "10.0.0.9", true}});
+        Finder finder;
+        child<QTreeWidget>(finder, "twRanges")->topLevelItem(0)->setSelected(true);
+        QString text;
+        whenModal<RangeDlg>([&](RangeDlg *dialog) {
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            type(edit(dialog, "leTo"), "010000000005");
+            child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        finder.editRange();
+        QCOMPARE(text, QStringLiteral("The range 10.0.0.5 - 10.0.0.5 is not valid."));
+        QCOMPARE(rangeRows(finder), QStringList{"10.0.0.5 - 10.0.0.9 on"});
+    }
+
+    void rangeButtonsFollowTheSelection()
+    {
+        storeRanges({{"10.0.0.1", "10.0.0.2", true},
+                     {"10.0.1.1", "10.0.1.2", true},
+                     {"10.0.2.1", "10.0.2.2", false}});
+        Finder finder;
+        auto *ranges = child<QTreeWidget>(finder, "twRanges");
+        auto *editButton = child<QPushButton>(finder, "buEditRange");
+        auto *removeButton = child<QPushButton>(finder, "buRemoveRange");
+
+        ranges->topLevelItem(0)->setSelected(true);
+        QVERIFY(editButton->isEnabled());
+        QVERIFY(removeButton->isEnabled());
+        ranges->topLevelItem(2)->setSelected(true);
+        QVERIFY(!editButton->isEnabled());
+        QVERIFY(removeButton->isEnabled());
+
+        // Removed at once, without a question.
+        removeButton->click();
+        QCOMPARE(rangeRows(finder), QStringList{"10.0.1.1 - 10.0.1.2 on"});
+        QVERIFY(!editButton->isEnabled());
+        QVERIFY(!removeButton->isEnabled());
+    }
+
+    void rangesComeBackInOrderWithTheirCheckBoxes()
+    {
+        storeRanges({{"10.0.0.1", "10.0.0.2", true},
+                     {"not an address", "10.0.1.2", false},
+                     {"10.0.2.1", "10.0.2.2", true},
+                     {"10.0.3.1", "10.0.3.2", false}});
+        const QStringList shown = {"10.0.0.1 - 10.0.0.2 on", "not an address - 10.0.1.2 off",
+                                   "10.0.2.1 - 10.0.2.2 on", "10.0.3.1 - 10.0.3.2 off"};
+        {
+            Finder finder;
+            QCOMPARE(rangeRows(finder), shown);
+            auto *ranges = child<QTreeWidget>(finder, "twRanges");
+            ranges->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+            ranges->topLevelItem(3)->setCheckState(0, Qt::Checked);
+            ranges->topLevelItem(2)->setSelected(true);
+            finder.removeRanges();
+            // Nothing is written while the dialog is open.
+            QCOMPARE(storedRanges().size(), 4);
+        }
+        const QStringList stored = {"10.0.0.1 10.0.0.2 off", "not an address 10.0.1.2 off",
+                                    "10.0.3.1 10.0.3.2 on"};
+        QCOMPARE(storedRanges(), stored);
+        Finder reopened;
+        QCOMPARE(rangeRows(reopened),
+                 (QStringList{"10.0.0.1 - 10.0.0.2 off", "not an address - 10.0.1.2 off",
+                              "10.0.3.1 - 10.0.3.2 on"}));
+        // The shorter list left no entry behind.
+        QSettings settings;
+        QVERIFY(!settings.contains(QStringLiteral("Finder/ranges/4/from")));
+    }
+
+    void foundDevicesAreListedOnceInTheOrderFound()
+    {
+        Finder finder;
+        auto *addAll = child<QPushButton>(finder, "buAddAll");
+        finder.found(device("127.0.0.9", "kvn-c"));
+        QVERIFY(addAll->isEnabled());
+        finder.found(device("127.0.0.2", "kvn-a", "11.2.0"));
+        finder.found(device("127.0.0.9", "kvn-c-again"));
+        finder.found(device("127.0.0.5", "kvn-b"));
+        finder.found(device("127.0.0.2", "kvn-a"));
+        QCOMPARE(resultRows(finder),
+                 (QStringList{"127.0.0.9|kvn-c|KVNKVN-C|16.4.2", "127.0.0.2|kvn-a|KVNKVN-A|11.2.0",
+                              "127.0.0.5|kvn-b|KVNKVN-B|16.4.2"}));
+    }
+
+    void addHandsOverTheSelectedRowsInOneSignal()
+    {
+        Finder finder;
+        for (int i = 2; i <= 5; ++i)
+            finder.found(device("127.0.0." + QString::number(i), "kvn"));
+        QList<QStringList> emitted;
+        connect(&finder, &Finder::selected, this, [&](QStringList &l) { emitted << l; });
+
+        auto *results = child<QTreeWidget>(finder, "twKVN");
+        auto *add = child<QPushButton>(finder, "buAdd");
+        QVERIFY(!add->isEnabled());
+        for (int row : {3, 0, 2}) {
+            const QModelIndex index = results->model()->index(row, 0);
+            results->selectionModel()->select(index, QItemSelectionModel::Select |
+                                                         QItemSelectionModel::Rows);
+        }
+        QVERIFY(add->isEnabled());
+        add->click();
+        QCOMPARE(emitted.size(), 1);
+        QCOMPARE(emitted.first(), (QStringList{"127.0.0.5", "127.0.0.2", "127.0.0.4"}));
+
+        child<QPushButton>(finder, "buAddAll")->click();
+        QCOMPARE(emitted.size(), 2);
+        QCOMPARE(emitted.last(), (QStringList{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}));
+        // Neither closes the dialog nor takes rows away.
+        QCOMPARE(resultRows(finder).size(), 4);
+
+        results->clearSelection();
+        QVERIFY(!add->isEnabled());
+        finder.add();
+        QCOMPARE(emitted.size(), 2);
+    }
+
+    void addAllWithoutResultsEmitsNothing()
+    {
+        Finder finder;
+        int emitted = 0;
+        connect(&finder, &Finder::selected, this, [&](QStringList &) { ++emitted; });
+        finder.addAll();
+        QCOMPARE(emitted, 0);
+    }
+
+    // No ticked range (an unticked one and a ticked one that does not parse): straight to
+    // the wait for late replies, then back to idle; the button then starts again.
+    void searchWithoutRangesRunsThrough()
+    {
+        storeRanges({{"10.0.0.1", "10.0.0.9", false}, {"x", "y", true}});
+        Finder finder;
+        auto *start = child<QPushButton>(finder, "buStart");
+        auto *action = child<QLabel>(finder, "lbAction");
+        for (int round = 0; round < 2; ++round) {
+            start->click();
+            QVERIFY(finder.isSearching());
+            QCOMPARE(start->text(), QStringLiteral("Cancel"));
+            QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
+            QTRY_COMPARE_WITH_TIMEOUT(action->text(), QStringLiteral("Search complete."), 8000);
+            QCOMPARE(start->text(), QStringLiteral("Start"));
+            QCOMPARE(child<QLabel>(finder, "lbIP")->text(), QString());
+            QVERIFY(!finder.isSearching());
+        }
+    }
+
+    // A cancel in the wait for late replies ends it for good: the time-out that was
+    // armed does not turn up later as "Search complete.".
+    void cancelDuringTheWaitReturnsToIdle()
+    {
+        Finder finder;
+        auto *start = child<QPushButton>(finder, "buStart");
+        auto *action = child<QLabel>(finder, "lbAction");
+        start->click();
+        QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
+        start->click();
+        QVERIFY(!finder.isSearching());
+        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QCOMPARE(child<QLabel>(finder, "lbIP")->text(), QStringLiteral("Canceled"));
+        QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
+        QTest::qWait(4500);
+        QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
+        QCOMPARE(start->text(), QStringLiteral("Start"));
+    }
+};
+
+QTEST_MAIN(TestFinder)
+#include "tst_finder.moc"
