@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Local database: storeDrivers() of 5 000 drivers beside the sqlite3 shell inserting the
 # same rows in one transaction, and makeImage() of 2 000 driver files of 256 KiB beside
-# cat of the same files.
+# cat of the same files. FILES=N makes the image smaller.
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
 tool=$build/bench/database/bench_database
@@ -11,20 +11,25 @@ count=5000
 files=${FILES:-2000}
 size=$((256 * 1024))
 
-# Wall-clock seconds of a command (output to $work/out), best of three.
+# Best of five; each run starts with the previous runs' writes on disk (sync), so that
+# neither side is slowed down by the other's write-back.
+runs=5
+# Wall-clock seconds of a command (output to $work/out).
 seconds() {
-    for _ in 1 2 3; do
+    for _ in $(seq $runs); do
         [ -n "${before:-}" ] && eval "$before"
+        sync
         local t0=$EPOCHREALTIME
         "$@" >"$work/out"
         local t1=$EPOCHREALTIME
         awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
     done | sort -n | head -n 1
 }
-# The smallest "seconds=" figure the program printed inside, best of three.
+# The smallest "seconds=" figure the program printed inside.
 inner() {
-    for _ in 1 2 3; do
+    for _ in $(seq $runs); do
         [ -n "${before:-}" ] && eval "$before"
+        sync
         "$@" | sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'
     done | sort -n | head -n 1
 }
