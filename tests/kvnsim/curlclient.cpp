@@ -1,6 +1,7 @@
 #include "curlclient.h"
 
 #include "peertool.h"
+#include "simfleet.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,4 +45,9 @@ CurlReply curlFetch(const QStringList &arguments, int timeoutMs)
         }
     }
     return reply;
+}
+
+QString deviceUrl(int device, const QString &path)
+{
+    return QStringLiteral("http://%1%2").arg(SimFleet::deviceAddress(device), path);
 }

@@ -22,3 +22,6 @@ struct CurlReply
 // Runs curl with the arguments (URL included) plus -sS and what is needed to capture the
 // answer; a test gives the method, data and options itself.
 CurlReply curlFetch(const QStringList &arguments, int timeoutMs = 30000);
+
+// http://<address of fleet device index><path>
+QString deviceUrl(int device, const QString &path);

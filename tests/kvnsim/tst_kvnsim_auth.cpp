@@ -14,11 +14,6 @@ namespace {
 
 const QString sessionPassword = "p&ss+w rd%";
 
-QString url(int device, const QString &path)
-{
-    return QStringLiteral("http://%1%2").arg(SimFleet::deviceAddress(device), path);
-}
-
 // The login form exactly as the manager posts it.
 QByteArray loginForm(const QString &password)
 {
@@ -36,7 +31,7 @@ CurlReply login(int device, const QByteArray &form, const QString &cookieJar = Q
                         QString::fromLatin1(form)};
     if (!cookieJar.isEmpty())
         options << "-c" << cookieJar;
-    return curlFetch(options + QStringList{url(device, "/checklogin.php")});
+    return curlFetch(options + QStringList{deviceUrl(device, "/checklogin.php")});
 }
 
 } // namespace
@@ -86,8 +81,8 @@ void TestKvnsimAuth::sessionLoginGivesACookieThatOpensActions()
 {
     const QString jar = m_directory.filePath("session.jar");
     // Without a session the device refuses every action.
-    QCOMPARE(curlFetch({"--data", "ac=create", url(0, "/binary/bin/backup")}).status, 403);
-    QCOMPARE(curlFetch({url(0, "/home1.php")}).header("Location"), QByteArray("/login.php"));
+    QCOMPARE(curlFetch({"--data", "ac=create", deviceUrl(0, "/binary/bin/backup")}).status, 403);
+    QCOMPARE(curlFetch({deviceUrl(0, "/home1.php")}).header("Location"), QByteArray("/login.php"));
 
     const CurlReply reply = login(0, loginForm(sessionPassword), jar);
     QCOMPARE(reply.status, 302);
@@ -96,12 +91,12 @@ void TestKvnsimAuth::sessionLoginGivesACookieThatOpensActions()
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("sessions").toInt(), 1);
 
     const CurlReply action =
-        curlFetch({"-b", jar, "--data", "ac=create", url(0, "/binary/bin/backup")});
+        curlFetch({"-b", jar, "--data", "ac=create", deviceUrl(0, "/binary/bin/backup")});
     QCOMPARE(action.status, 200);
     QVERIFY(!DeviceReply::parse(action.body).hasError);
-    QCOMPARE(curlFetch({"-b", jar, url(0, "/home1.php")}).status, 200);
+    QCOMPARE(curlFetch({"-b", jar, deviceUrl(0, "/home1.php")}).status, 200);
     // Reading the summary needs no session.
-    QCOMPARE(curlFetch({url(0, "/binary/info")}).status, 200);
+    QCOMPARE(curlFetch({deviceUrl(0, "/binary/info")}).status, 200);
 }
 
 void TestKvnsimAuth::refusedLogins_data()
@@ -121,8 +116,9 @@ void TestKvnsimAuth::refusedLogins_data()
 void TestKvnsimAuth::refusedLogins()
 {
     QFETCH(QByteArray, form);
-    const CurlReply reply =
-        form.isEmpty() ? curlFetch({"-X", "POST", url(0, "/checklogin.php")}) : login(0, form);
+    const CurlReply reply = form.isEmpty()
+                                ? curlFetch({"-X", "POST", deviceUrl(0, "/checklogin.php")})
+                                : login(0, form);
     QCOMPARE(reply.status, 302);
     QVERIFY(!reply.header("Location").isEmpty());
     QVERIFY(!reply.header("Location").contains("/home1.php"));
@@ -138,13 +134,14 @@ void TestKvnsimAuth::sessionIsPerDeviceAndEndsWithReboot()
         login(0, loginForm(sessionPassword)).header("Set-Cookie").split(';').first().mid(10);
     // Another device does not know the session.
     QCOMPARE(curlFetch({"-H", "Cookie: " + QString::fromLatin1(cookie), "--data", "ac=create",
-                        url(2, "/binary/bin/backup")})
+                        deviceUrl(2, "/binary/bin/backup")})
                  .status,
              403);
     QVERIFY(m_fleet.reboot(SimFleet::deviceAddress(0)));
-    QTRY_COMPARE_WITH_TIMEOUT(curlFetch({url(0, "/binary/info")}).status, 200, 10000);
-    QCOMPARE(curlFetch({"-b", jar, "--data", "ac=unknown", url(0, "/binary/bin/backup")}).status,
-             403);
+    QTRY_COMPARE_WITH_TIMEOUT(curlFetch({deviceUrl(0, "/binary/info")}).status, 200, 10000);
+    QCOMPARE(
+        curlFetch({"-b", jar, "--data", "ac=unknown", deviceUrl(0, "/binary/bin/backup")}).status,
+        403);
 }
 
 void TestKvnsimAuth::basicChallenge_data()
@@ -195,7 +192,7 @@ void TestKvnsimAuth::basicChallenge()
     if (!credentials.isEmpty())
         options << "--basic"
                 << "-u" << credentials;
-    const CurlReply reply = curlFetch(options + QStringList{url(device, path)});
+    const CurlReply reply = curlFetch(options + QStringList{deviceUrl(device, path)});
     QCOMPARE(reply.status, status);
     if (status == 401)
         QVERIFY(reply.header("WWW-Authenticate").startsWith("Basic realm="));
@@ -207,7 +204,7 @@ void TestKvnsimAuth::challengeThenCredentials()
     // manager's HTTP client does.
     m_fleet.clearRequests();
     const CurlReply reply =
-        curlFetch({"--anyauth", "-u", "admin:secret", url(1, "/admin/home1.php")});
+        curlFetch({"--anyauth", "-u", "admin:secret", deviceUrl(1, "/admin/home1.php")});
     QCOMPARE(reply.status, 200);
     const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(1));
     QCOMPARE(records.size(), 2);
@@ -227,13 +224,14 @@ void TestKvnsimAuth::refusalComesBeforeALargeBody()
     file.write(QByteArray(8 * 1024 * 1024, 'x'));
     file.close();
     m_fleet.clearRequests();
-    const CurlReply reply = curlFetch({"-F", "binfile=@" + path, url(0, "/binary/bin/upload")});
+    const CurlReply reply =
+        curlFetch({"-F", "binfile=@" + path, deviceUrl(0, "/binary/bin/upload")});
     QCOMPARE(reply.status, 403);
     // curl waited for "100 Continue", got the refusal, and never sent the body.
     const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(0));
     QCOMPARE(records.size(), 1);
     QVERIFY(records[0].toObject().value("bodyLength").toDouble() < 1024 * 1024);
-    QCOMPARE(curlFetch({url(0, "/binary/info")}).status, 200);
+    QCOMPARE(curlFetch({deviceUrl(0, "/binary/info")}).status, 200);
 }
 
 QTEST_GUILESS_MAIN(TestKvnsimAuth)

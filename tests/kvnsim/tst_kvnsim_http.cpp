@@ -15,14 +15,9 @@
 
 namespace {
 
-QString url(int device, const QString &path)
-{
-    return QStringLiteral("http://%1%2").arg(SimFleet::deviceAddress(device), path);
-}
-
 DeviceReply fetchReply(int device, const QString &path, const QStringList &options = {})
 {
-    const CurlReply reply = curlFetch(options + QStringList{url(device, path)});
+    const CurlReply reply = curlFetch(options + QStringList{deviceUrl(device, path)});
     if (reply.exitCode != 0 || reply.status != 200)
         return DeviceReply();
     return DeviceReply::parse(reply.body);
@@ -99,7 +94,7 @@ void TestKvnsimHttp::cleanupTestCase()
 
 void TestKvnsimHttp::summaryCarriesTheTreeColumns()
 {
-    const CurlReply raw = curlFetch({url(0, "/binary/info")});
+    const CurlReply raw = curlFetch({deviceUrl(0, "/binary/info")});
     QCOMPARE(raw.status, 200);
     QVERIFY(raw.header("Content-Type").startsWith("text/xml"));
     const DeviceReply reply = DeviceReply::parse(raw.body);
@@ -183,7 +178,7 @@ void TestKvnsimHttp::backupProcessListDownloadDelete()
     QCOMPARE(fetchReply(0, "/binary/info").params.value("lastbackup"), downloadName);
 
     // The image is a valid backup image: magic, kind "bak", payload size.
-    const CurlReply image = curlFetch({url(0, "/backups/" + downloadName)});
+    const CurlReply image = curlFetch({deviceUrl(0, "/backups/" + downloadName)});
     QCOMPARE(image.status, 200);
     QVERIFY(image.body.size() > 128);
     QCOMPARE(image.body.left(4), QByteArray("KVNI"));
@@ -191,14 +186,14 @@ void TestKvnsimHttp::backupProcessListDownloadDelete()
     QCOMPARE(qint64(qFromBigEndian<quint32>(image.body.constData() + 12)),
              qint64(image.body.size() - 128));
     // The list entry names the same image.
-    QCOMPARE(curlFetch({url(0, "/backups/" + created)}).body, image.body);
+    QCOMPARE(curlFetch({deviceUrl(0, "/backups/" + created)}).body, image.body);
 
     const DeviceReply deleted =
         fetchReply(0, "/binary/bin/backup",
                    {"--data", "ac=del&img=backup-2015-04-07-1.bin&img=" + downloadName});
     QVERIFY2(deleted.wellFormed && !deleted.hasError, qPrintable(deleted.error));
     QCOMPARE(fetchReply(0, "/binary/backups").strings, QStringList({"backup-2015-04-08-16-52-1"}));
-    QCOMPARE(curlFetch({url(0, "/backups/" + downloadName)}).status, 404);
+    QCOMPARE(curlFetch({deviceUrl(0, "/backups/" + downloadName)}).status, 404);
 }
 
 void TestKvnsimHttp::backupErrors_data()
@@ -287,7 +282,7 @@ void TestKvnsimHttp::driverFiles()
     QFETCH(QString, query);
     QFETCH(int, status);
     QFETCH(int, size);
-    const CurlReply reply = curlFetch({url(device, "/binary/getfile?fn=" + query)});
+    const CurlReply reply = curlFetch({deviceUrl(device, "/binary/getfile?fn=" + query)});
     QCOMPARE(reply.status, status);
     if (size < 0)
         return;
@@ -305,14 +300,14 @@ void TestKvnsimHttp::driverFiles()
 
 void TestKvnsimHttp::webPages()
 {
-    const CurlReply index = curlFetch({url(0, "/index.html")});
+    const CurlReply index = curlFetch({deviceUrl(0, "/index.html")});
     QCOMPARE(index.status, 200);
     QVERIFY(index.header("Content-Type").startsWith("text/html"));
     QVERIFY(index.body.contains("kvn-http"));
-    QCOMPARE(curlFetch({url(0, "/admin/home1.php")}).status, 200);
-    QCOMPARE(curlFetch({url(0, "/no/such/page")}).status, 404);
+    QCOMPARE(curlFetch({deviceUrl(0, "/admin/home1.php")}).status, 200);
+    QCOMPARE(curlFetch({deviceUrl(0, "/no/such/page")}).status, 404);
     // HEAD answers the head only (curl -I prints that head as its output).
-    const CurlReply head = curlFetch({"-I", url(0, "/index.html")});
+    const CurlReply head = curlFetch({"-I", deviceUrl(0, "/index.html")});
     QCOMPARE(head.status, 200);
     QVERIFY(!head.body.contains("<html"));
     QCOMPARE(head.header("Content-Length").toInt(), index.body.size());
@@ -326,10 +321,10 @@ void TestKvnsimHttp::rebootGoesOfflineAndComesBack()
     const DeviceReply reply = fetchReply(0, "/binary/bin/reboot");
     QVERIFY(reply.wellFormed && !reply.hasError);
     // Offline: the address refuses connections (curl exit code 7).
-    QCOMPARE(curlFetch({"--connect-timeout", "2", url(0, "/binary/info")}).exitCode, 7);
+    QCOMPARE(curlFetch({"--connect-timeout", "2", deviceUrl(0, "/binary/info")}).exitCode, 7);
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("online").toBool(), false);
     // Back after the reboot time with a new boot time.
-    QTRY_COMPARE_WITH_TIMEOUT(curlFetch({url(0, "/binary/info")}).status, 200, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(curlFetch({deviceUrl(0, "/binary/info")}).status, 200, 10000);
     const QJsonObject state = m_fleet.device(SimFleet::deviceAddress(0));
     QVERIFY(state.value("online").toBool());
     QVERIFY(state.value("bootTime").toString() > bootBefore);
@@ -341,7 +336,7 @@ void TestKvnsimHttp::recordHoldsMethodHeadersLengthAndDigest()
     m_fleet.clearRequests();
     const QByteArray body = "<xml><printer name=\"Laser1\" /></xml>\n";
     QCOMPARE(curlFetch({"--data-binary", QString::fromLatin1(body), "-H", "X-Test: 42",
-                        url(1, "/binary/printers")})
+                        deviceUrl(1, "/binary/printers")})
                  .status,
              200);
     const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(1));

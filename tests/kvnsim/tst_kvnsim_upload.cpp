@@ -2,6 +2,7 @@
 #include "curlclient.h"
 #include "devicereply.h"
 #include "peertool.h"
+#include "scratchfile.h"
 #include "simfleet.h"
 #include "testimages.h"
 
@@ -9,15 +10,6 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QString url(int device, const QString &path)
-{
-    return QStringLiteral("http://%1%2").arg(SimFleet::deviceAddress(device), path);
-}
-
-} // namespace
 
 class TestKvnsimUpload : public QObject
 {
@@ -39,7 +31,6 @@ private:
     // Posts content as the manager does: its own multipart body with boundary 8fzn2L.
     CurlReply post(int device, const QString &path, const QByteArray &field,
                    const QByteArray &content, const QString &fileName = "image.bin");
-    QString writeFile(const QString &name, const QByteArray &content);
 
     SimFleet m_fleet;
     QTemporaryDir m_directory;
@@ -63,22 +54,15 @@ void TestKvnsimUpload::cleanupTestCase()
     QVERIFY2(m_fleet.stop(), qPrintable(m_fleet.output()));
 }
 
-QString TestKvnsimUpload::writeFile(const QString &name, const QByteArray &content)
-{
-    const QString path = m_directory.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
-    return path;
-}
-
 CurlReply TestKvnsimUpload::post(int device, const QString &path, const QByteArray &field,
                                  const QByteArray &content, const QString &fileName)
 {
     const QString body =
-        writeFile("body.txt", TestImages::multipartBody(field, "C:\\images\\" + fileName, content));
+        writeScratchFile(m_directory, "body.txt",
+                         TestImages::multipartBody(field, "C:\\images\\" + fileName, content));
     return curlFetch({"-H", "Content-type: " + TestImages::multipartType(), "-H",
-                      "Cache-Control: no-cache", "--data-binary", "@" + body, url(device, path)});
+                      "Cache-Control: no-cache", "--data-binary", "@" + body,
+                      deviceUrl(device, path)});
 }
 
 void TestKvnsimUpload::imageChecks_data()
@@ -147,26 +131,27 @@ void TestKvnsimUpload::imageChecks()
     QVERIFY(parsed.wellFormed);
     QCOMPARE(parsed.hasError, !error.isEmpty());
     QCOMPARE(parsed.error, error);
-    const DeviceReply info = DeviceReply::parse(curlFetch({url(0, "/binary/info")}).body);
+    const DeviceReply info = DeviceReply::parse(curlFetch({deviceUrl(0, "/binary/info")}).body);
     QCOMPARE(info.params.value("swversion"), swversion);
     QCOMPARE(info.params.value("fwversion"), fwversion);
 }
 
 void TestKvnsimUpload::standardMultipartAndChunkedBodies()
 {
-    const QString image = writeFile("kvn-16.1.9.bin", TestImages::image("sw", 16, 1, 9, 70000));
-    CurlReply reply = curlFetch({"-F", "binfile=@" + image, url(0, "/binary/bin/upload")});
+    const QString image =
+        writeScratchFile(m_directory, "kvn-16.1.9.bin", TestImages::image("sw", 16, 1, 9, 70000));
+    CurlReply reply = curlFetch({"-F", "binfile=@" + image, deviceUrl(0, "/binary/bin/upload")});
     QCOMPARE(reply.status, 200);
     QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.9"));
 
     // A chunked body of the manager's multipart form.
-    const QString body = writeFile(
-        "chunked.txt",
+    const QString body = writeScratchFile(
+        m_directory, "chunked.txt",
         TestImages::multipartBody("binfile", "x.bin", TestImages::image("sw", 16, 1, 10, 100000)));
     m_fleet.clearRequests();
     reply = curlFetch({"-H", "Content-Type: " + TestImages::multipartType(), "-H",
                        "Transfer-Encoding: chunked", "--data-binary", "@" + body,
-                       url(0, "/binary/bin/upload")});
+                       deviceUrl(0, "/binary/bin/upload")});
     QCOMPARE(reply.status, 200);
     QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.10"));
     const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(0));
@@ -215,7 +200,8 @@ void TestKvnsimUpload::installImageAddsQueuesDriversAndFiles()
     QVERIFY2(!parsed.hasError, qPrintable(parsed.error));
     QCOMPARE(parsed.response, QString("Installed 1 queues, 1 drivers and 2 driver files"));
 
-    const DeviceReply details = DeviceReply::parse(curlFetch({url(3, "/binary/details")}).body);
+    const DeviceReply details =
+        DeviceReply::parse(curlFetch({deviceUrl(3, "/binary/details")}).body);
     QCOMPARE(details.printers.size(), 1);
     QCOMPARE(details.printers[0].value("name"), QString("Drücker & Co"));
     QCOMPARE(details.printers[0].value("printer-location"), QString("Büro"));
@@ -225,8 +211,8 @@ void TestKvnsimUpload::installImageAddsQueuesDriversAndFiles()
     QCOMPARE(details.drivers[0].value("environment"), QString("Windows x64"));
     QCOMPARE(details.drivers[0].value("files"), "new.dll|" + longName);
     QCOMPARE(details.drivers[0].value("init"), QString("II"));
-    QCOMPARE(curlFetch({url(3, "/binary/getfile?fn=new.dll")}).body, first);
-    QCOMPARE(curlFetch({url(3, "/binary/getfile?fn=" + longName)}).body, second);
+    QCOMPARE(curlFetch({deviceUrl(3, "/binary/getfile?fn=new.dll")}).body, first);
+    QCOMPARE(curlFetch({deviceUrl(3, "/binary/getfile?fn=" + longName)}).body, second);
 }
 
 void TestKvnsimUpload::brokenInstallImages_data()
@@ -256,8 +242,8 @@ void TestKvnsimUpload::brokenInstallImages()
 
 void TestKvnsimUpload::oldProtocolUploadAndApply()
 {
-    QCOMPARE(curlFetch({url(1, "/binary/info")}).status, 404);
-    QCOMPARE(curlFetch({url(1, "/binary/details")}).status, 404);
+    QCOMPARE(curlFetch({deviceUrl(1, "/binary/info")}).status, 404);
+    QCOMPARE(curlFetch({deviceUrl(1, "/binary/details")}).status, 404);
     const QByteArray marker = "Error:&nbsp;</font>";
 
     CurlReply reply = post(1, "/admin/sw_upload.php", "binfile",
@@ -266,24 +252,24 @@ void TestKvnsimUpload::oldProtocolUploadAndApply()
     QVERIFY(reply.body.contains(marker + "Invalid image: wrong magic."));
     reply = post(1, "/admin/sw_upload.php", "binfile", TestImages::image("fw", 11, 3, 0, 10));
     QVERIFY(reply.body.contains(marker + "This image type is not supported."));
-    reply = curlFetch({"--data", "in=never.bin", url(1, "/cgi-bin/apply.cgi")});
+    reply = curlFetch({"--data", "in=never.bin", deviceUrl(1, "/cgi-bin/apply.cgi")});
     QVERIFY(reply.body.contains(marker + "No uploaded image named never.bin."));
 
     // A module: uploaded, applied, the device stays an old one.
     reply =
         post(1, "/admin/sw_upload.php", "binfile", TestImages::image("mod", 11, 4, 0, 10), "m.bin");
     QVERIFY(!reply.body.contains(marker));
-    reply = curlFetch({"--data", "in=m.bin", url(1, "/cgi-bin/apply.cgi")});
+    reply = curlFetch({"--data", "in=m.bin", deviceUrl(1, "/cgi-bin/apply.cgi")});
     QVERIFY(!reply.body.contains(marker));
-    QCOMPARE(curlFetch({url(1, "/binary/info")}).status, 404);
+    QCOMPARE(curlFetch({deviceUrl(1, "/binary/info")}).status, 404);
 
     // New software makes it a device the manager can handle.
     reply =
         post(1, "/admin/sw_upload.php", "binfile", TestImages::image("sw", 16, 2, 0, 10), "sw.bin");
     QVERIFY(!reply.body.contains(marker));
-    reply = curlFetch({"--data", "in=sw.bin", url(1, "/cgi-bin/apply.cgi")});
+    reply = curlFetch({"--data", "in=sw.bin", deviceUrl(1, "/cgi-bin/apply.cgi")});
     QVERIFY(!reply.body.contains(marker));
-    const DeviceReply info = DeviceReply::parse(curlFetch({url(1, "/binary/info")}).body);
+    const DeviceReply info = DeviceReply::parse(curlFetch({deviceUrl(1, "/binary/info")}).body);
     QCOMPARE(info.params.value("swversion"), QString("16.2.0"));
 }
 

@@ -165,10 +165,11 @@ void HttpConnection::process()
                 terminator = 2;
             }
             if (headEnd < 0) {
-                if (m_in.size() - m_inPos > maxHeadSize)
-                    reject(431);
-                else if (m_in.indexOf('\n', m_inPos) < 0 && m_in.size() - m_inPos > maxRequestLine)
+                const qsizetype lineEnd = m_in.indexOf('\n', m_inPos);
+                if ((lineEnd < 0 ? m_in.size() : lineEnd) - m_inPos > maxRequestLine)
                     reject(414);
+                else if (m_in.size() - m_inPos > maxHeadSize)
+                    reject(431);
                 break;
             }
             if (headEnd - m_inPos > maxHeadSize) {
