@@ -24,7 +24,7 @@ struct ColumnDefault
 };
 
 // The columns in column-number order; the icon column's title is a single blank.
-const ColumnDefault columnDefaults[KVNTree::columnCount] = {
+const ColumnDefault columnDefaults[KVNTree::numberOfColumns] = {
     {"icon", " ", true},
     {"ipaddr", QT_TRANSLATE_NOOP("KVNTree", "IP Address"), true},
     {"hostname", QT_TRANSLATE_NOOP("KVNTree", "Host Name"), true},
@@ -91,7 +91,7 @@ void KVNTree::createColumns()
 {
     m_columns.clear();
     m_columnMap.clear();
-    for (int number = 0; number < columnCount; ++number) {
+    for (int number = 0; number < numberOfColumns; ++number) {
         const ColumnDefault &d = columnDefaults[number];
         KVNColumn column;
         column.key = QString::fromLatin1(d.key);
@@ -103,7 +103,7 @@ void KVNTree::createColumns()
         m_columns.append(column);
         m_columnMap.insert(column.key, number);
     }
-    setColumnCount(columnCount);
+    setColumnCount(numberOfColumns);
 }
 
 void KVNTree::loadSettings()
@@ -115,7 +115,7 @@ void KVNTree::loadSettings()
     if (settings.contains(QStringLiteral("Magic")) &&
         settings.value(QStringLiteral("Magic")).toInt() == 3) {
         const int size = settings.beginReadArray(QStringLiteral("columns"));
-        for (int i = 0; i < qMin(size, int(columnCount)); ++i) {
+        for (int i = 0; i < qMin(size, int(numberOfColumns)); ++i) {
             settings.setArrayIndex(i);
             KVNColumn &column = m_columns[i];
             column.position = settings.value(QStringLiteral("index"), column.position).toInt();
@@ -161,6 +161,7 @@ void KVNTree::loadSettings()
         m_refreshInterval = minimumRefreshInterval;
 
     header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    header()->setMinimumSectionSize(20);
     setColumnWidth(0, 20);
     sortByColumn(1, Qt::AscendingOrder);
     setSortingEnabled(true);
@@ -253,6 +254,8 @@ void KVNTree::storeColumnState()
 
 void KVNTree::applyColumns()
 {
+    // The icon column is narrower than the style's default minimum.
+    header()->setMinimumSectionSize(20);
     setColumnWidth(0, 20);
     if (m_shortView) {
         for (int number = 0; number <= 2; ++number) {
@@ -273,7 +276,7 @@ void KVNTree::applyColumns()
         for (const KVNColumn &column : std::as_const(byPosition)) {
             const int visual = header()->visualIndex(column.number);
             if (visual != column.position && column.position >= 0 &&
-                column.position < columnCount)
+                column.position < numberOfColumns)
                 header()->moveSection(visual, column.position);
         }
         for (const KVNColumn &column : std::as_const(m_columns)) {
@@ -294,7 +297,7 @@ void KVNTree::setView(bool shortview)
     }
     storeColumnState();
     m_shortView = true;
-    for (int number = 3; number < columnCount; ++number)
+    for (int number = 3; number < numberOfColumns; ++number)
         setColumnHidden(number, true);
     resizeColumnToContents(1);
     resizeColumnToContents(2);
@@ -302,7 +305,7 @@ void KVNTree::setView(bool shortview)
 
 void KVNTree::adjust()
 {
-    for (int number = 1; number < columnCount; ++number) {
+    for (int number = 1; number < numberOfColumns; ++number) {
         if (!isColumnHidden(number))
             resizeColumnToContents(number);
     }

@@ -29,7 +29,7 @@ public:
     virtual void loadSettings();
     virtual void saveSettings();
 
-    static constexpr int columnCount = 18;
+    static constexpr int numberOfColumns = 18;
     static constexpr int maximumRunning = 5;
 
     // Devices

@@ -130,7 +130,7 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
 {
     item->loaded = true;
     if (error) {
-        for (int column = 2; column < columnCount; ++column)
+        for (int column = 2; column < numberOfColumns; ++column)
             item->setText(column, QString());
         const int shownSecond = header()->logicalIndex(2);
         if (shownSecond >= 2)

@@ -1,0 +1,484 @@
+// The device tree without devices on the network: columns, settings, adding hosts,
+// selection rules, menus, passwords, the version rule and the local backup store.
+#include "app/appsettings.h"
+#include "app/eventlog.h"
+#include "app/startup.h"
+#include "device/deviceversion.h"
+#include "device/kvnrequest.h"
+#include "views/backupstore.h"
+#include "views/kvntree.h"
+#include "views/kvntreeitem.h"
+#include "views/kvntreemenu.h"
+#include "views/passworddialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QStringList g_entries;
+void captureEntry(int kind, const QString &text)
+{
+    g_entries << QString::number(kind) + QLatin1Char(' ') + text;
+}
+
+QString settingsFile()
+{
+    return ScopedSettings().fileName();
+}
+
+QStringList shownTitles(const KVNTree &tree)
+{
+    QStringList titles;
+    for (int visual = 0; visual < tree.columnCount(); ++visual) {
+        const int logical = tree.header()->logicalIndex(visual);
+        if (!tree.isColumnHidden(logical))
+            titles << tree.headerItem()->text(logical);
+    }
+    return titles;
+}
+
+// Runs `step` on the next modal dialog that opens.
+void whenModal(std::function<void(QWidget *)> step)
+{
+    QTimer::singleShot(0, [step] {
+        QWidget *widget = QApplication::activeModalWidget();
+        if (!widget) {
+            whenModal(step);
+            return;
+        }
+        step(widget);
+    });
+}
+
+} // namespace
+
+class TestTreeBasics : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        setApplicationNames();
+        EventLog::setSink(&captureEntry);
+    }
+
+    void init()
+    {
+        QFile::remove(settingsFile());
+        g_entries.clear();
+        KVNRequest::clearPasswordCache();
+    }
+
+    void defaults()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        QCOMPARE(tree.columnCount(), 18);
+        QCOMPARE(shownTitles(tree), (QStringList{" ", "IP Address", "Host Name", "SW Version",
+                                                 "Status", "HW Address", "Time", "Date"}));
+        QCOMPARE(tree.refreshInterval(), 60);
+        QVERIFY(tree.autoRefresh());
+        QVERIFY(tree.updateCheck);
+        QVERIFY(!tree.autoDownload);
+        const QString expected =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            "/Korvath/Korvath KVN Manager/backups";
+        QCOMPARE(tree.backupDirectory, expected);
+        QVERIFY(QDir(expected).exists());
+        QCOMPARE(tree.columnWidth(0), 20);
+        QCOMPARE(tree.header()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(tree.header()->sortIndicatorSection(), 1);
+        QCOMPARE(tree.selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    void refreshIntervalFloor()
+    {
+        {
+            ScopedSettings settings;
+            settings.setValue("KVNTree/refreshival", 10);
+        }
+        KVNTree tree;
+        tree.loadSettings();
+        QCOMPARE(tree.refreshInterval(), 30);
+    }
+
+    void settingsRoundTripWithoutPasswords()
+    {
+        {
+            KVNTree tree;
+            tree.loadSettings();
+            QVERIFY(tree.addHost("10.20.30.40", true, "s3cr3t-one"));
+            QVERIFY(tree.addHost("10.20.30.41", false, QString()));
+            tree.setPassword("10.20.30.41", "s3cr3t-two");
+            tree.setColumnHidden(5, false); // FW Version shown
+            tree.setColumnWidth(2, 222);
+            tree.header()->moveSection(tree.header()->visualIndex(4), 1);
+            tree.backupDirectory = QDir::tempPath() + "/kvn-backups-test";
+            tree.setAutoRefresh(false, 45);
+            tree.saveSettings();
+        }
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(!stored.contains("s3cr3t"));
+        QVERIFY(!stored.contains("passwd"));
+        QVERIFY(stored.contains("10.20.30.40"));
+
+        KVNRequest::clearPasswordCache();
+        KVNTree tree;
+        tree.loadSettings();
+        QCOMPARE(tree.topLevelItemCount(), 2);
+        QCOMPARE(tree.row(0)->host, QStringLiteral("10.20.30.40"));
+        QVERIFY(tree.row(0)->ssl);
+        QVERIFY(KVNRequest::hostSsl("10.20.30.40"));
+        QVERIFY(tree.row(0)->password.isEmpty());
+        QVERIFY(!tree.isColumnHidden(5));
+        QCOMPARE(tree.columnWidth(2), 222);
+        QCOMPARE(tree.header()->visualIndex(4), 1);
+        QCOMPARE(tree.refreshInterval(), 45);
+        QVERIFY(!tree.autoRefresh());
+        QCOMPARE(tree.backupDirectory, QDir::tempPath() + "/kvn-backups-test");
+    }
+
+    void olderPasswordStillRead()
+    {
+        {
+            ScopedSettings settings;
+            settings.beginGroup("KVNTree");
+            settings.beginWriteArray("server");
+            settings.setArrayIndex(0);
+            settings.setValue("host", "10.9.9.9");
+            settings.setValue("passwd", "legacy");
+            settings.setValue("cipher", QByteArray("\x01\x02", 2));
+            settings.endArray();
+        }
+        KVNTree tree;
+        tree.loadSettings();
+        QCOMPARE(tree.row(0)->password, QStringLiteral("legacy"));
+        QCOMPARE(tree.row(0)->cipher, QByteArray("\x01\x02", 2));
+        QVERIFY(KVNRequest::hasCachedPassword("10.9.9.9"));
+        tree.saveSettings();
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("legacy"));
+    }
+
+    void deviceListWrittenOnEveryChange()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.addHost("10.1.1.1", false, QString());
+        tree.addHost("10.1.1.2", false, QString());
+        {
+            ScopedSettings settings;
+            QCOMPARE(settings.beginReadArray("KVNTree/server"), 2);
+        }
+        tree.row(0)->setSelected(true);
+        tree.removeSelected();
+        ScopedSettings settings;
+        QCOMPARE(settings.beginReadArray("KVNTree/server"), 1);
+        settings.setArrayIndex(0);
+        QCOMPARE(settings.value("host").toString(), QStringLiteral("10.1.1.2"));
+    }
+
+    void addHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("dotted") << "192.168.0.10" << true << "192.168.0.10" << "";
+        QTest::newRow("name") << "localhost" << true << "127.0.0.1" << "localhost";
+        QTest::newRow("four digits are a name") << "192.168.0.1000" << false << "" << "";
+        QTest::newRow("out of range") << "999.1.1.1" << false << "" << "";
+        QTest::newRow("unknown name") << "no-such-host.invalid" << false << "" << "";
+    }
+
+    void addHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, added);
+        KVNTree tree;
+        tree.loadSettings();
+        QCOMPARE(tree.addHost(host, false, QString()), added);
+        if (added) {
+            QTEST(tree.topLevelItem(0)->text(1), "address");
+            QTEST(tree.topLevelItem(0)->text(2), "name");
+            QVERIFY(g_entries.isEmpty());
+        } else {
+            QCOMPARE(tree.topLevelItemCount(), 0);
+            QCOMPARE(g_entries,
+                     QStringList{"1 " + QStringLiteral("Failed to resolve host name \"%1\".").arg(host)});
+        }
+    }
+
+    void duplicatesByAddressIgnored()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        QVERIFY(tree.addHost("127.0.0.1", false, QString()));
+        QVERIFY(!tree.addHost("localhost", false, QString()));
+        QVERIFY(!tree.addHost("127.0.0.1", false, QString()));
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        QVERIFY(g_entries.isEmpty());
+    }
+
+    void selection()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        for (const char *host : {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"})
+            tree.addHost(host, false, QString());
+        QSignalSpy spy(&tree, &KVNTree::kvnsSelected);
+        tree.row(0)->ok = tree.row(1)->ok = true;
+        tree.row(3)->notCompatible = true;
+
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        // As the user does it: a click, then control-clicks.
+        auto click = [&tree](int row, Qt::KeyboardModifiers modifiers) {
+            const QRect rect = tree.visualItemRect(tree.row(row));
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers,
+                              QPoint(rect.left() + 10, rect.center().y()));
+        };
+        click(0, Qt::NoModifier);
+        click(1, Qt::ControlModifier);
+        click(2, Qt::ControlModifier); // never answered: taken out again
+        QCOMPARE(spy.last(), (QVariantList{2, 0}));
+        QCOMPARE(tree.selectedHosts(), (QStringList{"10.0.0.1", "10.0.0.2"}));
+
+        click(3, Qt::NoModifier);
+        QCOMPARE(spy.last(), (QVariantList{0, 1}));
+        tree.clearSelection();
+        QCOMPARE(spy.last(), (QVariantList{0, 0}));
+        QCOMPARE(tree.selectedHosts(), QStringList());
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("c");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("one device")
+            << 1 << 0
+            << QStringList{"Install software", "Manage backup images", "Install queues and drivers",
+                           "Duplicate queues and drivers", "Check for software updates", "",
+                           "Reboot", "Homepage", "", "Remove from list", "Enter HTTP password",
+                           "Refresh"};
+        QTest::newRow("two devices")
+            << 2 << 0
+            << QStringList{"Install software", "Install queues and drivers",
+                           "Check for software updates", "", "Reboot", "", "Remove from list",
+                           "Enter HTTP password", "Refresh"};
+        QTest::newRow("one incompatible")
+            << 0 << 1
+            << QStringList{"Install software", "Check for software updates", "Homepage", "",
+                           "Remove from list", "Enter HTTP password", "Refresh"};
+        QTest::newRow("mixed") << 1 << 1 << QStringList();
+    }
+
+    void menus()
+    {
+        QFETCH(int, n);
+        QFETCH(int, c);
+        QFETCH(QStringList, entries);
+        KVNTreeMenu menu(nullptr, n, c);
+        QStringList texts;
+        for (QAction *action : menu.actions())
+            texts << action->text();
+        QCOMPARE(texts, entries);
+        if (n >= 1 && c >= 1)
+            QCOMPARE(g_entries, QStringList{"0 Context menu error!"});
+        const QHash<QString, int> codes = {
+            {"Install software", 0}, {"Remove from list", 3}, {"Reboot", 4},
+            {"Install queues and drivers", 5}, {"Homepage", 7}, {"Enter HTTP password", 8},
+            {"Manage backup images", 9}, {"Duplicate queues and drivers", 11}, {"Refresh", 12},
+            {"Check for software updates", 13}};
+        for (QAction *action : menu.actions()) {
+            if (!action->isSeparator())
+                QCOMPARE(action->data().toInt(), codes.value(action->text()));
+        }
+    }
+
+    void shortViewKeepsTheLayout()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.show();
+        tree.setColumnWidth(4, 133);
+        tree.header()->moveSection(tree.header()->visualIndex(6), 2);
+        QList<int> order;
+        for (int i = 0; i < 18; ++i)
+            order << tree.header()->logicalIndex(i);
+        tree.setView(true);
+        for (int column = 3; column < 18; ++column)
+            QVERIFY(tree.isColumnHidden(column));
+        tree.setView(false);
+        QCOMPARE(tree.columnWidth(4), 133);
+        QList<int> after;
+        for (int i = 0; i < 18; ++i)
+            after << tree.header()->logicalIndex(i);
+        QCOMPARE(after, order);
+        QCOMPARE(shownTitles(tree).size(), 8);
+    }
+
+    void itemTextsAndReloadMarks()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.addHost("10.0.0.7", false, QString());
+        KVNTreeItem *item = tree.row(0);
+        item->setText(3, "16.2.1");
+        item->setText(5, "3.1");
+        QCOMPARE(tree.itemTexts(item, {"ipaddr", "nokey", "swversion", "fwversion"}),
+                 (QStringList{"10.0.0.7", "16.2.1", "3.1"}));
+        item->loaded = true;
+        tree.markForReload({"10.0.0.8", "10.0.0.7"});
+        QVERIFY(!item->loaded);
+        QCOMPARE(item->data(3, Qt::ToolTipRole).toString(), QString());
+        item->setIcon(3, QIcon(":/res/mini_pix_warning.xpm"));
+        QCOMPARE(item->data(3, Qt::ToolTipRole).toString(),
+                 QStringLiteral("A software update is available."));
+        QCOMPARE(item->data(2, Qt::ToolTipRole).toString(), QString());
+    }
+
+    void passwordDialogShapes()
+    {
+        PasswordDialog add;
+        QCOMPARE(add.windowTitle(), QStringLiteral("Add KVN"));
+        QVERIFY(add.findChild<QDialogButtonBox *>("buttonBox"));
+        QCOMPARE(add.findChildren<QLineEdit *>().size(), 2);
+
+        PasswordDialog one({"kvn-a"}, {"old"});
+        QCOMPARE(one.windowTitle(), QStringLiteral("kvn-a Enter HTTP Password"));
+        QCOMPARE(one.passwordList(), QStringList{"old"});
+        QCOMPARE(one.findChildren<QLineEdit *>().first()->echoMode(), QLineEdit::Password);
+
+        PasswordDialog two({"a", "b"}, {"1"});
+        QCOMPARE(two.windowTitle(), QStringLiteral("Enter HTTP Password"));
+        QStringList labels;
+        for (QLabel *label : two.findChildren<QLabel *>())
+            labels << label->text();
+        QCOMPARE(labels, (QStringList{"KVN", "Password", "a", "b"}));
+        // Lists of different lengths: every field starts empty.
+        QCOMPARE(two.passwordList(), (QStringList{"", ""}));
+    }
+
+    void editPasswords()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.addHost("10.0.0.1", false, "first");
+        tree.addHost("10.0.0.2", false, QString());
+        tree.row(0)->ok = tree.row(1)->ok = true;
+        tree.row(0)->loaded = tree.row(1)->loaded = true;
+        tree.row(0)->setSelected(true);
+        tree.row(1)->setSelected(true);
+        whenModal([](QWidget *widget) {
+            auto edits = widget->findChildren<QLineEdit *>();
+            QCOMPARE(edits.size(), 2);
+            QCOMPARE(edits.at(0)->text(), QStringLiteral("first"));
+            edits.at(0)->clear(); // emptied: the cache keeps the old password
+            edits.at(1)->setText("second");
+            static_cast<QDialog *>(widget)->accept();
+        });
+        tree.editKVN();
+        QCOMPARE(tree.row(0)->password, QString());
+        QCOMPARE(tree.row(1)->password, QStringLiteral("second"));
+        QVERIFY(!tree.row(0)->loaded);
+        QVERIFY(!tree.row(1)->loaded);
+        QVERIFY(KVNRequest::hasCachedPassword("10.0.0.1"));
+        QVERIFY(KVNRequest::hasCachedPassword("10.0.0.2"));
+    }
+
+    void addFromTheDialog()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.setAutoRefresh(false, 60);
+        whenModal([](QWidget *widget) {
+            widget->findChild<QLineEdit *>("hostEdit")->setText("10.3.3.3");
+            static_cast<QDialog *>(widget)->accept();
+        });
+        tree.addKVN();
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        QCOMPARE(tree.row(0)->host, QStringLiteral("10.3.3.3"));
+        whenModal([](QWidget *widget) { static_cast<QDialog *>(widget)->accept(); });
+        tree.addKVN(); // empty host: nothing
+        QCOMPARE(tree.topLevelItemCount(), 1);
+    }
+
+    void versions_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("candidate");
+        QTest::addColumn<bool>("newer");
+        QTest::addColumn<bool>("newerWider");
+        QTest::newRow("patch") << "15.4.2" << "15.4.3" << true << true;
+        QTest::newRow("minor") << "15.4.2" << "15.5.0" << false << true;
+        QTest::newRow("major") << "15.4.2" << "16.0.0" << false << false;
+        QTest::newRow("older") << "15.4.2" << "15.4.1" << false << false;
+        QTest::newRow("same") << "15.4.2" << "15.4.2" << false << false;
+        QTest::newRow("older minor, newer patch") << "15.4.2" << "15.3.9" << false << false;
+        QTest::newRow("numbers, not text") << "15.4.9" << "15.4.10" << true << true;
+        QTest::newRow("empty") << "" << "15.4.3" << false << false;
+        QTest::newRow("two parts") << "15.4" << "15.4.3" << false << false;
+        QTest::newRow("letters") << "15.4.2" << "15.4.3a" << false << false;
+    }
+
+    void versions()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, candidate);
+        QTEST(isNewerDeviceVersion(current, candidate, false), "newer");
+        QTEST(isNewerDeviceVersion(current, candidate, true), "newerWider");
+    }
+
+    void plainFileNames_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("plain") << "backup-2015-04-08-1.bin" << "backup-2015-04-08-1.bin";
+        QTest::newRow("path") << "/var/backups/b.bin" << "b.bin";
+        QTest::newRow("windows path") << "C:\\x\\b.bin" << "b.bin";
+        QTest::newRow("dot dot") << "../.." << "";
+        QTest::newRow("dot") << "a/." << "";
+        QTest::newRow("trailing slash") << "a/" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void plainFileNames()
+    {
+        QFETCH(QString, image);
+        QTEST(BackupStore::plainFileName(image), "plain");
+    }
+
+    void localBackups()
+    {
+        QTemporaryDir root;
+        QCOMPARE(BackupStore::newestLocalBackup("kvn", root.path()), QDate());
+        QDir(root.path()).mkdir("KVN-7");
+        QCOMPARE(BackupStore::newestLocalBackup("kvn-7", root.path()), QDate());
+        for (const char *name : {"backup-2015-04-07-1.bin", "backup-2015-04-09-2.bin",
+                                 "backup-2016-13-01-1.bin", "backup-2017-01.bin",
+                                 "other-2018-01-01-1.bin", "backup-2019-01-01-1.txt"}) {
+            QFile file(root.filePath(QStringLiteral("KVN-7/") + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(BackupStore::newestLocalBackup("kvn-7", root.path()), QDate(2015, 4, 9));
+        QCOMPARE(BackupStore::imageDate("backup-2015-04-08-1.bin"), QDate(2015, 4, 8));
+        QCOMPARE(BackupStore::newestLocalBackup("kvn-7", QString()), QDate());
+    }
+};
+
+QTEST_MAIN(TestTreeBasics)
+#include "tst_treebasics.moc"
