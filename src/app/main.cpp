@@ -1,9 +1,8 @@
 #include "app/guihooks.h"
+#include "app/orragui.h"
 #include "app/startup.h"
-#include "app/version.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -13,11 +12,11 @@ int main(int argc, char *argv[])
     setApplicationNames();
     installGuiHooks();
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("OrraGui"));
-    window.setWindowTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                                      displayVersion()));
-    window.resize(976, 575);
-    window.show();
-    return application.exec();
+    // The window lives until the process ends; quit() saves its state on the way out.
+    auto *window = new OrraGui;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, window, &OrraGui::quit);
+    window->show();
+    const int code = application.exec();
+    delete window;
+    return code;
 }

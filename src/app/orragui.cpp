@@ -1,0 +1,403 @@
+#include "app/orragui.h"
+
+#include "app/appsettings.h"
+#include "app/debuglog.h"
+#include "app/log.h"
+#include "app/version.h"
+#include "device/kvninfo.h"
+#include "queues/database.h"
+#include "ui_orragui.h"
+#include "views/kvntree.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+const QString leftArrow = QStringLiteral(":/buttons/left_arrow.png");
+const QString rightArrow = QStringLiteral(":/buttons/right_arrow.png");
+} // namespace
+
+OrraGui::OrraGui(QWidget *parent)
+    : QMainWindow(parent)
+    , m_ui(new Ui::OrraGui)
+    , m_startTimer(new QTimer(this))
+{
+    AppSettings::readScopeFlag();
+    m_ui->setupUi(this);
+    setStyleSheet(QStringLiteral("QMainWindow, QSplitter {background-image: url(:gui/blue.png);}"));
+    setWindowTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
+                                               displayVersion()));
+    readSettings();
+
+    setMenuEnabled(0, 0);
+    Log::attach(m_ui->logTree);
+    Log::info(tr("Korvath KVN Manager started"));
+
+    m_ui->buTest->hide();
+    m_ui->actionRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    connectActions();
+
+    if (m_ui->kvnTree->updateCheck) {
+        // The update checks come with the update services; nothing to ask yet.
+        debugLog(0, "<9>automatic update checks are on\n");
+    }
+
+    m_startTimer->setSingleShot(true);
+    connect(m_startTimer, &QTimer::timeout, this, &OrraGui::start);
+    m_startTimer->start(0);
+}
+
+OrraGui::~OrraGui()
+{
+    delete m_packageLoader;
+    delete m_ui;
+}
+
+void OrraGui::readSettings()
+{
+    ScopedSettings settings;
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    resize(settings.value(QStringLiteral("size"), QSize(400, 400)).toSize());
+    move(settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint());
+    const bool infoVisible = settings.value(QStringLiteral("infovisible"), false).toBool();
+    const bool logVisible = settings.value(QStringLiteral("logvisible"), false).toBool();
+    m_splitterState = settings.value(QStringLiteral("splitter")).toByteArray();
+    m_splitter2State = settings.value(QStringLiteral("splitter2")).toByteArray();
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("Config"));
+    m_databaseDir = settings.value(QStringLiteral("databasedir")).toString();
+    if (m_databaseDir.isEmpty())
+        m_databaseDir = AppSettings::dataDirectory(QStringLiteral("db"));
+    m_downloadDir = settings.value(QStringLiteral("manualdir")).toString();
+    settings.endGroup();
+
+    if (infoVisible) {
+        m_ui->buView->setIcon(QIcon(rightArrow));
+    } else {
+        m_ui->buView->setIcon(QIcon(leftArrow));
+        m_ui->kvnInfo->hide();
+    }
+    if (!logVisible)
+        m_ui->logTree->hide();
+    m_ui->actionShow_Eventlog->setChecked(logVisible);
+
+    m_ui->kvnTree->loadSettings();
+    m_ui->kvnTree->setView(infoVisible);
+    if (infoVisible && !m_splitterState.isEmpty())
+        m_ui->splitter->restoreState(m_splitterState);
+    if (logVisible && !m_splitter2State.isEmpty())
+        m_ui->splitter_2->restoreState(m_splitter2State);
+}
+
+void OrraGui::connectActions()
+{
+    KVNTree *tree = m_ui->kvnTree;
+    connect(m_ui->actionPreferences, &QAction::triggered, tree, &KVNTree::preferences);
+    connect(m_ui->actionShow_Eventlog, &QAction::triggered, this, &OrraGui::toggleLog);
+    connect(m_ui->actionE_xit, &QAction::triggered, this, &OrraGui::quit);
+    connect(m_ui->actionRefresh, &QAction::triggered, tree, &KVNTree::reload);
+    connect(m_ui->actionAdd, &QAction::triggered, tree, &KVNTree::addKVN);
+    connect(m_ui->actionSearch_KVNs, &QAction::triggered, this, &OrraGui::search);
+    connect(m_ui->actionAdjust_columns, &QAction::triggered, tree, &KVNTree::adjust);
+    connect(m_ui->actionRefreshKVN, &QAction::triggered, m_ui->kvnInfo, &KVNInfoWidget::refresh);
+    connect(m_ui->actionRemove_from_view, &QAction::triggered, tree, &KVNTree::removeSelected);
+    connect(m_ui->actionEnter_HTTP_password, &QAction::triggered, tree, &KVNTree::editKVN);
+    connect(m_ui->actionOpen_Homepage, &QAction::triggered, this, &OrraGui::homepage);
+    connect(m_ui->actionSoftware_update, &QAction::triggered, this, &OrraGui::swInstall);
+    connect(m_ui->actionManage_backup, &QAction::triggered, this, &OrraGui::manageBackups);
+    connect(m_ui->actionExport_settings, &QAction::triggered, this, &OrraGui::exportSettings);
+    connect(m_ui->actionImport_queues_and_drivers, &QAction::triggered, this,
+            &OrraGui::driverpackage);
+    connect(m_ui->actionKvnUpdateCheck, &QAction::triggered, this, &OrraGui::startKvnUpdateWizard);
+    connect(m_ui->actionReboot, &QAction::triggered, this, &OrraGui::reboot);
+    connect(m_ui->actionOnline_Help, &QAction::triggered, this, &OrraGui::help);
+    connect(m_ui->actionCheck_for_updates, &QAction::triggered, this,
+            &OrraGui::manualCheckForUpdates);
+    connect(m_ui->actionAbout, &QAction::triggered, this, &OrraGui::about);
+
+    connect(m_ui->buView, &QToolButton::clicked, this, &OrraGui::toggleView);
+    connect(tree, &KVNTree::doubleClicked, m_ui->kvnInfo, &KVNInfoWidget::forceLoad);
+    connect(tree, &KVNTree::clicked, m_ui->kvnInfo, &KVNInfoWidget::show);
+    connect(tree, &KVNTree::setStatus, this, &OrraGui::setStatus);
+    connect(tree, &KVNTree::kvnsSelected, this, &OrraGui::setMenuEnabled);
+    connect(tree, &KVNTree::menuAction, this, &OrraGui::treeAction);
+}
+
+// ---------------------------------------------------------------- start and quit
+
+void OrraGui::start()
+{
+    disconnect(m_startTimer, &QTimer::timeout, this, &OrraGui::start);
+    if (m_databaseDir.isEmpty()) {
+        QMessageBox::warning(
+            this, tr("Initialization"),
+            tr("Please select a directory to hold the local database and downloaded driver files."),
+            QMessageBox::Ok);
+        m_databaseDir = QFileDialog::getExistingDirectory(this, tr("Select database directory"),
+                                                          QString(), QFileDialog::ShowDirsOnly);
+        if (m_databaseDir.isEmpty()) {
+            QMessageBox::warning(this, tr("Initialization"), tr("Cannot continue."),
+                                 QMessageBox::Ok);
+            quit();
+            return;
+        }
+    }
+    if (!openDatabase(m_databaseDir)) {
+        QMessageBox::warning(this, tr("Database Initialization"),
+                             tr("Failed to initialize database: %1").arg(lastDatabaseError()),
+                             QMessageBox::Ok);
+        quit();
+        return;
+    }
+    connect(m_startTimer, &QTimer::timeout, m_ui->kvnTree, &KVNTree::reload);
+    m_startTimer->start(500);
+}
+
+void OrraGui::quit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    debugLog(0, "<9>== QUIT ==\n");
+    {
+        ScopedSettings settings;
+        settings.beginGroup(QStringLiteral("MainWindow"));
+        settings.remove(QString());
+        settings.setValue(QStringLiteral("size"), size());
+        settings.setValue(QStringLiteral("pos"), pos());
+        settings.setValue(QStringLiteral("infovisible"), m_ui->kvnTree->shortView());
+        settings.setValue(QStringLiteral("logvisible"), m_ui->actionShow_Eventlog->isChecked());
+        if (!m_ui->kvnInfo->isHidden())
+            settings.setValue(QStringLiteral("splitter"), m_ui->splitter->saveState());
+        else if (!m_splitterState.isEmpty())
+            settings.setValue(QStringLiteral("splitter"), m_splitterState);
+        if (!m_ui->logTree->isHidden())
+            settings.setValue(QStringLiteral("splitter2"), m_ui->splitter_2->saveState());
+        else if (!m_splitter2State.isEmpty())
+            settings.setValue(QStringLiteral("splitter2"), m_splitter2State);
+        settings.endGroup();
+
+        settings.beginGroup(QStringLiteral("Config"));
+        if (!m_downloadDir.isEmpty())
+            settings.setValue(QStringLiteral("manualdir"), QDir::toNativeSeparators(m_downloadDir));
+        debugLog(0, "<9>manualdir: %s\n",
+                 m_downloadDir.isEmpty() ? "<EMPTY>" : qPrintable(m_downloadDir));
+        settings.endGroup();
+    }
+    m_ui->kvnTree->saveSettings();
+    ScopedSettings().sync();
+    QCoreApplication::exit(0);
+}
+
+// ---------------------------------------------------------------- panes and status
+
+void OrraGui::toggleView()
+{
+    if (!m_ui->kvnInfo->isHidden()) {
+        m_splitterState = m_ui->splitter->saveState();
+        m_ui->buView->setIcon(QIcon(leftArrow));
+        m_ui->kvnInfo->hide();
+        m_ui->kvnTree->setView(false);
+    } else {
+        m_ui->kvnInfo->clear();
+        if (!m_splitterState.isEmpty())
+            m_ui->splitter->restoreState(m_splitterState);
+        m_ui->kvnInfo->QWidget::show();
+        m_ui->buView->setIcon(QIcon(rightArrow));
+        m_ui->kvnTree->setView(true);
+    }
+}
+
+void OrraGui::toggleLog()
+{
+    if (m_ui->actionShow_Eventlog->isChecked()) {
+        if (!m_splitter2State.isEmpty())
+            m_ui->splitter_2->restoreState(m_splitter2State);
+        m_ui->logTree->show();
+    } else {
+        m_splitter2State = m_ui->splitter_2->saveState();
+        m_ui->logTree->hide();
+    }
+}
+
+void OrraGui::setMenuEnabled(int n, int o)
+{
+    Ui::OrraGui &ui = *m_ui;
+    auto enableMenus = [&ui](bool on) {
+        ui.menuKVN->setEnabled(on);
+        ui.menuAction->setEnabled(on);
+    };
+    if (o >= 1) {
+        enableMenus(true);
+        ui.actionEnter_HTTP_password->setEnabled(true);
+        ui.actionSoftware_update->setEnabled(true);
+        for (QAction *action : {ui.actionRefreshKVN, ui.actionOpen_Homepage,
+                                ui.actionImport_queues_and_drivers, ui.actionManage_backup,
+                                ui.actionExport_settings, ui.actionReboot})
+            action->setEnabled(false);
+    } else if (n == 0) {
+        enableMenus(false);
+    } else {
+        enableMenus(true);
+        for (QAction *action : {ui.actionExport_settings, ui.actionReboot, ui.actionSoftware_update,
+                                ui.actionEnter_HTTP_password})
+            action->setEnabled(true);
+        for (QAction *action : {ui.actionImport_queues_and_drivers, ui.actionManage_backup,
+                                ui.actionRefreshKVN, ui.actionOpen_Homepage})
+            action->setEnabled(n == 1);
+    }
+}
+
+void OrraGui::setStatus(const QString &message, int, int)
+{
+    statusBar()->showMessage(message, 2000);
+}
+
+void OrraGui::about()
+{
+    QMessageBox box(this);
+    box.setWindowTitle(tr("About") + QLatin1Char(' ') + QCoreApplication::applicationName());
+    box.setText(tr("<b>%1</b> %2<br><br>Finds and manages Korvath KVN print servers.<br><br>"
+                   "Copyright 2026 Korvath.")
+                    .arg(QCoreApplication::applicationName(), displayVersion()));
+    box.setIconPixmap(windowIcon().pixmap(64, 64));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+void OrraGui::help()
+{
+    const QString documents = QCoreApplication::applicationDirPath() + QStringLiteral("/doc");
+    const QString page = QStringLiteral("index.htm");
+    ScopedSettings settings;
+    QString language = settings.value(QStringLiteral("language")).toString();
+    if (language.isEmpty())
+        language = settings.value(QStringLiteral("Installer Language"), 0).toInt() == 1031
+                       ? QStringLiteral("de")
+                       : QStringLiteral("en");
+    QString path = documents + QLatin1Char('/') + language + QLatin1Char('/') + page;
+    debugLog(0, "<9>Try to open file %s\n", qPrintable(path));
+    if (!QFileInfo::exists(path))
+        path = documents + QStringLiteral("/en/") + page;
+    statusBar()->showMessage(tr("Starting Browser"), 2000);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+// ---------------------------------------------------------------- actions on devices
+
+void OrraGui::treeAction(int action)
+{
+    debugLog(0, "<9>tree action %d\n", action);
+    switch (action) {
+    case 0:
+        swInstall();
+        break;
+    case 4:
+        reboot();
+        break;
+    case 5:
+        exportSettings();
+        break;
+    case 7:
+        homepage();
+        break;
+    case 8:
+        m_ui->kvnTree->editKVN();
+        break;
+    case 9:
+        manageBackups();
+        break;
+    case 11:
+        driverpackage();
+        break;
+    case 12:
+        reload();
+        break;
+    case 13:
+        startKvnUpdateWizard();
+        break;
+    default:
+        break;
+    }
+}
+
+void OrraGui::reload()
+{
+    const QStringList hosts = m_ui->kvnTree->selectedHosts();
+    if (hosts.isEmpty())
+        return;
+    m_ui->kvnTree->markForReload(hosts);
+    m_ui->kvnTree->refresh();
+}
+
+void OrraGui::homepage()
+{
+    for (const QString &host : m_ui->kvnTree->selectedHosts()) {
+        if (!QDesktopServices::openUrl(
+                QUrl(QStringLiteral("http://") + host + QStringLiteral("/index.html")))) {
+            QMessageBox::warning(this, tr("Open Homepage"), tr("Failed to open default webbrowser"),
+                                 QMessageBox::Ok);
+            return;
+        }
+    }
+}
+
+void OrraGui::addKVNs(QStringList &kvns)
+{
+    for (const QString &host : std::as_const(kvns))
+        m_ui->kvnTree->addHost(host, false, QString());
+    m_ui->kvnTree->refresh();
+}
+
+// The dialogs of these actions are not part of this build yet.
+void OrraGui::search()
+{
+    debugLog(0, "<9>search: not available yet\n");
+}
+
+void OrraGui::swInstall()
+{
+    debugLog(0, "<9>swInstall: not available yet\n");
+}
+
+void OrraGui::reboot()
+{
+    debugLog(0, "<9>reboot: not available yet\n");
+}
+
+void OrraGui::exportSettings()
+{
+    debugLog(0, "<9>exportSettings: not available yet\n");
+}
+
+void OrraGui::manageBackups()
+{
+    debugLog(0, "<9>manageBackups: not available yet\n");
+}
+
+void OrraGui::driverpackage()
+{
+    debugLog(0, "<9>driverpackage: not available yet\n");
+}
+
+void OrraGui::loadPackageDone(bool error)
+{
+    debugLog(0, "<9>loadPackageDone: %s\n", error ? "ERROR" : "SUCCESS");
+}
+
+void OrraGui::startKvnUpdateWizard()
+{
+    debugLog(0, "<9>startKvnUpdateWizard: not available yet\n");
+}
+
+void OrraGui::manualCheckForUpdates()
+{
+    debugLog(0, "<9>manualCheckForUpdates: not available yet\n");
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class KVNInfo;
+namespace Ui {
+class OrraGui;
+}
+
+// The program's main window: header pictures, the device tree, the properties pane,
+// the event log pane, the menus and the status bar. It keeps its layout in the
+// settings store, opens the local database at start-up and starts the actions the
+// user chooses on the selected devices.
+class OrraGui : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit OrraGui(QWidget *parent = nullptr);
+    ~OrraGui() override;
+
+    Ui::OrraGui *form() const { return m_ui; }
+    QString databaseDirectory() const { return m_databaseDir; }
+
+public slots:
+    void quit();
+
+protected slots:
+    void toggleView();
+    void toggleLog();
+    void setStatus(const QString &message, int m, int n);
+    void treeAction(int action);
+    void search();
+    void addKVNs(QStringList &kvns);
+    void swInstall();
+    void reboot();
+    void reload();
+    void loadPackageDone(bool error);
+
+private slots:
+    void start();
+    void setMenuEnabled(int n, int o);
+    void about();
+    void help();
+    void exportSettings();
+    void manageBackups();
+    void driverpackage();
+    void homepage();
+    void startKvnUpdateWizard();
+    void manualCheckForUpdates();
+
+private:
+    void readSettings();
+    void connectActions();
+
+    Ui::OrraGui *m_ui;
+    QTimer *m_startTimer;
+    QByteArray m_splitterState;
+    QByteArray m_splitter2State;
+    QString m_databaseDir;
+    KVNInfo *m_packageLoader = nullptr;
+    QString m_downloadDir;
+    bool m_quitting = false;
+};

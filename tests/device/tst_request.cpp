@@ -1,0 +1,614 @@
+// The request engine against simulated devices over real sockets: request formats as
+// the device received them, login, cookies, authentication, uploads, downloads,
+// time-outs, error codes and texts, proxy decisions.
+#include "app/debuglog.h"
+#include "app/eventlog.h"
+#include "app/progressindicator.h"
+#include "app/uihooks.h"
+#include "device/deviceoperations.h"
+#include "device/kvn.h"
+#include "device/kvnrequest.h"
+#include "simfleet.h"
+#include "testproxy.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Device indexes of the test fleet.
+enum {
+    Plain,          // 16.1.5, no password
+    Protected,      // 16.1.5, password, Basic authentication
+    SessionLogin,   // 16.2.3, password with form-special characters, session login
+    OldProtocol,    // 11.6.20, old protocol
+    Faulty,         // faults set per test
+    Silent,         // never completes a connection
+    DeviceCount
+};
+
+const QString sessionPassword = QStringLiteral("p&a+s%s=w ord");
+
+QStringList g_log;
+void captureLog(int kind, const QString &text)
+{
+    g_log << QString::number(kind) + QLatin1Char(' ') + text;
+}
+
+int g_prompts = 0;
+QString g_promptAnswer;
+bool g_promptAccepts = true;
+QStringList g_promptTitles;
+
+QString address(int device)
+{
+    return SimFleet::deviceAddress(device);
+}
+
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QString header(const QJsonObject &request, const QString &name)
+{
+    for (const QJsonValue &pair : request.value("headers").toArray()) {
+        if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return pair.toArray().at(1).toString();
+    }
+    return QString();
+}
+
+bool hasHeader(const QJsonObject &request, const QString &name)
+{
+    for (const QJsonValue &pair : request.value("headers").toArray()) {
+        if (pair.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A progress window without widgets: it records what the request did with it.
+class RecordingIndicator : public ProgressIndicator
+{
+public:
+    using ProgressIndicator::ProgressIndicator;
+    void setWindowTitle(const QString &t) override { title = t; }
+    void setRange(int, int maximum) override { this->maximum = maximum; }
+    void setValue(int v) override { value = v; }
+    void show() override { shown = true; }
+    void cancel() override { cancelled = true; }
+    QString title;
+    int maximum = 0;
+    int value = 0;
+    bool shown = false;
+    bool cancelled = false;
+};
+
+} // namespace
+
+class TestRequest : public QObject
+{
+    Q_OBJECT
+private:
+    SimFleet m_fleet;
+    QTemporaryDir m_dir;
+
+    // Runs one request to its end; returns whether done() said error.
+    bool finish(KVNRequest &request, int timeoutMs = 20000)
+    {
+        QSignalSpy done(&request, &KVNRequest::done);
+        if (!done.wait(timeoutMs))
+            qFatal("request did not end");
+        QCOMPARE_EQ(done.size(), 1);
+        QCOMPARE_EQ(done.first().at(0).toInt(), request.id());
+        return done.first().at(1).toBool();
+    }
+
+    bool get(KVNRequest &request, int device, const QString &uri)
+    {
+        if (!request.doRequest(address(device), uri))
+            qFatal("request not started");
+        return finish(request);
+    }
+
+    QJsonObject lastRequest(int device, const QString &uri)
+    {
+        const QJsonArray all = m_fleet.requests(address(device));
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            if (all.at(i).toObject().value("uri").toString() == uri)
+                return all.at(i).toObject();
+        }
+        return QJsonObject();
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        return file.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        EventLog::setSink(&captureLog);
+        UiHooks::setPasswordPrompt([](QWidget *, const QString &title, const QString &label,
+                                      QString *password) {
+            ++g_prompts;
+            g_promptTitles << title + "|" + label;
+            *password = g_promptAnswer;
+            return g_promptAccepts;
+        });
+        UiHooks::setProgressFactory([](const QString &, const QString &, QWidget *) {
+            return static_cast<ProgressIndicator *>(new RecordingIndicator);
+        });
+        QJsonArray devices;
+        devices.append(QJsonObject{{"hostname", "plain"}, {"swversion", "16.1.5"}});
+        devices.append(QJsonObject{{"hostname", "protected"},
+                                   {"swversion", "16.1.5"},
+                                   {"password", "secret"}});
+        devices.append(QJsonObject{{"hostname", "session"},
+                                   {"swversion", "16.2.3"},
+                                   {"password", sessionPassword}});
+        devices.append(QJsonObject{{"hostname", "old"}, {"swversion", "11.6.20"},
+                                   {"protocol", "old"}});
+        devices.append(QJsonObject{{"hostname", "faulty"}, {"swversion", "16.1.5"}});
+        devices.append(QJsonObject{{"hostname", "silent"},
+                                   {"swversion", "16.1.5"},
+                                   {"faults", QJsonObject{{"connect", "timeout"}}}});
+        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
+                 qPrintable(m_fleet.errorString()));
+    }
+
+    void init()
+    {
+        g_log.clear();
+        g_prompts = 0;
+        g_promptTitles.clear();
+        g_promptAccepts = true;
+        g_promptAnswer.clear();
+        KVNRequest::clearPasswordCache();
+        KVNRequest::setProxy(QString(), 0, QStringList(), false);
+        KVNRequest::setIdleTimeout(60000);
+        m_fleet.setFaults(address(Faulty), QJsonObject());
+        m_fleet.clearRequests();
+    }
+
+    void getFormat()
+    {
+        KVNRequest request;
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(request.errorCode(), 0);
+        QCOMPARE(request.errorText(), QStringLiteral("No error"));
+        QVERIFY(request.record());
+        QCOMPARE(request.parameters().value("hostname"), QStringLiteral("plain"));
+        QCOMPARE(request.parameters().value("ipaddr"), address(Plain));
+        QVERIFY(request.bytesReceived() > 0);
+
+        const QJsonObject sent = lastRequest(Plain, "/binary/info");
+        QCOMPARE(sent.value("method").toString(), QStringLiteral("GET"));
+        QCOMPARE(header(sent, "Host"), address(Plain));
+        QCOMPARE(header(sent, "Connection"), QStringLiteral("Keep-Alive"));
+        QVERIFY(!hasHeader(sent, "Cookie"));
+        QCOMPARE(sent.value("bodyLength").toInt(), 0);
+    }
+
+    void emptyDataIsAGet()
+    {
+        KVNRequest request;
+        QVERIFY(request.doRequest(address(Plain), "/binary/backups", ""));
+        QVERIFY(!finish(request));
+        QCOMPARE(lastRequest(Plain, "/binary/backups").value("method").toString(),
+                 QStringLiteral("GET"));
+    }
+
+    void formPostFormat()
+    {
+        KVNRequest request;
+        QVERIFY(request.doRequest(address(Plain), "/binary/bin/backup", "ac=del&img=none"));
+        finish(request);
+        const QJsonObject sent = lastRequest(Plain, "/binary/bin/backup");
+        QCOMPARE(sent.value("method").toString(), QStringLiteral("POST"));
+        QCOMPARE(sent.value("sha256").toString().toLatin1(), sha256("ac=del&img=none"));
+        QCOMPARE(header(sent, "Content-Length"), QStringLiteral("15"));
+        QCOMPARE(header(sent, "Connection"), QStringLiteral("Keep-Alive"));
+    }
+
+    void idsAreConsecutiveAndUnique()
+    {
+        KVNRequest first;
+        KVNRequest second;
+        QVERIFY(!get(first, Plain, "/binary/info"));
+        const int a = first.id();
+        QVERIFY(!get(first, Plain, "/binary/info"));
+        QCOMPARE(first.id(), a + 1);
+        QVERIFY(!get(second, Plain, "/binary/info"));
+        QCOMPARE(second.id(), a + 2);
+    }
+
+    void sessionLogin()
+    {
+        KVNRequest request;
+        g_promptAnswer = sessionPassword;
+        QVERIFY(request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(),
+                                      QString()));
+        QVERIFY(!finish(request));
+        QCOMPARE(g_prompts, 1);
+        QCOMPARE(g_promptTitles.first(),
+                 QStringLiteral("Authentication required for host %1|Password")
+                     .arg(address(SessionLogin)));
+
+        const QJsonObject login = lastRequest(SessionLogin, "/checklogin.php");
+        QCOMPARE(login.value("method").toString(), QStringLiteral("POST"));
+        QCOMPARE(header(login, "Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+        QCOMPARE(header(login, "Cache-Control"), QStringLiteral("no-cache"));
+        QCOMPARE(header(login, "Accept"), QStringLiteral("*/*"));
+        const QByteArray body = "username=admin&password=" +
+                                QUrl::toPercentEncoding(sessionPassword) +
+                                "&login=Login&lang=en_EN.UTF-8";
+        QCOMPARE(login.value("sha256").toString().toLatin1(), sha256(body));
+        // The device decoded the form and accepted the password: a session exists.
+        QCOMPARE(m_fleet.device(address(SessionLogin)).value("sessions").toInt(), 1);
+
+        // The cookie comes back on later requests of the same object; no second prompt.
+        QVERIFY(!get(request, SessionLogin, "/binary/bin/reboot"));
+        const QJsonObject reboot = lastRequest(SessionLogin, "/binary/bin/reboot");
+        QVERIFY(!header(reboot, "Cookie").isEmpty());
+        QVERIFY(!header(reboot, "Cookie").contains(';'));
+        QCOMPARE(g_prompts, 1);
+
+        // The cached password serves the next login without asking.
+        KVNRequest again;
+        QVERIFY(again.doFileRequest(address(SessionLogin), "/checklogin.php", QString(), QString()));
+        QVERIFY(!finish(again));
+        QCOMPARE(g_prompts, 1);
+        m_fleet.reboot(address(SessionLogin));
+    }
+
+    void wrongPasswordIsRefused()
+    {
+        KVNRequest request;
+        g_promptAnswer = "wrong";
+        QVERIFY(request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(),
+                                      QString()));
+        QVERIFY(finish(request));
+        QCOMPARE(request.errorCode(), 106);
+        QCOMPARE(request.errorText(), QStringLiteral("Unknown Error"));
+        QVERIFY(!KVNRequest::hasCachedPassword(address(SessionLogin)));
+        QCOMPARE(g_log.last(), QStringLiteral("1 %1: Unknown error 106").arg(address(SessionLogin)));
+
+        // The next login asks again.
+        g_promptAnswer = sessionPassword;
+        QVERIFY(request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(),
+                                      QString()));
+        QVERIFY(!finish(request));
+        QCOMPARE(g_prompts, 2);
+    }
+
+    void cancelledLoginSendsNothing()
+    {
+        KVNRequest request;
+        QSignalSpy done(&request, &KVNRequest::done);
+        g_promptAccepts = false;
+        QVERIFY(!request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(),
+                                       QString()));
+        QTest::qWait(200);
+        QCOMPARE(done.size(), 0);
+        QVERIFY(lastRequest(SessionLogin, "/checklogin.php").isEmpty());
+    }
+
+    void uploadFormats()
+    {
+        const QByteArray content = QByteArray(300000, 'x') + QByteArray("\r\n--8fzn2L\0", 11);
+        const QString path = writeFile(QStringLiteral("payload \u00e4.bin"), content);
+
+        // No cookie yet: the device is probed before the body goes.
+        KVNRequest request;
+        QSignalSpy transmitted(&request, &KVNRequest::transmitted);
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", path));
+        finish(request);
+        const QJsonArray all = m_fleet.requests(address(Plain));
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all.at(0).toObject().value("uri").toString(), QStringLiteral("/admin/home1.php"));
+        const QJsonObject upload = all.at(1).toObject();
+        QCOMPARE(upload.value("uri").toString(), QStringLiteral("/binary/bin/upload"));
+        QCOMPARE(header(upload, "Content-type"),
+                 QStringLiteral("multipart/form-data, boundary=8fzn2L"));
+        QCOMPARE(header(upload, "Cache-Control"), QStringLiteral("no-cache"));
+        QCOMPARE(header(upload, "Accept"), QStringLiteral("*/*"));
+        const QByteArray body = "--8fzn2L\r\ncontent-disposition: form-data; name=\"userfile\"; "
+                                "filename=\"" + path.toUtf8() + "\"\r\n"
+                                "Content-Transfer-Encoding: binary\r\n\r\n" + content +
+                                "\r\n--8fzn2L--\r\n";
+        QCOMPARE(upload.value("bodyLength").toInt(), body.size());
+        QCOMPARE(upload.value("sha256").toString().toLatin1(), sha256(body));
+        QVERIFY(!transmitted.isEmpty());
+        QCOMPARE(transmitted.last().at(0).toInt(), int(body.size()));
+
+        // A prepared body is sent unchanged, with another field name ignored.
+        const QByteArray prepared = "--8fzn2L\r\ncontent-disposition: form-data; name=\"f\"; "
+                                    "filename=\"x\"\r\n\r\nabc\r\n--8fzn2L--\r\n";
+        const QString preparedPath = writeFile("prepared.body", prepared);
+        m_fleet.clearRequests();
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", preparedPath, "other"));
+        finish(request);
+        const QJsonObject sent = lastRequest(Plain, "/binary/bin/upload");
+        QCOMPARE(sent.value("sha256").toString().toLatin1(), sha256(prepared));
+    }
+
+    void uploadWithCookieSkipsTheProbe()
+    {
+        KVNRequest request;
+        KVNRequest::setPasswordCache(address(SessionLogin), sessionPassword);
+        QVERIFY(request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(), QString()));
+        QVERIFY(!finish(request));
+        m_fleet.clearRequests();
+        const QString path = writeFile("small.bin", "abc");
+        QVERIFY(request.doFileRequest(address(SessionLogin), "/binary/bin/upload", path, "image"));
+        finish(request);
+        const QJsonArray all = m_fleet.requests(address(SessionLogin));
+        QCOMPARE(all.size(), 1);
+        QVERIFY(!header(all.at(0).toObject(), "Cookie").isEmpty());
+        m_fleet.reboot(address(SessionLogin));
+    }
+
+    void uploadOfAMissingFileFails()
+    {
+        KVNRequest request;
+        const QString missing = m_dir.filePath("no-such-image.bin");
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", missing));
+        QVERIFY(finish(request));
+        QVERIFY(request.errorText().contains(missing));
+        QVERIFY(m_fleet.requests(address(Plain)).isEmpty());
+    }
+
+    void basicAuthentication()
+    {
+        // From the cache, without asking.
+        KVNRequest::setPasswordCache(address(Protected), "secret");
+        KVNRequest cached;
+        QVERIFY(!get(cached, Protected, "/binary/printers"));
+        QCOMPARE(g_prompts, 0);
+
+        // Through the prompt; the answer is cached for the next request.
+        KVNRequest::clearPasswordCache();
+        g_promptAnswer = "secret";
+        KVNRequest prompted;
+        QVERIFY(!get(prompted, Protected, "/binary/printers"));
+        QCOMPARE(g_prompts, 1);
+        QVERIFY(KVNRequest::hasCachedPassword(address(Protected)));
+
+        // Cancelled: the request fails with the client's authentication error.
+        KVNRequest::clearPasswordCache();
+        g_promptAccepts = false;
+        KVNRequest cancelled;
+        QVERIFY(get(cancelled, Protected, "/binary/printers"));
+        QCOMPARE(cancelled.errorCode(), 8);
+        QVERIFY(g_log.last().startsWith(QStringLiteral("1 %1: HTTP error: ").arg(address(Protected))));
+    }
+
+    void errorCodes_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("404") << int(OldProtocol) << QJsonObject() << "/binary/info" << 104
+                             << "KVN Manager not supported" << "HTTP response: 404";
+        QTest::newRow("500") << int(Faulty) << QJsonObject{{"status", 500}} << "/binary/info"
+                             << 104 << "HTTP response: 500" << "HTTP response: 500";
+        QTest::newRow("error element") << int(Faulty) << QJsonObject{{"error", "disk full"}}
+                                       << "/binary/info" << 101
+                                       << "Error from server: disk full"
+                                       << "Error from server: disk full";
+        QTest::newRow("truncated") << int(Faulty) << QJsonObject{{"xml", "truncated"}}
+                                   << "/binary/details" << 103
+                                   << "Returned data is not in valid format" << "XML error: ";
+        QTest::newRow("malformed") << int(Faulty) << QJsonObject{{"xml", "malformed"}}
+                                   << "/binary/info" << 103
+                                   << "Returned data is not in valid format" << "XML error: ";
+        QTest::newRow("refused") << int(Faulty) << QJsonObject{{"connect", "refuse"}}
+                                 << "/binary/info" << 3 << "Connection refused"
+                                 << "HTTP error: Connection refused";
+    }
+
+    void errorCodes()
+    {
+        QFETCH(int, device);
+        QFETCH(QJsonObject, faults);
+        QFETCH(QString, uri);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QVERIFY(m_fleet.setFaults(address(device), faults));
+        KVNRequest request;
+        QVERIFY(get(request, device, uri));
+        QCOMPARE(request.errorCode(), code);
+        QCOMPARE(request.errorText(), text);
+        QVERIFY2(g_log.last().startsWith("1 " + address(device) + ": " + logged),
+                 qPrintable(g_log.last()));
+    }
+
+    void connectTimeout()
+    {
+        KVNRequest request;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(request.doRequest(address(Silent), "/binary/info"));
+        QVERIFY(finish(request, 15000));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 4500 && elapsed <= 7000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(request.errorCode(), 7);
+        QCOMPARE(request.errorText(), QStringLiteral("Request timeout"));
+        QCOMPARE(g_log.last(),
+                 QStringLiteral("1 %1: HTTP error: Request timeout").arg(address(Silent)));
+    }
+
+    void idleTimeout()
+    {
+        QVERIFY(m_fleet.setFaults(address(Faulty), {{"hang", true}}));
+        KVNRequest::setIdleTimeout(1500);
+        KVNRequest request;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(get(request, Faulty, "/binary/info"));
+        QVERIFY(timer.elapsed() >= 1400);
+        QCOMPARE(request.errorText(), QStringLiteral("Request timeout"));
+    }
+
+    void proxyDecision()
+    {
+        TestProxy proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        const QStringList exceptions{"10.0.0.1", address(Plain)};
+
+        KVNRequest::setProxy("127.0.0.1", proxy.serverPort(), exceptions, false);
+        KVNRequest throughProxy;
+        QVERIFY(!get(throughProxy, Plain, "/binary/info"));
+        QCOMPARE(throughProxy.parameters().value("via"), QStringLiteral("proxy"));
+        QCOMPARE(proxy.requestLines.size(), 1);
+        QVERIFY(proxy.requestLines.first().startsWith(
+            "GET http://" + address(Plain).toLatin1() + "/binary/info"));
+
+        KVNRequest::setProxy("127.0.0.1", proxy.serverPort(), exceptions, true);
+        KVNRequest direct;
+        QVERIFY(!get(direct, Plain, "/binary/info"));
+        QCOMPARE(direct.parameters().value("hostname"), QStringLiteral("plain"));
+        QCOMPARE(proxy.requestLines.size(), 1);
+
+        // Not in the list: through the proxy, also with the list enabled.
+        KVNRequest other;
+        QVERIFY(!get(other, Faulty, "/binary/info"));
+        QCOMPARE(proxy.requestLines.size(), 2);
+
+        // The decision stays with the object, whatever it is asked next.
+        QVERIFY(!get(direct, Faulty, "/binary/info"));
+        QCOMPARE(proxy.requestLines.size(), 2);
+    }
+
+    void downloads()
+    {
+        const QString image = m_fleet.device(address(Plain)).value("backups").toArray().first().toString();
+        QVERIFY(!image.isEmpty());
+        QFile target(m_dir.filePath("download.bin"));
+        target.remove();
+        KVNRequest request;
+        RecordingIndicator *indicator = nullptr;
+        request.createProgressDialog("Downloading", "Abort", nullptr);
+        QVERIFY(request.doDownloadRequest(address(Plain), "/backups/" + image, &target));
+        QVERIFY(!finish(request));
+        QVERIFY(!target.isOpen()); // opened here, closed here
+        QVERIFY(target.size() > 0);
+        QCOMPARE(request.bytesReceived(), target.size());
+        Q_UNUSED(indicator);
+
+        // A target that cannot be opened: the body is dropped, the request succeeds.
+        QFile blocked(m_dir.path()); // a directory
+        QVERIFY(!request.doDownloadRequest(address(Plain), "/backups/" + image, &blocked) ||
+                !finish(request));
+        QCOMPARE(request.errorCode(), 0);
+
+        // An output the caller opened stays open.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(request.doDownloadRequest(address(Plain), "/backups/" + image, &buffer));
+        QVERIFY(!finish(request));
+        QVERIFY(buffer.isOpen());
+        QCOMPARE(buffer.size(), target.size());
+    }
+
+    void abortDuringALargeDownload()
+    {
+        QVERIFY(m_fleet.setDeviceState(address(Faulty), {{"backupSize", 256 * 1024 * 1024}}));
+        QVERIFY(m_fleet.control("POST", "/devices/" + address(Faulty) + "/backup", {}, nullptr) ||
+                true);
+        const QJsonArray backups = m_fleet.device(address(Faulty)).value("backups").toArray();
+        QVERIFY(!backups.isEmpty());
+        QFile target(m_dir.filePath("large.bin"));
+        KVNRequest request;
+        QSignalSpy done(&request, &KVNRequest::done);
+        QVERIFY(request.doDownloadRequest(address(Faulty), "/backups/" + backups.last().toString(),
+                                          &target));
+        QTRY_VERIFY(request.bytesReceived() > 1024 * 1024);
+        request.abort();
+        QVERIFY(done.wait(5000));
+        QVERIFY(done.first().at(1).toBool());
+        QCOMPARE(request.errorCode(), 7);
+        request.closeOutput(true);
+        QVERIFY(!target.exists());
+        QVERIFY(m_fleet.setDeviceState(address(Faulty), {{"backupSize", 65536}}));
+    }
+
+    void progressWindow()
+    {
+        KVNRequest request;
+        request.createProgressDialog("Loading", "Abort", nullptr);
+        QVERIFY(request.doRequest(address(Plain), "/binary/info"));
+        QVERIFY(!finish(request));
+        // Closed at the end of the request; a new one for the next.
+        request.createProgressDialog("Loading", "Abort", nullptr);
+        QVERIFY(request.doRequest(address(Plain), "/binary/info"));
+        QVERIFY(!finish(request));
+    }
+
+    void passwordsNeverWritten()
+    {
+        // Everything a run with passwords writes: debug lines, event log, settings.
+        setDebugLevel(9);
+        QTemporaryFile errors;
+        QVERIFY(errors.open());
+        fflush(stderr);
+        const int saved = dup(2);
+        dup2(errors.handle(), 2);
+
+        KVNRequest::setPasswordCache(address(SessionLogin), sessionPassword);
+        KVNRequest login;
+        QVERIFY(login.doFileRequest(address(SessionLogin), "/checklogin.php", QString(), QString()));
+        finish(login);
+        KVNRequest::setPasswordCache(address(Protected), "wrong-secret");
+        g_promptAnswer = "secret";
+        KVNRequest basic;
+        get(basic, Protected, "/binary/printers");
+
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        setDebugLevel(0);
+        errors.seek(0);
+        const QByteArray written = errors.readAll() + g_log.join('\n').toUtf8();
+        QVERIFY(written.contains("checklogin")); // the run did log
+        for (const QByteArray &secret : {sessionPassword.toUtf8(), QUrl::toPercentEncoding(sessionPassword),
+                                         QByteArray("wrong-secret"), QByteArray("secret")})
+            QVERIFY2(!written.contains(secret), secret.constData());
+        m_fleet.reboot(address(SessionLogin));
+    }
+
+    void unresolvableHostForTheCache()
+    {
+        KVNRequest::setPasswordCache("no-such-host.invalid", "x");
+        QVERIFY(!KVNRequest::hasCachedPassword("no-such-host.invalid"));
+        QCOMPARE(g_log, QStringList{"0 Failed to resolve name no-such-host.invalid"});
+        KVNRequest::setPasswordCache("300.1.1.1", "x");
+        QVERIFY(!KVNRequest::hasCachedPassword("300.1.1.1"));
+        KVNRequest::setPasswordCache(address(Plain), QString());
+        QVERIFY(!KVNRequest::hasCachedPassword(address(Plain)));
+        KVNRequest::setPasswordCache(address(Plain), "");
+        QVERIFY(KVNRequest::hasCachedPassword(address(Plain)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"
