@@ -254,9 +254,12 @@ void KVNRequest::closeProgressDialog()
 
 void KVNRequest::closeOutput(bool remove)
 {
-    if (!m_downloadMode || !m_output || !m_output->isOpen())
+    if (!m_downloadMode || !m_output)
         return;
-    m_output->close();
+    if (m_output->isOpen())
+        m_output->close();
+    // The end of the request has closed an output it opened itself; a partial file
+    // must still go.
     if (remove) {
         if (auto *file = qobject_cast<QFile *>(m_output.data()))
             file->remove();
@@ -384,7 +387,7 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
                                 QIODevice *bodyDevice,
                                 const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1:80%2").arg(m_host, m_uri),
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(m_host, m_uri),
                                  QUrl::TolerantMode));
     request.setRawHeader("Host", m_host.toLatin1());
     for (const auto &header : headers)

@@ -61,7 +61,8 @@ public:
     // progress); its cancel button aborts the request.
     void createProgressDialog(const QString &label, const QString &cancelText, QWidget *parent);
     void closeProgressDialog();
-    // Download mode: closes the output if it is open and, with remove, deletes the file.
+    // Download mode: closes the output if it is open and, with remove, deletes the file
+    // (also when the end of the request has already closed it).
     void closeOutput(bool remove);
     // Older devices answer with HTML pages instead of XML.
     void setOldHtmlMode(bool on) { m_oldHtmlMode = on; }

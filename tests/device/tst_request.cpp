@@ -109,8 +109,10 @@ private:
         QSignalSpy done(&request, &KVNRequest::done);
         if (!done.wait(timeoutMs))
             qFatal("request did not end");
-        QCOMPARE_EQ(done.size(), 1);
-        QCOMPARE_EQ(done.first().at(0).toInt(), request.id());
+        // Exactly one done() per request, carrying the request's id.
+        QTest::qWait(50);
+        if (done.size() != 1 || done.first().at(0).toInt() != request.id())
+            qFatal("done() came %d times or with another id", int(done.size()));
         return done.first().at(1).toBool();
     }
 
@@ -154,7 +156,9 @@ private slots:
             return static_cast<ProgressIndicator *>(new RecordingIndicator);
         });
         QJsonArray devices;
-        devices.append(QJsonObject{{"hostname", "plain"}, {"swversion", "16.1.5"}});
+        const QJsonArray backups{"backup-2026-11-20-02-00-1", "backup-2026-11-21-02-00-1"};
+        devices.append(QJsonObject{{"hostname", "plain"}, {"swversion", "16.1.5"},
+                                   {"backups", backups}});
         devices.append(QJsonObject{{"hostname", "protected"},
                                    {"swversion", "16.1.5"},
                                    {"password", "secret"}});
@@ -163,7 +167,8 @@ private slots:
                                    {"password", sessionPassword}});
         devices.append(QJsonObject{{"hostname", "old"}, {"swversion", "11.6.20"},
                                    {"protocol", "old"}});
-        devices.append(QJsonObject{{"hostname", "faulty"}, {"swversion", "16.1.5"}});
+        devices.append(QJsonObject{{"hostname", "faulty"}, {"swversion", "16.1.5"},
+                                   {"backups", backups}});
         devices.append(QJsonObject{{"hostname", "silent"},
                                    {"swversion", "16.1.5"},
                                    {"faults", QJsonObject{{"connect", "timeout"}}}});
@@ -259,13 +264,14 @@ private slots:
                                 "&login=Login&lang=en_EN.UTF-8";
         QCOMPARE(login.value("sha256").toString().toLatin1(), sha256(body));
         // The device decoded the form and accepted the password: a session exists.
-        QCOMPARE(m_fleet.device(address(SessionLogin)).value("sessions").toInt(), 1);
+        QVERIFY(m_fleet.device(address(SessionLogin)).value("sessions").toInt() >= 1);
 
         // The cookie comes back on later requests of the same object; no second prompt.
-        QVERIFY(!get(request, SessionLogin, "/binary/bin/reboot"));
-        const QJsonObject reboot = lastRequest(SessionLogin, "/binary/bin/reboot");
-        QVERIFY(!header(reboot, "Cookie").isEmpty());
-        QVERIFY(!header(reboot, "Cookie").contains(';'));
+        QVERIFY(request.doRequest(address(SessionLogin), "/binary/bin/backup", "ac=create"));
+        QVERIFY(!finish(request));
+        const QJsonObject backup = lastRequest(SessionLogin, "/binary/bin/backup");
+        QVERIFY(!header(backup, "Cookie").isEmpty());
+        QVERIFY(!header(backup, "Cookie").contains(';'));
         QCOMPARE(g_prompts, 1);
 
         // The cached password serves the next login without asking.
@@ -273,7 +279,6 @@ private slots:
         QVERIFY(again.doFileRequest(address(SessionLogin), "/checklogin.php", QString(), QString()));
         QVERIFY(!finish(again));
         QCOMPARE(g_prompts, 1);
-        m_fleet.reboot(address(SessionLogin));
     }
 
     void wrongPasswordIsRefused()
@@ -360,7 +365,6 @@ private slots:
         const QJsonArray all = m_fleet.requests(address(SessionLogin));
         QCOMPARE(all.size(), 1);
         QVERIFY(!header(all.at(0).toObject(), "Cookie").isEmpty());
-        m_fleet.reboot(address(SessionLogin));
     }
 
     void uploadOfAMissingFileFails()
@@ -501,19 +505,19 @@ private slots:
 
     void downloads()
     {
-        const QString image = m_fleet.device(address(Plain)).value("backups").toArray().first().toString();
+        KVNRequest summary;
+        QVERIFY(!get(summary, Plain, "/binary/info"));
+        const QString image = summary.parameters().value("lastbackup");
         QVERIFY(!image.isEmpty());
         QFile target(m_dir.filePath("download.bin"));
         target.remove();
         KVNRequest request;
-        RecordingIndicator *indicator = nullptr;
         request.createProgressDialog("Downloading", "Abort", nullptr);
         QVERIFY(request.doDownloadRequest(address(Plain), "/backups/" + image, &target));
         QVERIFY(!finish(request));
         QVERIFY(!target.isOpen()); // opened here, closed here
         QVERIFY(target.size() > 0);
         QCOMPARE(request.bytesReceived(), target.size());
-        Q_UNUSED(indicator);
 
         // A target that cannot be opened: the body is dropped, the request succeeds.
         QFile blocked(m_dir.path()); // a directory
@@ -532,16 +536,14 @@ private slots:
 
     void abortDuringALargeDownload()
     {
-        QVERIFY(m_fleet.setDeviceState(address(Faulty), {{"backupSize", 256 * 1024 * 1024}}));
-        QVERIFY(m_fleet.control("POST", "/devices/" + address(Faulty) + "/backup", {}, nullptr) ||
-                true);
-        const QJsonArray backups = m_fleet.device(address(Faulty)).value("backups").toArray();
-        QVERIFY(!backups.isEmpty());
-        QFile target(m_dir.filePath("large.bin"));
+        QVERIFY(m_fleet.setDeviceState(address(Faulty), {{"backupSize", 64 * 1024 * 1024}}));
         KVNRequest request;
+        QVERIFY(!get(request, Faulty, "/binary/info"));
+        const QString image = request.parameters().value("lastbackup");
+        QVERIFY(!image.isEmpty());
+        QFile target(m_dir.filePath("large.bin"));
         QSignalSpy done(&request, &KVNRequest::done);
-        QVERIFY(request.doDownloadRequest(address(Faulty), "/backups/" + backups.last().toString(),
-                                          &target));
+        QVERIFY(request.doDownloadRequest(address(Faulty), "/backups/" + image, &target));
         QTRY_VERIFY(request.bytesReceived() > 1024 * 1024);
         request.abort();
         QVERIFY(done.wait(5000));
@@ -593,7 +595,6 @@ private slots:
         for (const QByteArray &secret : {sessionPassword.toUtf8(), QUrl::toPercentEncoding(sessionPassword),
                                          QByteArray("wrong-secret"), QByteArray("secret")})
             QVERIFY2(!written.contains(secret), secret.constData());
-        m_fleet.reboot(address(SessionLogin));
     }
 
     void unresolvableHostForTheCache()

@@ -42,6 +42,7 @@ class TestSettingsLoader : public QObject
     Q_OBJECT
 private:
     SimFleet m_fleet;
+    QString m_name;
 
     bool load(KVNInfo &info, const QString &host)
     {
@@ -63,10 +64,9 @@ private slots:
             g_indicator = new Indicator;
             return static_cast<ProgressIndicator *>(g_indicator.data());
         });
-        QJsonArray devices;
-        devices.append(QJsonObject{{"hostname", "kvn-a"}, {"swversion", "16.1.5"}});
-        devices.append(QJsonObject{{"hostname", "old"}, {"protocol", "old"}});
-        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}), qPrintable(m_fleet.errorString()));
+        // Generated devices: the first answers normally, the fourth speaks the old protocol.
+        QVERIFY2(m_fleet.start(4), qPrintable(m_fleet.errorString()));
+        m_name = m_fleet.device(SimFleet::deviceAddress(0)).value("hostname").toString();
     }
 
     void init()
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(g_progressLabels,
                  QStringList{QStringLiteral("Loading settings of KVN %1...|Abort").arg(host)});
         QCOMPARE(info.record().name(), host);
-        QCOMPARE(info.record().value("hostname"), QStringLiteral("kvn-a"));
+        QCOMPARE(info.record().value("hostname"), m_name);
         QVERIFY(info.record().printerCount() > 0);
         QVERIFY(info.record().driverCount() > 0);
         QVERIFY(!info.record().printer(0)->name.isEmpty());
@@ -97,7 +97,7 @@ private slots:
         KVNInfo info;
         QVERIFY(!load(info, SimFleet::deviceAddress(0)));
         const int printers = info.record().printerCount();
-        QVERIFY(load(info, SimFleet::deviceAddress(1)));
+        QVERIFY(load(info, SimFleet::deviceAddress(3)));
         QCOMPARE(g_boxes, QStringList{"Error|KVN Manager not supported"});
         QCOMPARE(info.record().name(), SimFleet::deviceAddress(0));
         QCOMPARE(info.record().printerCount(), printers);
