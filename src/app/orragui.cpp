@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QThread>
 #include <QUrl>
 
 namespace {
@@ -193,7 +194,10 @@ void OrraGui::quit()
     }
     m_ui->kvnTree->saveSettings();
     ScopedSettings().sync();
-    QCoreApplication::exit(0);
+    // Outside an event loop there is nothing to end; exit() would only make the next
+    // loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 // ---------------------------------------------------------------- panes and status

@@ -68,8 +68,9 @@ void KVNInfoWidget::refresh()
     if (!isVisible())
         return;
     if (topLevelItemCount() > 2) {
-        removeFromCache(m_host);
-        load(m_host);
+        const QString host = m_host; // a copy: showing nothing empties m_host
+        removeFromCache(host);
+        load(host);
     } else {
         debugLog(0, "<2>refresh - but only %d items\n", topLevelItemCount());
     }

@@ -1,0 +1,280 @@
+// The properties view against simulated devices: what it shows, and its cache.
+#include "app/appsettings.h"
+#include "app/startup.h"
+#include "simfleet.h"
+#include "views/kvninfowidget.h"
+#include "views/qinfo.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestInfoWidget : public QObject
+{
+    Q_OBJECT
+private:
+    SimFleet m_fleet;
+    static constexpr int deviceCount = 13;
+
+    QString host(int device) const { return SimFleet::deviceAddress(device); }
+
+    // Label -> text of every top-level row; groups map to "<group>".
+    QMap<QString, QString> rows(const KVNInfoWidget &view)
+    {
+        QMap<QString, QString> result;
+        for (int i = 0; i < view.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = view.topLevelItem(i);
+            if (!result.contains(item->text(0)))
+                result.insert(item->text(0), item->text(1));
+        }
+        return result;
+    }
+
+    QStringList labels(const KVNInfoWidget &view)
+    {
+        QStringList result;
+        for (int i = 0; i < view.topLevelItemCount(); ++i)
+            result << view.topLevelItem(i)->text(0);
+        return result;
+    }
+
+    void loadAndWait(KVNInfoWidget &view, const QString &address)
+    {
+        const int before = int(m_fleet.requests(address).size());
+        view.forceLoad(address);
+        QTRY_VERIFY_WITH_TIMEOUT(view.shownHost() == address &&
+                                     m_fleet.requests(address).size() > before,
+                                 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setApplicationNames();
+        QJsonArray devices;
+        const QJsonArray printers{QJsonObject{{"name", "Laser"}, {"printer-info", "R&D"}},
+                                  QJsonObject{{"name", "Colour"}}};
+        const QJsonArray drivers{QJsonObject{{"name", "HP LaserJet 4"}}};
+        for (int i = 0; i < deviceCount; ++i)
+            devices.append(QJsonObject{{"hostname", QStringLiteral("kvn-%1").arg(i)},
+                                       {"printers", printers},
+                                       {"drivers", drivers}});
+        // One device without queues and drivers.
+        devices[1] = QJsonObject{{"hostname", "empty"}, {"printers", QJsonArray()},
+                                 {"drivers", QJsonArray()}};
+        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
+                 qPrintable(m_fleet.errorString()));
+    }
+
+    void generalLayout()
+    {
+        QVERIFY(m_fleet.setDeviceState(host(0), {{"params", QJsonObject{{"role", "USER"},
+                                                                      {"memusage", "42"},
+                                                                      {"bakdays", "135"},
+                                                                      {"bakstart", "20"},
+                                                                      {"bakend", "23"},
+                                                                      {"mail-level", "2"}}}}));
+        KVNInfoWidget view;
+        view.QWidget::show();
+        QCOMPARE(view.headerItem()->text(0), QStringLiteral("Property"));
+        QCOMPARE(view.headerItem()->text(1), QStringLiteral("Value"));
+        loadAndWait(view, host(0));
+        QCOMPARE(labels(view),
+                 (QStringList{"General", "Host name", "Default name", "Software Version",
+                              "Firmware Version", "Hardware Version", "Network", "HW Address",
+                              "IP Address", "Netmask", "Gateway", "Domain name",
+                              "Primary nameserver", "Secondary nameserver", "DNS suffixes",
+                              "Date and Time", "Date", "Time", "Time server", "Time zone",
+                              "MS Windows", "Server role", "Status", "Memory usage",
+                              "Hardisk usage", "Open connections", "Notification",
+                              "Notification level", "SMTP server", "Recipient", "Miscellaneous",
+                              "Backup settings", "Harddisk model", "Queues", "Drivers"}));
+        const QMap<QString, QString> shown = rows(view);
+        QCOMPARE(shown.value("Host name"), QStringLiteral("kvn-0"));
+        QCOMPARE(shown.value("IP Address"), host(0));
+        QCOMPARE(shown.value("Server role"), QStringLiteral("Standalone server"));
+        QCOMPARE(shown.value("Memory usage"), QStringLiteral("42%"));
+        QCOMPARE(shown.value("Notification level"), QStringLiteral("Warnings and errors"));
+        QCOMPARE(shown.value("Backup settings"), QStringLiteral("Mon, Wed, Fri 20 - 23h"));
+        QVERIFY(view.topLevelItem(0)->font(0).bold());
+        QVERIFY(!view.topLevelItem(1)->font(0).bold());
+
+        QTreeWidgetItem *queues = view.topLevelItem(view.topLevelItemCount() - 2);
+        QCOMPARE(queues->text(1), QStringLiteral("..."));
+        QCOMPARE(queues->childCount(), 2);
+        QVERIFY(queues->child(0)->text(0).isEmpty());
+        QCOMPARE(queues->child(0)->text(1), QStringLiteral("Laser"));
+        QCOMPARE(queues->child(1)->text(1), QStringLiteral("Colour"));
+        QTreeWidgetItem *drivers = view.topLevelItem(view.topLevelItemCount() - 1);
+        QCOMPARE(drivers->text(0), QStringLiteral("Drivers"));
+        QCOMPARE(drivers->child(0)->text(1), QStringLiteral("HP LaserJet 4"));
+        QVERIFY(!queues->isExpanded());
+        const QImage plus = QIcon(":/buttons/plus.png").pixmap(16).toImage();
+        const QImage minus = QIcon(":/buttons/minus.png").pixmap(16).toImage();
+        QCOMPARE(queues->icon(0).pixmap(16).toImage(), plus);
+        queues->setExpanded(true);
+        QCOMPARE(queues->icon(0).pixmap(16).toImage(), minus);
+        queues->setExpanded(false);
+        QCOMPARE(queues->icon(0).pixmap(16).toImage(), plus);
+    }
+
+    void roles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("windowsRows");
+        QTest::addColumn<QString>("roleText");
+        QTest::newRow("USER") << "USER" << QStringList{"Server role"} << "Standalone server";
+        QTest::newRow("DOMAIN") << "DOMAIN"
+                                << QStringList{"Server role", "Domain controler", "Domain", "Status"}
+                                << "NT domain member";
+        QTest::newRow("ADS") << "ADS"
+                             << QStringList{"Server role", "Domain controler", "Domain",
+                                            "AD domain name", "Status"}
+                             << "Active Directory domain member";
+        QTest::newRow("empty") << ""
+                               << QStringList{"Server role", "Domain controler", "Domain",
+                                              "AD domain name", "Status"}
+                               << "Active Directory domain member";
+    }
+
+    void roles()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, windowsRows);
+        QVERIFY(m_fleet.setDeviceState(
+            host(2), {{"params", QJsonObject{{"role", role}, {"joinstatus", "joined"},
+                                             {"workgroup", "KVNDOM"}, {"dc", "dc1"}}}}));
+        KVNInfoWidget view;
+        view.QWidget::show();
+        loadAndWait(view, host(2));
+        const QStringList all = labels(view);
+        const QStringList windows =
+            all.mid(all.indexOf("MS Windows") + 1,
+                    all.indexOf("Memory usage") - all.indexOf("MS Windows") - 2);
+        QCOMPARE(windows, windowsRows);
+        QTEST(rows(view).value("Server role"), "roleText");
+        if (windows.contains("Status")) {
+            // The first "Status" is the Windows join state.
+            QCOMPARE(rows(view).value("Status"), QStringLiteral("Joined"));
+            QCOMPARE(rows(view).value("Domain"), QStringLiteral("KVNDOM"));
+        }
+    }
+
+    void schedulesAndLevels_data()
+    {
+        QTest::addColumn<QString>("bakdays");
+        QTest::addColumn<QString>("mailLevel");
+        QTest::addColumn<QString>("schedule");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("weekend") << "67" << "3" << "Sat, Sun 1 - 5h" << "All messages";
+        QTest::newRow("no days") << "" << "0" << " 1 - 5h" << "Disabled";
+        QTest::newRow("every day") << "7654321" << "1" << "Mon, Tue, Wed, Thu, Fri, Sat, Sun 1 - 5h"
+                                   << "Errors only";
+        QTest::newRow("level too high") << "8" << "4" << " 1 - 5h" << "Disabled";
+        QTest::newRow("level negative") << "1" << "-1" << "Mon 1 - 5h" << "Disabled";
+        QTest::newRow("level not a number") << "1" << "high" << "Mon 1 - 5h" << "Disabled";
+    }
+
+    void schedulesAndLevels()
+    {
+        QFETCH(QString, bakdays);
+        QFETCH(QString, mailLevel);
+        QVERIFY(m_fleet.setDeviceState(
+            host(3), {{"params", QJsonObject{{"bakdays", bakdays}, {"bakstart", "1"},
+                                             {"bakend", "5"}, {"mail-level", mailLevel}}}}));
+        KVNInfoWidget view;
+        view.QWidget::show();
+        loadAndWait(view, host(3));
+        QTEST(rows(view).value("Backup settings"), "schedule");
+        QTEST(rows(view).value("Notification level"), "level");
+    }
+
+    void deviceWithoutQueues()
+    {
+        KVNInfoWidget view;
+        view.QWidget::show();
+        loadAndWait(view, host(1));
+        QTreeWidgetItem *queues = view.topLevelItem(view.topLevelItemCount() - 2);
+        QCOMPARE(queues->text(0), QStringLiteral("Queues"));
+        QCOMPARE(queues->text(1), QString());
+        QVERIFY(queues->icon(0).isNull());
+        QCOMPARE(queues->childCount(), 0);
+    }
+
+    void cacheOfElevenDevices()
+    {
+        KVNInfoWidget view;
+        view.QWidget::show();
+        // A click on a device never loaded clears the view and asks nothing.
+        m_fleet.clearRequests();
+        view.show(host(4));
+        QCOMPARE(view.topLevelItemCount(), 0);
+        QVERIFY(m_fleet.requests().isEmpty());
+
+        for (int i = 0; i < 12; ++i)
+            loadAndWait(view, host(i));
+        QCOMPARE(view.cacheSize(), 11);
+        QVERIFY(view.kvnFromCache(host(0)) == nullptr); // the oldest went
+        QVERIFY(view.kvnFromCache(host(1)) != nullptr);
+
+        // A click on a cached device shows it without a request.
+        m_fleet.clearRequests();
+        view.show(host(5));
+        QCOMPARE(view.shownHost(), host(5));
+        QCOMPARE(rows(view).value("Host name"), QStringLiteral("kvn-5"));
+        view.load(host(6));
+        QCOMPARE(view.shownHost(), host(6));
+        QVERIFY(m_fleet.requests().isEmpty());
+
+        // Refresh always asks the device again.
+        view.refresh();
+        QTRY_COMPARE(m_fleet.requests(host(6)).size(), 1);
+        QTRY_COMPARE(view.shownHost(), host(6));
+        QCOMPARE(view.cacheSize(), 11);
+
+        // A click on a device that left the cache clears the view.
+        view.show(host(0));
+        QCOMPARE(view.topLevelItemCount(), 0);
+        QCOMPARE(view.shownHost(), QString());
+        // Refresh of an empty view asks nothing.
+        m_fleet.clearRequests();
+        view.refresh();
+        QTest::qWait(200);
+        QVERIFY(m_fleet.requests().isEmpty());
+    }
+
+    void hiddenViewDoesNothing()
+    {
+        KVNInfoWidget view;
+        m_fleet.clearRequests();
+        view.forceLoad(host(0));
+        view.load(host(0));
+        QTest::qWait(200);
+        QVERIFY(m_fleet.requests().isEmpty());
+    }
+
+    void failedLoadKeepsTheDisplay()
+    {
+        KVNInfoWidget view;
+        view.QWidget::show();
+        loadAndWait(view, host(0));
+        QVERIFY(m_fleet.setFaults(host(7), {{"status", 404}}));
+        view.forceLoad(host(7));
+        QTest::qWait(500);
+        QCOMPARE(view.shownHost(), host(0));
+        QVERIFY(view.topLevelItemCount() > 2);
+        QVERIFY(m_fleet.setFaults(host(7), {}));
+    }
+
+    void infoBanner()
+    {
+        QInfo banner;
+        QVERIFY(banner.styleSheet().startsWith("QInfo { background-color: rgb(255,255,255); "
+                                               "background-image: url(:/res/info.png);"));
+        QVERIFY(banner.styleSheet().endsWith("padding-left: 30px;}"));
+    }
+};
+
+QTEST_MAIN(TestInfoWidget)
+#include "tst_infowidget.moc"
