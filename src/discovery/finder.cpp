@@ -1,5 +1,6 @@
 #include "discovery/finder.h"
 
+#include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "discovery/iprange.h"
 #include "discovery/rangedlg.h"
@@ -7,7 +8,6 @@
 #include "ui_finder.h"
 
 #include <QMessageBox>
-#include <QSettings>
 
 namespace {
 
@@ -65,7 +65,7 @@ bool Finder::isSearching() const
 
 void Finder::loadRanges()
 {
-    QSettings settings;
+    ScopedSettings settings;
     settings.beginGroup(QLatin1String(settingsGroup));
     const int count = settings.beginReadArray(QLatin1String(rangesArray));
     for (int i = 0; i < count; ++i) {
@@ -80,7 +80,7 @@ void Finder::loadRanges()
 
 void Finder::saveRanges() const
 {
-    QSettings settings;
+    ScopedSettings settings;
     settings.beginGroup(QLatin1String(settingsGroup));
     // A shorter list must not leave the old tail entries behind.
     settings.remove(QLatin1String(rangesArray));

@@ -11,8 +11,10 @@ Server::Server(QObject *parent)
     : QObject(parent), m_timer(new QTimer(this)), m_finalTimer(new QTimer(this)),
       m_socket(new QUdpSocket(this)), m_request(Device::request())
 {
-    // The pacing is what the user waits for: keep it at 100 ms rather than coarse.
+    // Coarse timers may fire up to 5 % early or late: keep the pacing at 100 ms and the
+    // wait for late replies at its full 4 s.
     m_timer->setTimerType(Qt::PreciseTimer);
+    m_finalTimer->setTimerType(Qt::PreciseTimer);
     m_finalTimer->setSingleShot(true);
     connect(m_finalTimer, &QTimer::timeout, this, &Server::finalTimeout);
 
