@@ -1,0 +1,74 @@
+// kvnprobe, the command-line check of a device, against a simulated device.
+#include "peertool.h"
+#include "simfleet.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestKvnProbe : public QObject
+{
+    Q_OBJECT
+private:
+    SimFleet m_fleet;
+    const QString m_probe = QStringLiteral(KVN_BINARY_DIR "/tools/kvnprobe/kvnprobe");
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_fleet.start(4), qPrintable(m_fleet.errorString()));
+    }
+
+    void printsTheFullSettings()
+    {
+        const QString host = SimFleet::deviceAddress(0);
+        const PeerToolResult result = PeerTool::run(m_probe, {host, "/binary/details"});
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        const QString out = QString::fromUtf8(result.out);
+        const QString name = m_fleet.device(host).value("hostname").toString();
+        QVERIFY2(out.contains("  hostname = " + name + "\n"), qPrintable(out));
+        QVERIFY(out.contains("  ipaddr = " + host + "\n"));
+        QVERIFY(out.contains("\nqueue: "));
+        QVERIFY(out.contains("\ndriver: "));
+        QVERIFY(out.contains("error code: 0\nerror text: No error\n"));
+    }
+
+    void reportsErrors()
+    {
+        const PeerToolResult result =
+            PeerTool::run(m_probe, {SimFleet::deviceAddress(3), "/binary/info"});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(result.out.contains("error code: 104\nerror text: KVN Manager not supported\n"));
+        QVERIFY(result.err.contains("[warning] " + SimFleet::deviceAddress(3).toLatin1() +
+                                    ": HTTP response: 404"));
+    }
+
+    void passwordFromStandardInput()
+    {
+        // The second generated device is protected with "secret".
+        const QString host = SimFleet::deviceAddress(1);
+        const PeerToolResult refused = PeerTool::run(m_probe, {host, "/binary/printers"});
+        QCOMPARE(refused.exitCode, 1);
+        const PeerToolResult allowed = PeerTool::run(
+            m_probe, {host, "/binary/printers", "--password", "-", "--debug"}, 30000, "secret\n");
+        QCOMPARE(allowed.exitCode, 0);
+        QVERIFY(!allowed.err.contains("secret"));
+        QVERIFY(!allowed.out.contains("secret"));
+    }
+
+    void downloads()
+    {
+        QTemporaryDir dir;
+        const QString host = SimFleet::deviceAddress(0);
+        const QString target = dir.filePath("index.html");
+        const PeerToolResult result =
+            PeerTool::run(m_probe, {host, "/index.html", "--download", target});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(QFileInfo(target).size() > 0);
+        QVERIFY(result.out.contains("bytes: " + QByteArray::number(QFileInfo(target).size())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKvnProbe)
+#include "tst_kvnprobe.moc"
