@@ -5,6 +5,7 @@
 #include "app/log.h"
 #include "app/version.h"
 #include "device/kvninfo.h"
+#include "discovery/finder.h"
 #include "queues/database.h"
 #include "ui_orragui.h"
 #include "views/kvntree.h"
@@ -25,15 +26,13 @@ const QString rightArrow = QStringLiteral(":/buttons/right_arrow.png");
 } // namespace
 
 OrraGui::OrraGui(QWidget *parent)
-    : QMainWindow(parent)
-    , m_ui(new Ui::OrraGui)
-    , m_startTimer(new QTimer(this))
+    : QMainWindow(parent), m_ui(new Ui::OrraGui), m_startTimer(new QTimer(this))
 {
     AppSettings::readScopeFlag();
     m_ui->setupUi(this);
     setStyleSheet(QStringLiteral("QMainWindow, QSplitter {background-image: url(:gui/blue.png);}"));
-    setWindowTitle(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                               displayVersion()));
+    setWindowTitle(
+        QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), displayVersion()));
     readSettings();
 
     setMenuEnabled(0, 0);
@@ -242,9 +241,9 @@ void OrraGui::setMenuEnabled(int n, int o)
         enableMenus(true);
         ui.actionEnter_HTTP_password->setEnabled(true);
         ui.actionSoftware_update->setEnabled(true);
-        for (QAction *action : {ui.actionRefreshKVN, ui.actionOpen_Homepage,
-                                ui.actionImport_queues_and_drivers, ui.actionManage_backup,
-                                ui.actionExport_settings, ui.actionReboot})
+        for (QAction *action :
+             {ui.actionRefreshKVN, ui.actionOpen_Homepage, ui.actionImport_queues_and_drivers,
+              ui.actionManage_backup, ui.actionExport_settings, ui.actionReboot})
             action->setEnabled(false);
     } else if (n == 0) {
         enableMenus(false);
@@ -360,12 +359,15 @@ void OrraGui::addKVNs(QStringList &kvns)
     m_ui->kvnTree->refresh();
 }
 
-// The dialogs of these actions are not part of this build yet.
 void OrraGui::search()
 {
-    debugLog(0, "<9>search: not available yet\n");
+    Finder finder(this);
+    connect(&finder, &Finder::selected, this, &OrraGui::addKVNs);
+    finder.exec();
+    disconnect(&finder, &Finder::selected, this, &OrraGui::addKVNs);
 }
 
+// The dialogs of these actions are not part of this build yet.
 void OrraGui::swInstall()
 {
     debugLog(0, "<9>swInstall: not available yet\n");

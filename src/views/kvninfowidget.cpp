@@ -14,8 +14,7 @@ const QString plusIcon = QStringLiteral(":/buttons/plus.png");
 const QString minusIcon = QStringLiteral(":/buttons/minus.png");
 } // namespace
 
-KVNInfoWidget::KVNInfoWidget(QWidget *parent)
-    : QTreeWidget(parent)
+KVNInfoWidget::KVNInfoWidget(QWidget *parent) : QTreeWidget(parent)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
     setColumnCount(2);

@@ -67,12 +67,12 @@ QHostAddress resolveHost(const QString &host)
 
 } // namespace
 
-KVNTree::KVNTree(QWidget *parent)
-    : QTreeWidget(parent)
+KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent)
 {
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
-    connect(this, &QTreeWidget::itemSelectionChanged, this, &KVNTree::selectionChanged);
+    connect(this, &QTreeWidget::itemSelectionChanged, this,
+            qOverload<>(&KVNTree::selectionChanged));
 }
 
 KVNTree::~KVNTree()
@@ -480,14 +480,16 @@ void KVNTree::selectionChanged()
 
     if (!m_allNotCompatible && n > 1) {
         // Several devices are handled together only when each of them answered.
-        disconnect(this, &QTreeWidget::itemSelectionChanged, this, &KVNTree::selectionChanged);
+        disconnect(this, &QTreeWidget::itemSelectionChanged, this,
+                   qOverload<>(&KVNTree::selectionChanged));
         for (QTreeWidgetItem *item : selection) {
             if (!static_cast<KVNTreeItem *>(item)->ok) {
                 item->setSelected(false);
                 --n;
             }
         }
-        connect(this, &QTreeWidget::itemSelectionChanged, this, &KVNTree::selectionChanged);
+        connect(this, &QTreeWidget::itemSelectionChanged, this,
+                qOverload<>(&KVNTree::selectionChanged));
     }
     if (!m_allNotCompatible)
         emit kvnsSelected(n, 0);

@@ -89,6 +89,10 @@ public slots:
     void adjust();
     void editKVN();
 
+protected:
+    // The view's own selectionChanged(selected, deselected) stays as it is.
+    using QTreeWidget::selectionChanged;
+
 protected slots:
     void contextMenu(const QPoint &pos);
     void clickItem(QTreeWidgetItem *item, int column);

@@ -6,11 +6,7 @@
 
 KVNTreeItem::KVNTreeItem(const QString &host, bool ssl, const QString &password,
                          const QByteArray &cipher, const QHostAddress &address)
-    : QTreeWidgetItem(0)
-    , host(host)
-    , password(password)
-    , cipher(cipher)
-    , ssl(ssl)
+    : QTreeWidgetItem(0), host(host), password(password), cipher(cipher), ssl(ssl)
 {
     if (looksDotted(host)) {
         setText(1, host);

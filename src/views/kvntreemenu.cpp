@@ -2,8 +2,7 @@
 
 #include "app/eventlog.h"
 
-KVNTreeMenu::KVNTreeMenu(QWidget *tree, int n, int c)
-    : QMenu(tree)
+KVNTreeMenu::KVNTreeMenu(QWidget *tree, int n, int c) : QMenu(tree)
 {
     if (n >= 1 && c >= 1) {
         EventLog::error(tr("Context menu error!"));

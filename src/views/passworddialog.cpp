@@ -5,8 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-PasswordDialog::PasswordDialog(QWidget *parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
+PasswordDialog::PasswordDialog(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     auto *layout = new QGridLayout(this);
     setWindowTitle(tr("Add KVN"));
@@ -22,9 +21,7 @@ PasswordDialog::PasswordDialog(QWidget *parent, Qt::WindowFlags flags)
 
 PasswordDialog::PasswordDialog(const QStringList &hosts, const QStringList &passwords,
                                QWidget *parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
-    , m_hosts(hosts)
-    , m_passwords(passwords)
+    : QDialog(parent, flags), m_hosts(hosts), m_passwords(passwords)
 {
     auto *layout = new QGridLayout(this);
     const bool prefill = hosts.size() == passwords.size();
@@ -59,8 +56,8 @@ QLineEdit *PasswordDialog::addPasswordField(int row)
 
 void PasswordDialog::addButtons(int row)
 {
-    m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                                       Qt::Horizontal, this);
+    m_buttonBox =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
     static_cast<QGridLayout *>(layout())->addWidget(m_buttonBox, row, 0, 1, 2);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -1,7 +1,6 @@
 #include "views/qinfo.h"
 
-QInfo::QInfo(QWidget *parent)
-    : QLabel(parent)
+QInfo::QInfo(QWidget *parent) : QLabel(parent)
 {
     setStyleSheet(QStringLiteral(
         "QInfo { background-color: rgb(255,255,255); background-image: url(:/res/info.png); "

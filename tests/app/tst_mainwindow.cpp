@@ -353,6 +353,18 @@ private slots:
         QTRY_VERIFY(tree->row(0)->loaded);
     }
 
+    void findOpensTheDiscoveryDialog()
+    {
+        OrraGui window;
+        QString opened;
+        whenModal([&](QWidget *widget) {
+            opened = widget->metaObject()->className();
+            static_cast<QDialog *>(widget)->reject();
+        });
+        window.form()->actionSearch_KVNs->trigger();
+        QCOMPARE(opened, QStringLiteral("Finder"));
+    }
+
     void foundDevicesJoinTheTree()
     {
         OrraGui window;
