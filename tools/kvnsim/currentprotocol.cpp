@@ -306,8 +306,11 @@ HttpResponse CurrentProtocol::backupImage(const QString &name) const
     header.minor = quint32(state.versionPart(1));
     header.patch = quint32(state.versionPart(2));
     header.payloadSize = quint32(state.backupSize);
-    HttpResponse response = HttpResponse::binary(
-        header.build() + patternBytes(state.backupSize, seedFromText(entry.toUtf8())));
+    // Made while it is sent: a large image never sits in memory whole.
+    HttpResponse response = HttpResponse::binary(header.build());
+    response.streamedSize = state.backupSize;
+    response.streamed = [pattern = PatternStream(seedFromText(entry.toUtf8()))](
+                            qint64 maxSize) mutable { return pattern.next(maxSize); };
     response.setHeader("Content-Disposition",
                        "attachment; filename=\"" + downloadName(entry).toUtf8() + '"');
     return response;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr qsizetype readChunk = 64 * 1024;
+// A streamed response body is made in pieces of this size, each after the last has gone.
+constexpr qint64 streamChunk = 256 * 1024;
 // Read at most this much per wake-up so that one fast upload does not starve the fleet.
 constexpr qsizetype readBudget = 1024 * 1024;
 // Pipelined input kept while a response is pending; beyond it reading pauses.
@@ -448,8 +450,11 @@ void HttpConnection::responseReady()
     if (response.close || !request.wantsKeepAlive() || m_peerClosed)
         m_closeAfterResponse = true;
     m_out.append(response.serializeHead(!m_closeAfterResponse));
-    if (request.method != "HEAD")
+    if (request.method != "HEAD") {
         m_out.append(response.body);
+        m_streamed = response.streamed;
+        m_streamedLeft = response.streamed ? response.streamedSize : 0;
+    }
     m_afterSent = response.afterSent;
     m_responseQueued = true;
     trySend();
@@ -457,21 +462,34 @@ void HttpConnection::responseReady()
 
 void HttpConnection::trySend()
 {
-    while (m_outPos < m_out.size()) {
-        const ssize_t n = ::send(m_fd, m_out.constData() + m_outPos,
-                                 size_t(m_out.size() - m_outPos), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                m_writeNotifier->setEnabled(true);
+    for (;;) {
+        while (m_outPos < m_out.size()) {
+            const ssize_t n = ::send(m_fd, m_out.constData() + m_outPos,
+                                     size_t(m_out.size() - m_outPos), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    m_writeNotifier->setEnabled(true);
+                    return;
+                }
+                closeNow();
                 return;
             }
+            m_outPos += n;
+        }
+        if (m_streamedLeft <= 0)
+            break;
+        m_out = m_streamed(qMin(m_streamedLeft, streamChunk));
+        m_outPos = 0;
+        m_streamedLeft -= m_out.size();
+        if (m_out.isEmpty()) {
+            // The promised length cannot be kept: only closing tells the client.
             closeNow();
             return;
         }
-        m_outPos += n;
     }
+    m_streamed = nullptr;
     m_out.clear();
     m_outPos = 0;
     m_writeNotifier->setEnabled(false);

@@ -77,6 +77,8 @@ private:
     qsizetype m_inPos = 0;
     QByteArray m_out;
     qsizetype m_outPos = 0;
+    std::function<QByteArray(qint64)> m_streamed; // the response body's remaining pieces
+    qint64 m_streamedLeft = 0;
 
     QPointer<HttpExchange> m_exchange;
     Sha256 m_hash;

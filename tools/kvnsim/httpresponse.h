@@ -13,6 +13,10 @@ struct HttpResponse
     QByteArray body;
     bool close = false;
     std::function<void()> afterSent;
+    // A large body goes out in pieces after body: streamedSize bytes in all, each piece
+    // asked of streamed (at most the size it is given) only once the previous one is sent.
+    qint64 streamedSize = 0;
+    std::function<QByteArray(qint64 maxSize)> streamed;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;

@@ -2,8 +2,13 @@
 
 QByteArray patternBytes(qint64 size, quint64 seed)
 {
+    return PatternStream(seed).next(size);
+}
+
+QByteArray PatternStream::next(qint64 size)
+{
     QByteArray bytes(size, Qt::Uninitialized);
-    quint64 state = seed | 1;
+    quint64 state = m_state;
     char *out = bytes.data();
     for (qint64 i = 0; i < size; ++i) {
         // xorshift64*: fast, and good enough not to compress to nothing
@@ -12,6 +17,7 @@ QByteArray patternBytes(qint64 size, quint64 seed)
         state ^= state >> 27;
         out[i] = char((state * 0x2545F4914F6CDD1DULL) >> 56);
     }
+    m_state = state;
     return bytes;
 }
 
