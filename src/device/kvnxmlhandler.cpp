@@ -2,24 +2,14 @@
 
 #include "device/kvn.h"
 
-#include <cstring>
+#include <QXmlStreamAttributes>
 
 namespace {
-// Inline, with the length known at compile time: this runs for every tag of a reply.
-template <std::size_t N> inline bool is(QByteArrayView name, const char (&literal)[N])
+inline bool is(QStringView name, const char *literal)
 {
-    return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), literal, N - 1) == 0;
+    return name == QLatin1String(literal);
 }
 } // namespace
-
-QString KVNXmlAttributes::value(QByteArrayView name) const
-{
-    for (qsizetype i = 0; i < m_count; ++i) {
-        if (m_first[i].name == name)
-            return QString::fromUtf8(m_first[i].value);
-    }
-    return QString();
-}
 
 KVNXmlHandler::KVNXmlHandler() = default;
 
@@ -28,10 +18,10 @@ KVNXmlHandler::~KVNXmlHandler()
     delete m_record;
 }
 
-bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &attributes)
+bool KVNXmlHandler::startElement(QStringView name, const QXmlStreamAttributes &attributes)
 {
     if (is(name, "kvnxml")) {
-        const QString version = attributes.value("version");
+        const QStringView version = attributes.value(QLatin1String("version"));
         if (version.isEmpty() || version == QLatin1String("1.0")) {
             m_accepted = true;
             return true;
@@ -46,7 +36,7 @@ bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &at
     }
 
     if (is(name, "param")) {
-        m_parameterName = attributes.value("name");
+        m_parameterName = attributes.value(QLatin1String("name")).toString();
     } else if (is(name, "printer")) {
         m_currentPrinter.clear();
         m_context = Context::Printer;
@@ -55,58 +45,41 @@ bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &at
         m_context = Context::Driver;
     } else if (is(name, "kvninfo")) {
         delete m_record;
-        m_record = new KVN(attributes.value("name"));
+        m_record = new KVN(attributes.value(QLatin1String("name")).toString());
         m_parameters.clear();
     }
     m_currentText.clear();
-    m_moreText.clear();
     return true;
 }
 
-bool KVNXmlHandler::characters(const QString &text)
+bool KVNXmlHandler::characters(QStringView text)
 {
-    // The run is shared, not copied into a growing buffer: stored texts keep no spare
-    // capacity. Text after a child's end tag (mostly white space nobody reads) is kept
-    // apart, so that the child's text is not copied unless an element wants both.
-    if (m_currentText.isEmpty())
-        m_currentText = text;
-    else
-        m_moreText.append(text);
+    m_currentText.append(text);
     return true;
 }
 
-const QString &KVNXmlHandler::currentText()
-{
-    if (!m_moreText.isEmpty()) {
-        m_moreText.prepend(m_currentText);
-        m_currentText = m_moreText.join(QString());
-        m_moreText.clear();
-    }
-    return m_currentText;
-}
-
-bool KVNXmlHandler::endElement(QByteArrayView name)
+bool KVNXmlHandler::endElement(QStringView name)
 {
     if (is(name, "error")) {
         m_errorSeen = true;
-        m_errorText = currentText();
+        m_errorText = m_currentText;
     } else if (is(name, "param")) {
         if (m_parameterName.isEmpty())
             return true;
         switch (m_context) {
         case Context::Printer:
-            m_currentPrinter.setParam(m_parameterName, currentText());
+            m_currentPrinter.setParam(m_parameterName, m_currentText);
             break;
         case Context::Driver:
-            m_currentDriver.setParam(m_parameterName, currentText());
+            m_currentDriver.setParam(m_parameterName, m_currentText);
             break;
         case Context::None:
-            m_parameters.insert(m_parameterName, currentText());
+            m_parameters.insert(m_parameterName, m_currentText);
             break;
         }
     } else if (is(name, "progress")) {
         bool ok = false;
-        m_progress = currentText().toInt(&ok);
+        m_progress = m_currentText.toInt(&ok);
         if (!ok)
             m_progress = 0;
     } else if (is(name, "printer")) {
@@ -120,26 +93,26 @@ bool KVNXmlHandler::endElement(QByteArrayView name)
         m_record->addDriver(m_currentDriver);
         m_context = Context::None;
     } else if (is(name, "response")) {
-        m_response = currentText();
+        m_response = m_currentText;
     } else if (is(name, "kvninfo")) {
         if (m_record != nullptr)
             m_record->setValues(m_parameters);
     } else if (is(name, "string") || is(name, "file")) {
         if (m_context == Context::Driver)
-            m_currentDriver.files.append(currentText());
+            m_currentDriver.files.append(m_currentText);
         else if (is(name, "string"))
-            m_strings.append(currentText());
+            m_strings.append(m_currentText);
     } else if (is(name, "data")) {
         if (m_context == Context::Printer)
-            m_currentPrinter.data = currentText();
+            m_currentPrinter.data = m_currentText;
         else if (m_context == Context::Driver)
-            m_currentDriver.data = currentText();
+            m_currentDriver.data = m_currentText;
     } else if (is(name, "secdesc")) {
         if (m_context == Context::Printer)
-            m_currentPrinter.secdesc = currentText();
+            m_currentPrinter.secdesc = m_currentText;
     } else if (is(name, "init")) {
         if (m_context == Context::Driver)
-            m_currentDriver.init = currentText();
+            m_currentDriver.init = m_currentText;
     }
     return true;
 }
@@ -164,7 +137,6 @@ void KVNXmlHandler::clear()
     m_strings.clear();
     m_errorText.clear();
     m_currentText.clear();
-    m_moreText.clear();
     m_parameterName.clear();
     delete m_record;
     m_record = nullptr;
