@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The device tree's refresh of DEVICES (default 500) kvnsim devices that each answer after
+# 20 ms, beside curl fetching the same "/binary/info" URIs five at a time, in the same
+# run. The tree (bench_refresh, offscreen) runs CYCLES reload() cycles: the first fills
+# empty rows, the later ones find the rows filled, as the refresh timer does. Prints each
+# cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
+# stall of the GUI event loop (and how much of it was the GUI thread's own work), and CPU
+# time per device.
+# Usage: run.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: run.sh BUILD_DIR}
+tool=$build/bench/refresh/bench_refresh
+sim=$build/tools/kvnsim/kvnsim
+devices=${DEVICES:-500}
+cycles=${CYCLES:-3}
+latency=20
+base=127.0.231.2
+# shellcheck source=bench/simfleet.sh
+. "$(dirname "$0")/../simfleet.sh"
+
+address() { # n-th address from the base
+    local a b c d
+    IFS=. read -r a b c d <<<"$base"
+    local v=$(((a << 24) + (b << 16) + (c << 8) + d + $1))
+    echo "$((v >> 24 & 255)).$((v >> 16 & 255)).$((v >> 8 & 255)).$((v & 255))"
+}
+
+{
+    printf '{"devices": ['
+    for i in $(seq "$devices"); do
+        [ "$i" -gt 1 ] && printf ','
+        printf '{"swversion": "16.1.7", "password": "", "faults": {"latencyMs": %d}}' "$latency"
+    done
+    printf ']}\n'
+} >"$work/fleet.json"
+start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json" --base "$base"
+
+: >"$work/urls.curl"
+for i in $(seq 0 $((devices - 1))); do
+    printf 'url = "http://%s/binary/info"\noutput = "/dev/null"\n' "$(address "$i")" \
+        >>"$work/urls.curl"
+done
+
+peer() { # prints "seconds answered cpu_seconds"
+    local t0 t1
+    t0=$EPOCHREALTIME
+    /usr/bin/time -f '%U %S' -o "$work/t" curl --parallel --parallel-max 5 --no-progress-meter \
+        -K "$work/urls.curl" -w '%{http_code}\n' >"$work/codes" 2>/dev/null || true
+    t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" -v ok="$(grep -c '^200$' "$work/codes")" \
+        '{ printf "%.3f %d %.3f\n", b - a, ok, $1 + $2 }' "$work/t"
+}
+
+read -r peer1_s peer1_ok peer1_cpu < <(peer)
+"$tool" "$base" "$devices" "$cycles" >"$work/ours" 2>"$work/ours.err" ||
+    { cat "$work/ours" "$work/ours.err"; exit 1; }
+read -r peer2_s peer2_ok peer2_cpu < <(peer)
+
+ideal=$(awk -v n="$devices" -v l="$latency" 'BEGIN { printf "%.3f", int((n + 4) / 5) * l / 1000 }')
+peer_s=$(printf '%s\n%s\n' "$peer1_s" "$peer2_s" | sort -n | head -n 1)
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+printf '%s devices answering after %s ms, 5 requests at a time; load average %s\n' \
+    "$devices" "$latency" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'ideal ceil(%s / 5) x %s ms: %s s\n' "$devices" "$latency" "$ideal"
+printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
+    "curl --parallel-max 5 (before)" "$peer1_s" "$peer1_ok" \
+    "$(awk -v c="$peer1_cpu" -v n="$devices" 'BEGIN { print c * 1000 / n }')"
+printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
+    "curl --parallel-max 5 (after)" "$peer2_s" "$peer2_ok" \
+    "$(awk -v c="$peer2_cpu" -v n="$devices" 'BEGIN { print c * 1000 / n }')"
+while read -r line; do
+    s=$(field seconds "$line")
+    printf '%-34s %7s s  %4s answered  %6s ms CPU/device  x%s ideal  x%s curl\n' \
+        "tree reload(), cycle $(field cycle "$line")" "$s" "$(field ok "$line")" \
+        "$(field cpu_ms_per_device "$line")" \
+        "$(awk -v a="$s" -v b="$ideal" 'BEGIN { printf "%.2f", a / b }')" \
+        "$(awk -v a="$s" -v b="$peer_s" 'BEGIN { printf "%.2f", a / b }')"
+    printf '%-34s longest stall %s ms (GUI thread busy %s ms of it), %s stalls over 16 ms\n' "" \
+        "$(field longest_stall_ms "$line")" "$(field longest_busy_ms "$line")" \
+        "$(field stalls_over_16ms "$line")"
+done <"$work/ours"
