@@ -39,6 +39,7 @@ ProxySettings s_proxy;
 int s_idleTimeout = 60000;
 
 const QByteArray multipartBoundary = "8fzn2L";
+const qint64 downloadReadBuffer = 1024 * 1024;
 const QByteArray htmlErrorMarker = "Error:&nbsp;</font>";
 
 // A dotted IPv4 text is read as an address; anything else is looked up by name.
@@ -415,6 +416,11 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
         reply = bodyDevice ? m_connection->post(request, bodyDevice)
                            : m_connection->post(request, body);
     }
+    // Without a bound, Qt's network thread reads a large download as fast as the network
+    // delivers it and queues all of it for this thread, which writes it out more slowly:
+    // memory grew with the body.
+    if (m_downloadMode)
+        reply->setReadBufferSize(downloadReadBuffer);
     watch(reply);
     restartIdleTimer();
     return reply;
