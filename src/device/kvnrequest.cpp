@@ -60,6 +60,25 @@ QHostAddress addressOf(const QString &host)
     return addresses.isEmpty() ? QHostAddress() : addresses.first();
 }
 
+// Qt's upload path asks the body device for its size three times for every 16 KiB it
+// sends, and a file asks the file system each time. An upload body does not change while
+// it is sent (its Content-Length is already on the wire), so the size is read once.
+class UploadFile : public QFile
+{
+public:
+    using QFile::QFile;
+    bool open(OpenMode mode) override
+    {
+        const bool opened = QFile::open(mode);
+        m_size = opened ? QFile::size() : 0;
+        return opened;
+    }
+    qint64 size() const override { return isOpen() ? m_size : QFile::size(); }
+
+private:
+    qint64 m_size = 0;
+};
+
 int clampToInt(qint64 value)
 {
     return value > INT_MAX ? INT_MAX : int(value);
@@ -446,7 +465,7 @@ void KVNRequest::watch(QNetworkReply *reply)
 bool KVNRequest::startUpload(const QString &filename, const QString &name)
 {
     delete m_uploadFile;
-    m_uploadFile = new QFile(filename);
+    m_uploadFile = new UploadFile(filename);
     m_uploadBody.clear();
     if (!m_uploadFile->open(QIODevice::ReadOnly)) {
         // Nothing can be sent; the caller learns why instead of hearing of a success.
