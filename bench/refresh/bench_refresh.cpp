@@ -37,9 +37,9 @@ double cpuSeconds()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Longest gap between the ticks of a 1 ms timer while it is armed, and the most CPU time
-// the GUI thread itself spent within one gap: on a busy machine a gap can also be time
-// in which the scheduler ran other processes.
+// Longest gap between the ticks of a 1 ms timer while it is armed, and the CPU time the
+// GUI thread itself spent within it and within any one gap: on a busy machine a gap can
+// also be time in which the scheduler ran other processes.
 class StallMeter : public QObject
 {
 public:
@@ -51,7 +51,10 @@ public:
             const qint64 now = m_clock.nsecsElapsed();
             const qint64 cpu = threadCpuNanoseconds();
             const qint64 gap = now - m_last;
-            m_longest = qMax(m_longest, gap);
+            if (gap > m_longest) {
+                m_longest = gap;
+                m_longestGapBusy = cpu - m_lastCpu;
+            }
             m_longestBusy = qMax(m_longestBusy, cpu - m_lastCpu);
             if (gap > 16 * 1000 * 1000)
                 ++m_overFrame;
@@ -62,6 +65,7 @@ public:
     void start()
     {
         m_longest = 0;
+        m_longestGapBusy = 0;
         m_longestBusy = 0;
         m_overFrame = 0;
         m_clock.start();
@@ -71,6 +75,7 @@ public:
     }
     void stop() { m_timer.stop(); }
     double longestMs() const { return m_longest / 1e6; }
+    double longestGapBusyMs() const { return m_longestGapBusy / 1e6; }
     double longestBusyMs() const { return m_longestBusy / 1e6; }
     int overFrame() const { return m_overFrame; }
 
@@ -80,6 +85,7 @@ private:
     qint64 m_last = 0;
     qint64 m_lastCpu = 0;
     qint64 m_longest = 0;
+    qint64 m_longestGapBusy = 0; // the GUI thread's CPU time within the longest gap
     qint64 m_longestBusy = 0;
     int m_overFrame = 0;
 };
@@ -132,10 +138,10 @@ int main(int argc, char **argv)
         int ok = 0;
         for (int i = 0; i < tree.topLevelItemCount(); ++i)
             ok += tree.row(i)->ok ? 1 : 0;
-        std::printf("cycle=%d seconds=%.3f ok=%d of=%d longest_stall_ms=%.1f "
+        std::printf("cycle=%d seconds=%.3f ok=%d of=%d longest_stall_ms=%.1f stall_busy_ms=%.1f "
                     "longest_busy_ms=%.1f stalls_over_16ms=%d cpu_s=%.3f cpu_ms_per_device=%.3f\n",
-                    cycle + 1, seconds, ok, count, stalls.longestMs(), stalls.longestBusyMs(),
-                    stalls.overFrame(), cpu, cpu * 1000 / qMax(1, count));
+                    cycle + 1, seconds, ok, count, stalls.longestMs(), stalls.longestGapBusyMs(),
+                    stalls.longestBusyMs(), stalls.overFrame(), cpu, cpu * 1000 / qMax(1, count));
         std::fflush(stdout);
         if (ok != count)
             result = 1;

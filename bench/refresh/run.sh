@@ -4,8 +4,9 @@
 # run. The tree (bench_refresh, offscreen) runs CYCLES reload() cycles: the first fills
 # empty rows, the later ones find the rows filled, as the refresh timer does. Prints each
 # cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
-# stall of the GUI event loop (and how much of it was the GUI thread's own work), and CPU
-# time per device.
+# stall of the GUI event loop (and how much of it was the GUI thread's own work; on a busy
+# machine the rest is time the scheduler gave to other processes), the most work the GUI
+# thread did between two ticks of its 1 ms timer, and CPU time per device.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
@@ -76,6 +77,8 @@ while read -r line; do
         "$(awk -v a="$s" -v b="$ideal" 'BEGIN { printf "%.2f", a / b }')" \
         "$(awk -v a="$s" -v b="$peer_s" 'BEGIN { printf "%.2f", a / b }')"
     printf '%-34s longest stall %s ms (GUI thread busy %s ms of it), %s stalls over 16 ms\n' "" \
-        "$(field longest_stall_ms "$line")" "$(field longest_busy_ms "$line")" \
+        "$(field longest_stall_ms "$line")" "$(field stall_busy_ms "$line")" \
         "$(field stalls_over_16ms "$line")"
+    printf '%-34s most GUI-thread work between two ticks: %s ms\n' "" \
+        "$(field longest_busy_ms "$line")"
 done <"$work/ours"
