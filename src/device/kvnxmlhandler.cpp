@@ -2,14 +2,24 @@
 
 #include "device/kvn.h"
 
-#include <QXmlStreamAttributes>
+#include <cstring>
 
 namespace {
-inline bool is(QStringView name, const char *literal)
+// Inline, with the length known at compile time: this runs for every tag of a reply.
+template <std::size_t N> inline bool is(QByteArrayView name, const char (&literal)[N])
 {
-    return name == QLatin1String(literal);
+    return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), literal, N - 1) == 0;
 }
 } // namespace
+
+QString KVNXmlAttributes::value(QByteArrayView name) const
+{
+    for (qsizetype i = 0; i < m_count; ++i) {
+        if (m_first[i].name == name)
+            return QString::fromUtf8(m_first[i].value);
+    }
+    return QString();
+}
 
 KVNXmlHandler::KVNXmlHandler() = default;
 
@@ -18,10 +28,10 @@ KVNXmlHandler::~KVNXmlHandler()
     delete m_record;
 }
 
-bool KVNXmlHandler::startElement(QStringView name, const QXmlStreamAttributes &attributes)
+bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &attributes)
 {
     if (is(name, "kvnxml")) {
-        const QStringView version = attributes.value(QLatin1String("version"));
+        const QString version = attributes.value("version");
         if (version.isEmpty() || version == QLatin1String("1.0")) {
             m_accepted = true;
             return true;
@@ -36,7 +46,7 @@ bool KVNXmlHandler::startElement(QStringView name, const QXmlStreamAttributes &a
     }
 
     if (is(name, "param")) {
-        m_parameterName = attributes.value(QLatin1String("name")).toString();
+        m_parameterName = attributes.value("name");
     } else if (is(name, "printer")) {
         m_currentPrinter.clear();
         m_context = Context::Printer;
@@ -45,41 +55,58 @@ bool KVNXmlHandler::startElement(QStringView name, const QXmlStreamAttributes &a
         m_context = Context::Driver;
     } else if (is(name, "kvninfo")) {
         delete m_record;
-        m_record = new KVN(attributes.value(QLatin1String("name")).toString());
+        m_record = new KVN(attributes.value("name"));
         m_parameters.clear();
     }
     m_currentText.clear();
+    m_moreText.clear();
     return true;
 }
 
-bool KVNXmlHandler::characters(QStringView text)
+bool KVNXmlHandler::characters(const QString &text)
 {
-    m_currentText.append(text);
+    // The run is shared, not copied into a growing buffer: stored texts keep no spare
+    // capacity. Text after a child's end tag (mostly white space nobody reads) is kept
+    // apart, so that the child's text is not copied unless an element wants both.
+    if (m_currentText.isEmpty())
+        m_currentText = text;
+    else
+        m_moreText.append(text);
     return true;
 }
 
-bool KVNXmlHandler::endElement(QStringView name)
+const QString &KVNXmlHandler::currentText()
+{
+    if (!m_moreText.isEmpty()) {
+        m_moreText.prepend(m_currentText);
+        m_currentText = m_moreText.join(QString());
+        m_moreText.clear();
+    }
+    return m_currentText;
+}
+
+bool KVNXmlHandler::endElement(QByteArrayView name)
 {
     if (is(name, "error")) {
         m_errorSeen = true;
-        m_errorText = m_currentText;
+        m_errorText = currentText();
     } else if (is(name, "param")) {
         if (m_parameterName.isEmpty())
             return true;
         switch (m_context) {
         case Context::Printer:
-            m_currentPrinter.setParam(m_parameterName, m_currentText);
+            m_currentPrinter.setParam(m_parameterName, currentText());
             break;
         case Context::Driver:
-            m_currentDriver.setParam(m_parameterName, m_currentText);
+            m_currentDriver.setParam(m_parameterName, currentText());
             break;
         case Context::None:
-            m_parameters.insert(m_parameterName, m_currentText);
+            m_parameters.insert(m_parameterName, currentText());
             break;
         }
     } else if (is(name, "progress")) {
         bool ok = false;
-        m_progress = m_currentText.toInt(&ok);
+        m_progress = currentText().toInt(&ok);
         if (!ok)
             m_progress = 0;
     } else if (is(name, "printer")) {
@@ -93,26 +120,26 @@ bool KVNXmlHandler::endElement(QStringView name)
         m_record->addDriver(m_currentDriver);
         m_context = Context::None;
     } else if (is(name, "response")) {
-        m_response = m_currentText;
+        m_response = currentText();
     } else if (is(name, "kvninfo")) {
         if (m_record != nullptr)
             m_record->setValues(m_parameters);
     } else if (is(name, "string") || is(name, "file")) {
         if (m_context == Context::Driver)
-            m_currentDriver.files.append(m_currentText);
+            m_currentDriver.files.append(currentText());
         else if (is(name, "string"))
-            m_strings.append(m_currentText);
+            m_strings.append(currentText());
     } else if (is(name, "data")) {
         if (m_context == Context::Printer)
-            m_currentPrinter.data = m_currentText;
+            m_currentPrinter.data = currentText();
         else if (m_context == Context::Driver)
-            m_currentDriver.data = m_currentText;
+            m_currentDriver.data = currentText();
     } else if (is(name, "secdesc")) {
         if (m_context == Context::Printer)
-            m_currentPrinter.secdesc = m_currentText;
+            m_currentPrinter.secdesc = currentText();
     } else if (is(name, "init")) {
         if (m_context == Context::Driver)
-            m_currentDriver.init = m_currentText;
+            m_currentDriver.init = currentText();
     }
     return true;
 }
@@ -137,6 +164,7 @@ void KVNXmlHandler::clear()
     m_strings.clear();
     m_errorText.clear();
     m_currentText.clear();
+    m_moreText.clear();
     m_parameterName.clear();
     delete m_record;
     m_record = nullptr;

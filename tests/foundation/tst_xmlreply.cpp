@@ -4,6 +4,13 @@
 
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const QByteArray sampleReply =
@@ -76,6 +83,26 @@ Parsed parse(const QByteArray &reply)
 {
     return parseChunks({reply});
 }
+
+QList<QByteArray> split(const QByteArray &reply, qsizetype size)
+{
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < reply.size(); at += size)
+        chunks << reply.mid(at, size);
+    return chunks;
+}
+
+// Counts how often a text run reaches the handler.
+class CountingHandler : public KVNXmlHandler
+{
+public:
+    bool characters(const QString &text) override
+    {
+        ++calls;
+        return KVNXmlHandler::characters(text);
+    }
+    int calls = 0;
+};
 
 } // namespace
 
@@ -159,11 +186,18 @@ private slots:
         QTest::newRow("bare ampersand kept")
             << QByteArray("<kvninfo><param name=\"a\">x & y &amp; &lt;</param></kvninfo>") << true
             << "record \n  value a=x & y &amp; &lt;\nparam a=x & y &amp; &lt;\n" + noRest;
+        QTest::newRow("ampersands in attributes kept")
+            << QByteArray(
+                   "<kvninfo name=\"R&D &amp; &#38;\"><param name=\"a&b\">1</param></kvninfo>")
+            << true << "record R&D &amp; &#38;\n  value a&b=1\nparam a&b=1\n" + noRest;
         QTest::newRow("error element")
             << QByteArray("<kvnxml><error>disk full</error><response>r</response></kvnxml>")
             << true << "strings \nprogress 0\nresponse r\nerror 1 disk full";
         QTest::newRow("unknown elements ignored")
             << QByteArray("<kvnxml><foo><param name=\"a\">1</param>text</foo></kvnxml>") << true
+            << "param a=1\n" + noRest;
+        QTest::newRow("byte order mark")
+            << QByteArray("\xef\xbb\xbf<kvnxml><param name=\"a\">1</param></kvnxml>") << true
             << "param a=1\n" + noRest;
         QTest::newRow("empty reply") << QByteArray() << true << noRest;
         QTest::newRow("white space only") << QByteArray(" \r\n") << true << noRest;
@@ -177,15 +211,15 @@ private slots:
                "Unexpected element html at the start of the document.";
         QTest::newRow("malformed")
             << QByteArray("<kvnxml>\n<param name=\"a\">1</parm></kvnxml>") << false
-            << "strings \nprogress 0\nresponse \nerror 0 Parse error at line 2, column 24:\n"
-               "Opening and ending tag mismatch.";
+            << "strings \nprogress 0\nresponse \nerror 0 Parse error at line 2, column 25:\n"
+               "Opening and ending tag mismatch: param line 2 and parm";
         QTest::newRow("cut off")
             << QByteArray("<kvninfo name=\"k\"><param name=\"a\">1</param>") << false
             << "record k\nparam a=1\nstrings \nprogress 0\nresponse \nerror 0 Parse error at "
-               "line 1, column 43:\nThe reply ended before the document was complete.";
+               "line 1, column 44:\nThe reply ended before the document was complete.";
         QTest::newRow("declaration only") << QByteArray("<?xml version=\"1.0\"?>") << false
                                           << "strings \nprogress 0\nresponse \nerror 0 Parse error "
-                                             "at line 1, column 21:\nThe reply ended before the "
+                                             "at line 1, column 22:\nThe reply ended before the "
                                              "document was complete.";
     }
 
@@ -245,6 +279,157 @@ private slots:
         handler.clear();
         QCOMPARE(copy.printerCount(), 1);
         QCOMPARE(copy.printer(0)->name, QStringLiteral("Q1"));
+    }
+
+    // A long text in small chunks, cut inside two-, three- and four-byte UTF-8 sequences,
+    // reaches the handler whole, in one piece and without spare room.
+    void longTextInSmallChunks()
+    {
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("\u00e4\u20ac\U0001F600 & x%1 ").arg(i);
+        const QByteArray reply =
+            "<kvninfo><param name=\"a\">" + text.toUtf8() + "</param></kvninfo>";
+        for (qsizetype size : {1, 3, 7, 4096}) {
+            const QList<QByteArray> chunks = split(reply, size);
+            bool cutInside = false;
+            for (const QByteArray &chunk : chunks)
+                cutInside = cutInside || (uchar(chunk.at(0)) & 0xc0) == 0x80;
+            QVERIFY(cutInside || size == 4096);
+
+            CountingHandler handler;
+            KVNXmlReader reader(&handler);
+            for (const QByteArray &chunk : chunks)
+                QVERIFY(reader.addChunk(chunk));
+            QVERIFY(reader.finish());
+            const QString value = handler.parameters().value(QStringLiteral("a"));
+            QCOMPARE(value, text);
+            QCOMPARE(handler.calls, 1);
+            QVERIFY2(value.capacity() <= value.size() + value.size() / 4 + 16,
+                     qPrintable(QString::number(value.capacity())));
+        }
+    }
+
+    // CDATA is literal, "&" included, however the reply and the section are cut.
+    void cdata()
+    {
+        QByteArray many;
+        for (int i = 0; i < 400; ++i)
+            many += "ab&";
+        const QByteArray reply = "<kvninfo><param name=\"a\">x<![CDATA[<b>&amp; & ]]]]>y"
+                                 "<![CDATA[" +
+                                 many + "]]><![CDATA[]]></param></kvninfo>";
+        const QString expected = "x<b>&amp; & ]]y" + QString::fromLatin1(many);
+        const QString line = "param a=" + expected + "\n";
+        const Parsed whole = parse(reply);
+        QVERIFY(whole.ok);
+        QVERIFY2(whole.summary.contains(line), qPrintable(whole.summary));
+        for (int cut = 1; cut < reply.size(); ++cut) {
+            const Parsed parsed = parseChunks({reply.left(cut), reply.mid(cut)});
+            QVERIFY2(parsed.ok, qPrintable(QString::number(cut)));
+            QCOMPARE(parsed.summary, whole.summary);
+        }
+        QCOMPARE(parseChunks(split(reply, 1)).summary, whole.summary);
+    }
+
+    // Constructs of megabytes (a CDATA section full of markup, an attribute value) fed in
+    // small chunks are read whole, in linear time, and what follows them as usual.
+    void bigConstructsInSmallChunks()
+    {
+        const QByteArray markup = QByteArray("<a>b&c</a>").repeated(800000);
+        const QByteArray value = QByteArray("v>w&").repeated(250000);
+        const QByteArray reply = "<kvnxml><response><![CDATA[" + markup +
+                                 "]]></response><kvninfo name=\"" + value +
+                                 "\"><param name=\"a\">1</param></kvninfo></kvnxml>";
+        KVNXmlHandler handler;
+        KVNXmlReader reader(&handler);
+        QElapsedTimer timer;
+        timer.start();
+        for (const QByteArray &chunk : split(reply, 256))
+            QVERIFY(reader.addChunk(chunk));
+        QVERIFY(reader.finish());
+        // Rescanning all that is held at every chunk would take minutes.
+        QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(handler.response(), QString::fromLatin1(markup));
+        QVERIFY(handler.record() != nullptr);
+        QCOMPARE(handler.record()->name(), QString::fromLatin1(value));
+        QCOMPARE(handler.parameters().value(QStringLiteral("a")), QStringLiteral("1"));
+    }
+
+    // A document type declaration neither expands an entity nor makes the parser fetch
+    // anything: not the external subset, not an external entity, not a parameter entity.
+    void doctypeLoadsAndExpandsNothing()
+    {
+        // A listener on which any fetch would show up as a connection.
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+        QCOMPARE(::listen(listener, 8), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+        const QByteArray url = "http://127.0.0.1:" + QByteArray::number(ntohs(address.sin_port));
+
+        const Parsed general =
+            parse("<!DOCTYPE kvninfo SYSTEM \"" + url +
+                  "/kvn.dtd\" [\n"
+                  "<!ENTITY word \"expanded\">\n"
+                  "<!ENTITY far SYSTEM \"" +
+                  url +
+                  "/far\">\n"
+                  "<!ENTITY discard SYSTEM \"http://127.0.0.1:9/\">\n"
+                  "]>\n"
+                  "<kvninfo name=\"&word;\"><param name=\"a\">&word;&far;&discard;</param>"
+                  "</kvninfo>");
+        QVERIFY(general.ok);
+        QCOMPARE(general.summary, QStringLiteral("record &word;\n"
+                                                 "  value a=&word;&far;&discard;\n"
+                                                 "param a=&word;&far;&discard;\n"
+                                                 "strings \nprogress 0\nresponse \nerror 0 "));
+
+        // Parameter entities are used inside the declaration itself; the parse may fail
+        // on them, but must not take in anything they name.
+        const Parsed parameter =
+            parse("<!DOCTYPE kvninfo [\n"
+                  "<!ENTITY % inner \"<!ENTITY word 'expanded'>\"> %inner;\n"
+                  "<!ENTITY % remote SYSTEM \"" +
+                  url +
+                  "/remote\"> %remote;\n"
+                  "<!ENTITY % discard SYSTEM \"http://127.0.0.1:9/\"> %discard;\n"
+                  "]>\n"
+                  "<kvninfo><param name=\"a\">&word;</param></kvninfo>");
+        QVERIFY2(!parameter.summary.contains(QStringLiteral("expanded")),
+                 qPrintable(parameter.summary));
+
+        const int connection = ::accept(listener, nullptr, nullptr);
+        const int error = errno;
+        ::close(listener);
+        if (connection >= 0)
+            ::close(connection);
+        QCOMPARE(connection, -1);
+        QVERIFY(error == EAGAIN || error == EWOULDBLOCK);
+    }
+
+    // Bytes that the declared encoding cannot convert fail the reply with libxml2's
+    // reason, and nothing is printed on stderr.
+    void conversionFailureIsQuiet()
+    {
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        QVERIFY(saved >= 0);
+        QVERIFY(::dup2(capture.handle(), 2) >= 0);
+        const Parsed parsed = parse("<?xml version=\"1.0\" encoding=\"EUC-JP\"?>"
+                                    "<kvninfo><param name=\"a\">\xff\xfe\xfd</param></kvninfo>");
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QVERIFY(!parsed.ok);
+        QVERIFY2(parsed.summary.contains(QStringLiteral("conversion")), qPrintable(parsed.summary));
+        QCOMPARE(capture.readAll(), QByteArray());
     }
 
     void latin1Declaration()
