@@ -9,8 +9,10 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libxml2-dev
     # Qt 6: Core, Gui, Widgets, Network, Sql + SQLite driver, Test, HttpServer
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite qt6-qpa-plugins
-    # running without a display, screenshots
-    xvfb xauth
+    # running without a display (virtual X display served over VNC), screenshots
+    xvfb xauth x11vnc imagemagick
+    # setcap lets the simulator open ports 80 and 161 without running as root; ss, ps
+    libcap2-bin iproute2 procps
     # independent peers used by tests and benchmarks
     curl libxml2-utils snmp snmpd sqlite3 time
     libssl-dev openssl # kvnsim signs the manager installer with OpenSSL (Ed25519)
