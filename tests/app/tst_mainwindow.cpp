@@ -60,6 +60,12 @@ private slots:
         QDesktopServices::setUrlHandler("http", &m_catcher, "open");
     }
 
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        QDesktopServices::unsetUrlHandler("http");
+    }
+
     void init()
     {
         ScopedSettings().clear();
