@@ -71,12 +71,18 @@ KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent)
 {
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
+    m_saveTimer.setSingleShot(true);
+    connect(&m_saveTimer, &QTimer::timeout, this, &KVNTree::writeDeviceListNow);
+    // Every row has the same height: the view need not measure each one.
+    setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this,
             qOverload<>(&KVNTree::selectionChanged));
 }
 
 KVNTree::~KVNTree()
 {
+    if (m_saveTimer.isActive())
+        writeDeviceListNow();
     qDeleteAll(m_running);
 }
 
@@ -200,6 +206,7 @@ void KVNTree::saveSettings()
         settings.setValue(QStringLiteral("index"), column.position);
     }
     settings.endArray();
+    m_saveTimer.stop();
     writeDeviceList(settings);
     settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
     settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
@@ -226,15 +233,21 @@ void KVNTree::writeDeviceList(QSettings &settings)
     settings.endArray();
 }
 
-// The device list is written whenever it changes, so that a crash never loses it.
+// The device list is written whenever it changes, so that a crash never loses it;
+// the changes of one burst (hosts found by a search, several rows removed) are written
+// once, when control returns to the event loop.
 void KVNTree::saveDeviceList()
 {
-    if (m_loadingSettings)
-        return;
+    if (!m_loadingSettings)
+        m_saveTimer.start(0);
+}
+
+void KVNTree::writeDeviceListNow()
+{
+    m_saveTimer.stop();
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
     writeDeviceList(settings);
-    settings.sync();
 }
 
 // ---------------------------------------------------------------- columns

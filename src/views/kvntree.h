@@ -107,6 +107,7 @@ private:
     void createColumns();
     void applyProxy();
     void saveDeviceList();
+    void writeDeviceListNow();
     void writeDeviceList(QSettings &settings);
     void forgetRows(const QList<KVNTreeItem *> &rows);
     void finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error);
@@ -127,4 +128,5 @@ private:
     bool m_allNotCompatible = false;
     bool m_loadingSettings = false;
     QTimer m_refreshTimer;
+    QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
 };

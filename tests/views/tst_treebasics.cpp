@@ -176,18 +176,27 @@ private slots:
     {
         KVNTree tree;
         tree.loadSettings();
+        auto stored = [] { return ScopedSettings().beginReadArray("KVNTree/server"); };
         tree.addHost("10.1.1.1", false, QString());
         tree.addHost("10.1.1.2", false, QString());
-        {
-            ScopedSettings settings;
-            QCOMPARE(settings.beginReadArray("KVNTree/server"), 2);
-        }
+        QTRY_COMPARE(stored(), 2);
         tree.row(0)->setSelected(true);
         tree.removeSelected();
+        QTRY_COMPARE(stored(), 1);
         ScopedSettings settings;
-        QCOMPARE(settings.beginReadArray("KVNTree/server"), 1);
+        settings.beginReadArray("KVNTree/server");
         settings.setArrayIndex(0);
         QCOMPARE(settings.value("host").toString(), QStringLiteral("10.1.1.2"));
+    }
+
+    void pendingListWrittenWhenTheTreeGoes()
+    {
+        {
+            KVNTree tree;
+            tree.loadSettings();
+            tree.addHost("10.1.1.3", false, QString());
+        }
+        QCOMPARE(ScopedSettings().beginReadArray("KVNTree/server"), 1);
     }
 
     void addHost_data()
