@@ -671,7 +671,10 @@ void KVNRequest::readData()
         m_errorCode = BadStatus;
         m_httpStatus = status;
     }
-    abort();
+    // The HTTP client has already marked an error status as failed and will finish the
+    // reply itself; aborting it as well would report a second error.
+    if (reply->error() == QNetworkReply::NoError)
+        abort();
 }
 
 void KVNRequest::readXml(QNetworkReply *reply)
