@@ -13,7 +13,7 @@ fuzz_seconds=${KVN_FUZZ_SECONDS:-30}
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 ninja -C build
 
 step "tests"
@@ -31,7 +31,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "fuzzers (${fuzz_seconds} s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKVN_FUZZ=ON >/dev/null
-ninja -C build-fuzz
+fuzzers=$(ninja -C build-fuzz -t targets all | grep -o '^fuzz_[a-z_]*' | sort -u)
+# shellcheck disable=SC2086
+ninja -C build-fuzz $fuzzers
 for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
