@@ -31,11 +31,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "fuzzers (${fuzz_seconds} s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKVN_FUZZ=ON >/dev/null
-fuzzers=$(ninja -C build-fuzz -t targets all | grep -o '^fuzz_[a-z_]*' | sort -u)
+fuzzers=$(ninja -C build-fuzz -t targets all | grep -o '^fuzz_[a-z_]*' | grep -v '_autogen$' | sort -u)
 # shellcheck disable=SC2086
 ninja -C build-fuzz $fuzzers
 for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
+    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer")
     corpus=$(mktemp -d)
     cp "tests/fuzz/corpus/${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
