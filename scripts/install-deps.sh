@@ -15,6 +15,7 @@ packages=(
     libcap2-bin iproute2 procps
     # independent peers used by tests and benchmarks
     curl libxml2-utils snmp snmpd sqlite3 time
+    python3 # the HTTP server the simulator benchmark compares with
     libssl-dev openssl # kvnsim signs the manager installer with OpenSSL (Ed25519)
 )
 
