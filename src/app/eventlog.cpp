@@ -9,11 +9,6 @@ void EventLog::setSink(Sink sink)
     g_sink = sink;
 }
 
-EventLog::Sink EventLog::sink()
-{
-    return g_sink;
-}
-
 void EventLog::add(int kind, const QString &text)
 {
     if (g_sink)

@@ -12,7 +12,6 @@ public:
     using Sink = void (*)(int kind, const QString &text);
 
     static void setSink(Sink sink);
-    static Sink sink();
     static void add(int kind, const QString &text);
     static void info(const QString &text) { add(Information, text); }
     static void warning(const QString &text) { add(Warning, text); }

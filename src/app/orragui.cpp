@@ -192,7 +192,6 @@ void OrraGui::quit()
         settings.endGroup();
     }
     m_ui->kvnTree->saveSettings();
-    ScopedSettings().sync();
     // Outside an event loop there is nothing to end; exit() would only make the next
     // loop return at once.
     if (QThread::currentThread()->loopLevel() > 0)

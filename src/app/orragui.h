@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 class KVNInfo;

@@ -23,8 +23,6 @@ public:
     void show() override;
     void cancel() override;
 
-    QProgressDialog *dialog() const { return m_dialog; }
-
 private:
     QPointer<QProgressDialog> m_dialog;
 };
