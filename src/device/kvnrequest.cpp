@@ -572,10 +572,9 @@ void KVNRequest::onAuthenticationRequired(QNetworkReply *, QAuthenticator *authe
     // The cached password answers the first challenge; a rejected one asks the user.
     if (!m_connectionUser.isEmpty() && !m_cachedCredentialsTried) {
         m_cachedCredentialsTried = true;
-        if (!m_connectionPassword.isEmpty()) {
-            authenticator->setUser(m_connectionUser);
-            authenticator->setPassword(m_connectionPassword);
-        }
+        // An empty cached password is a password too: "admin" with none is tried once.
+        authenticator->setUser(m_connectionUser);
+        authenticator->setPassword(m_connectionPassword);
         return;
     }
     authenticate(m_host, 80, authenticator);

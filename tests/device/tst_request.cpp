@@ -393,6 +393,12 @@ private slots:
         QCOMPARE(g_prompts, 1);
         QVERIFY(KVNRequest::hasCachedPassword(address(Protected)));
 
+        // An empty cached password is tried, and when the device refuses it the user is asked.
+        KVNRequest::setPasswordCache(address(Protected), "");
+        KVNRequest emptyCached;
+        QVERIFY(!get(emptyCached, Protected, "/binary/printers"));
+        QCOMPARE(g_prompts, 2);
+
         // Cancelled: the request fails with the client's authentication error.
         KVNRequest::clearPasswordCache();
         g_promptAccepts = false;
