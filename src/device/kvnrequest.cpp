@@ -315,6 +315,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_httpErrorText.clear();
     m_htmlPage.clear();
     m_cachedCredentialsTried = false;
+    m_state = Unconnected;
 
     if (m_parser) {
         m_parser->clear();
@@ -553,6 +554,7 @@ void KVNRequest::getStateChange(int state)
 {
     static const char *const names[] = {"Unconnected", "HostLookup", "Connecting", "Sending",
                                         "Reading",     "Connected",  "Closing"};
+    m_state = state;
     debugLog(1, "<1>state: %s\n", state >= 0 && state <= Closing ? names[state] : "<unknown>");
     restartIdleTimer();
     if (state == Sending) {
@@ -646,7 +648,9 @@ void KVNRequest::readData()
     if (!reply)
         return;
     restartIdleTimer();
-    getStateChange(Reading);
+    // Reading is reported once a reply, not once a chunk.
+    if (m_state != Reading)
+        getStateChange(Reading);
     const int status = statusOf(reply);
     if (status == 200) {
         if (reply == m_dummyReply)

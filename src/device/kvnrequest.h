@@ -108,15 +108,13 @@ signals:
     void done(int id, bool error);
 
 public slots:
+    void responseHeaderReceived();
     void authenticate(const QString &hostname, quint16 port, QAuthenticator *authenticator);
     void abort();
     bool doFileRequest(const QString &host, const QString &uri,
                        const QString &filename = QString(), const QString &name = QString());
     bool doRequest(const QString &host, const QString &uri, const QString &data = QString());
     bool doDownloadRequest(const QString &host, const QString &uri, QIODevice *output);
-
-protected slots:
-    void responseHeaderReceived();
 
 private slots:
     void requestDone(bool error);
@@ -178,5 +176,6 @@ private:
     QString m_connectionUser;     // credentials the connection answers challenges with
     QString m_connectionPassword; // (never logged)
     bool m_cachedCredentialsTried = false;
+    int m_state = Unconnected; // the last state reported
     bool m_running = false;
 };
