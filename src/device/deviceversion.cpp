@@ -6,13 +6,17 @@ namespace {
 
 bool readVersion(const QString &text, int numbers[3])
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)\\.([0-9]+)\\.([0-9]+)$"));
+    // Anchored to the whole text: "$" alone would also let a final line feed through.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]+)\\.([0-9]+)\\.([0-9]+)")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())
         return false;
-    for (int i = 0; i < 3; ++i)
-        numbers[i] = match.captured(i + 1).toInt();
-    return true;
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i)
+        numbers[i] = match.capturedView(i + 1).toInt(&ok);
+    return ok; // a number too large to read is no version
+
 }
 
 } // namespace

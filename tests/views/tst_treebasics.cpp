@@ -442,6 +442,8 @@ private slots:
         QTest::newRow("empty") << "" << "15.4.3" << false << false;
         QTest::newRow("two parts") << "15.4" << "15.4.3" << false << false;
         QTest::newRow("letters") << "15.4.2" << "15.4.3a" << false << false;
+        QTest::newRow("trailing line feed") << "15.4.2" << "15.4.3\n" << false << false;
+        QTest::newRow("number beyond range") << "15.4.2" << "15.4.99999999999" << false << false;
     }
 
     void versions()
