@@ -4,6 +4,7 @@
 #include "app/debuglog.h"
 #include "app/log.h"
 #include "app/version.h"
+#include "device/deviceoperations.h"
 #include "device/kvninfo.h"
 #include "discovery/finder.h"
 #include "queues/database.h"
@@ -343,7 +344,8 @@ void OrraGui::homepage()
 {
     for (const QString &host : m_ui->kvnTree->selectedHosts()) {
         if (!QDesktopServices::openUrl(
-                QUrl(QStringLiteral("http://") + host + QStringLiteral("/index.html")))) {
+                QUrl(QStringLiteral("http://") + host +
+                     DeviceOperations::uri(DeviceOperations::webInterface)))) {
             QMessageBox::warning(this, tr("Open Homepage"), tr("Failed to open default webbrowser"),
                                  QMessageBox::Ok);
             return;

@@ -51,9 +51,8 @@ inline constexpr DeviceOperation driverFile{"/binary/getfile?fn=", "GET (prefix 
 inline constexpr DeviceOperation webInterface{"/index.html", "opened in the user's browser",
                                               "nothing"};
 
-// Discovery speaks SNMPv1 to the device's agent.
+// Discovery speaks SNMPv1 (community "public") to the device's agent.
 inline constexpr quint16 snmpPort = 161;
-inline constexpr const char *snmpCommunity = "public";
 inline constexpr quint16 httpPort = 80;
 
 inline QString uri(const DeviceOperation &operation)

@@ -16,7 +16,6 @@ bool readVersion(const QString &text, int numbers[3])
     for (int i = 0; i < 3 && ok; ++i)
         numbers[i] = match.capturedView(i + 1).toInt(&ok);
     return ok; // a number too large to read is no version
-
 }
 
 } // namespace

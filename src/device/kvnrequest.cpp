@@ -579,7 +579,7 @@ void KVNRequest::onAuthenticationRequired(QNetworkReply *, QAuthenticator *authe
         authenticator->setPassword(m_connectionPassword);
         return;
     }
-    authenticate(m_host, 80, authenticator);
+    authenticate(m_host, DeviceOperations::httpPort, authenticator);
 }
 
 void KVNRequest::authenticate(const QString &hostname, quint16, QAuthenticator *authenticator)

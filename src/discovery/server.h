@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/deviceoperations.h"
 #include "discovery/device.h"
 #include "discovery/iprange.h"
 
@@ -20,7 +21,7 @@ class Server : public QObject
 {
     Q_OBJECT
 public:
-    enum : quint16 { LocalPort = 45454, AgentPort = 161 };
+    enum : quint16 { LocalPort = 45454, AgentPort = DeviceOperations::snmpPort };
     enum { TickMilliseconds = 100, FinalTimeoutSeconds = 4 };
 
     explicit Server(QObject *parent = nullptr);

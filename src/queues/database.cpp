@@ -169,11 +169,6 @@ QString lastSqlErrorText()
     return g_sqlError.text();
 }
 
-QString lastSqlStatement()
-{
-    return g_sqlStatement;
-}
-
 bool beginTransaction()
 {
     // IMMEDIATE takes the write lock up front, so that the id look-ups and the writes of

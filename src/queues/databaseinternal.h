@@ -28,7 +28,6 @@ bool prepareQuery(QSqlQuery &query, const QString &statement);
 bool execQuery(QSqlQuery &query);
 bool execQuery(QSqlQuery &query, const QString &statement);
 QString lastSqlErrorText();
-QString lastSqlStatement();
 
 // The whole of a store call runs in one transaction: as before or fully updated.
 bool beginTransaction();

@@ -45,7 +45,6 @@ public:
     void applyColumns();
     void storeColumnState();
     QList<KVNColumn> &columns() { return m_columns; }
-    int columnOf(const QString &key) const { return m_columnMap.value(key, -1); }
     bool shortView() const { return m_shortView; }
 
     // Refresh and backups
