@@ -54,9 +54,12 @@ const unsigned char requestBytes[] = {
 // clang-format on
 static_assert(sizeof(requestBytes) == 111, "the request is 111 bytes");
 
-// A length byte with the high bit set starts the BER long form, which the appliances
-// never send inside the PDU.
-bool isLongForm(unsigned char length)
+constexpr int MaximumNameLength = 256;
+// The content of an element with this length byte runs to an end marker.
+constexpr int IndefiniteLength = 0x80;
+
+// A length byte with the high bit set starts the BER long form.
+bool isLongForm(int length)
 {
     return length >= 0x80;
 }
@@ -106,11 +109,15 @@ bool Device::checkElement(quint8 tag, int rule)
     if (!available(2))
         return false;
     const int found = m_buffer[m_pos];
-    const int length = m_buffer[m_pos + 1];
     if (found != tag) {
         debugLog(0, "<14>Invalid SNMP tag 0x%2.2X (expected 0x%2.2X)\n", found, tag);
         return false;
     }
+    return checkLength(m_buffer[m_pos + 1], rule);
+}
+
+bool Device::checkLength(int length, int rule)
+{
     if (rule > 0 && length != rule) {
         debugLog(0, "<14>Invalid SNMP length %d (expected %d)\n", length, rule);
         return false;
@@ -122,9 +129,45 @@ bool Device::checkElement(quint8 tag, int rule)
     return true;
 }
 
+bool Device::readLength(int *length, int *headerSize) const
+{
+    if (!available(2))
+        return false;
+    const int first = m_buffer[m_pos + 1];
+    if (!isLongForm(first) || first == IndefiniteLength) {
+        *length = first == IndefiniteLength ? -1 : first;
+        *headerSize = 2;
+        return true;
+    }
+    const int count = first & 0x7F;
+    if (count > 2 || !available(2 + count))
+        return false;
+    *length = 0;
+    for (int i = 0; i < count; ++i)
+        *length = *length << 8 | m_buffer[m_pos + 2 + i];
+    *headerSize = 2 + count;
+    return true;
+}
+
+bool Device::enterEnclosing(quint8 tag)
+{
+    int length = 0;
+    int headerSize = 0;
+    if (!checkElement(tag, 0) || !readLength(&length, &headerSize))
+        return false;
+    m_pos += headerSize;
+    return true;
+}
+
 bool Device::skipToNextValue()
 {
-    m_pos += 3;
+    // The binding's SEQUENCE tag is not examined, its length may take the long form; then
+    // the OID's tag, also not examined.
+    int length = 0;
+    int headerSize = 0;
+    if (!readLength(&length, &headerSize))
+        return false;
+    m_pos += headerSize + 1;
     if (!available(1) || isLongForm(m_buffer[m_pos]))
         return false;
     m_pos += 1 + m_buffer[m_pos];
@@ -145,6 +188,16 @@ bool Device::enterValue(quint8 tag, int rule, int *length)
     return true;
 }
 
+bool Device::enterName(int *length)
+{
+    int headerSize = 0;
+    if (!checkElement(0x04, 0) || !readLength(length, &headerSize) || *length < 0 ||
+        !checkLength(*length, -MaximumNameLength))
+        return false;
+    m_pos += headerSize;
+    return available(*length);
+}
+
 bool Device::readByteInteger(int *value)
 {
     int length = 0;
@@ -163,7 +216,7 @@ bool Device::parse(const QByteArray &datagram)
     typeCode.clear();
     defaultName.clear();
 
-    m_size = int(qMin<qsizetype>(datagram.size(), BufferSize));
+    m_size = int(qMin<qsizetype>(datagram.size(), ReadLimit));
     KVN_UNPOISON(m_buffer, sizeof(m_buffer));
     std::memcpy(m_buffer, datagram.constData(), size_t(m_size));
     KVN_POISON(m_buffer + m_size, sizeof(m_buffer) - size_t(m_size));
@@ -175,7 +228,12 @@ bool Device::parse(const QByteArray &datagram)
         std::snprintf(head + 3 * i, 4, "%2.2X ", m_buffer[i]);
     debugLog(0, "<14>SNMP %s...\n", head);
 
-    // The outer SEQUENCE header is passed over: the version's INTEGER tag comes first.
+    // The message header is passed over by searching for the version's INTEGER tag. Its
+    // length is stepped over first when it takes the long form, whose bytes may hold 0x02.
+    int length = 0;
+    int headerSize = 0;
+    if (m_size > 0 && m_buffer[0] == 0x30 && readLength(&length, &headerSize) && headerSize > 2)
+        m_pos = headerSize;
     while (m_pos < m_size && m_buffer[m_pos] != 0x02)
         ++m_pos;
     if (m_pos >= m_size)
@@ -193,16 +251,14 @@ bool Device::parse(const QByteArray &datagram)
         return false;
     }
 
-    int length = 0;
     if (!enterValue(0x04, -64, &length))
         return false;
     const QByteArray community(reinterpret_cast<const char *>(m_buffer + m_pos), length);
     m_pos += length;
     debugLog(0, "<14>SNMP community :  %s\n", printable(community).constData());
 
-    if (!checkElement(0xA2, 0))
+    if (!enterEnclosing(0xA2))
         return false;
-    m_pos += 2;
 
     if (!enterValue(0x02, 4, &length))
         return false;
@@ -221,17 +277,13 @@ bool Device::parse(const QByteArray &datagram)
     m_pos += 3; // error-index, not examined
 
     // The binding list, binding 1 and its OID.
-    if (!checkElement(0x30, 0))
+    if (!enterEnclosing(0x30) || !enterEnclosing(0x30))
         return false;
-    m_pos += 2;
-    if (!checkElement(0x30, 0))
-        return false;
-    m_pos += 2;
     if (!enterValue(0x06, 0, &length))
         return false;
     m_pos += length;
 
-    if (!enterValue(0x04, -256, &length))
+    if (!enterName(&length))
         return false;
     hostName = QString::fromLatin1(reinterpret_cast<const char *>(m_buffer + m_pos), length);
     m_pos += length;

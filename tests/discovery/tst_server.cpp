@@ -121,19 +121,21 @@ private slots:
     void init() { m_fleet.clearRequests(); }
 
     // Every agent of .2 to .10 is asked once; only the four known types are reported,
-    // decoded as the appliances mean them.
+    // decoded as the appliances mean them, the long name's long-form lengths included.
     void reportsTheKnownTypes()
     {
         Server server;
         SearchRecorder recorder(&server);
         search(server, recorder, {{address(1), address(11)}});
 
-        QCOMPARE(recorder.foundAddresses(), (QStringList{at(2), at(3), at(4), at(5)}));
+        QCOMPARE(recorder.foundAddresses(), (QStringList{at(2), at(3), at(4), at(5), at(9)}));
         QStringList decoded;
         for (const Device &device : recorder.found)
             decoded << QStringList{device.hostName, device.typeCode, device.swVersion}.join(' ');
         QCOMPARE(decoded, (QStringList{"kvn-a 243 16.4.2", "kvn-old 153 11.6.20",
-                                       "kvn-c 239 15.1.9", "kvn-d 241 15.4.2"}));
+                                       "kvn-c 239 15.1.9", "kvn-d 241 15.4.2",
+                                       "kvn-long-with-a-name-far-too-long-for-the-short-form 243 "
+                                       "16.1.5"}));
         QCOMPARE(recorder.found.first().defaultName, QStringLiteral("KVN12ABCD"));
         for (int last = 2; last <= 10; ++last)
             QCOMPARE(snmpRequests(at(last)), 1);

@@ -116,8 +116,43 @@ private slots:
                "16.4.2");
         accept("Latin-1 name", withName("\xe9t\xe9"), QStringLiteral("\u00e9t\u00e9"), "243", kvn,
                "16.4.2");
-        reject("22-byte name: long-form PDU", withName(QByteArray(22, 'n')),
-               "Invalid SNMP tag 0x80 (expected 0x02)");
+        // From 22 bytes on the PDU needs the long form, from 128 the name too, and from
+        // 256 (with a 64-byte community) every enclosing element takes two length bytes.
+        for (int size : {22, 40, 127, 128, 200, 255}) {
+            const QByteArray row = QByteArray::number(size) + "-byte name";
+            accept(row.constData(), withName(QByteArray(size, 'n')), QString(size, 'n'), "243", kvn,
+                   "16.4.2");
+        }
+        accept("256-byte name, 64-byte community", variant([](SnmpReply &r) {
+                   r.name = QByteArray(256, 'n');
+                   r.community = QByteArray(64, 'c');
+               }),
+               QString(256, 'n'), "243", kvn, "16.4.2");
+        reject("257-byte name", withName(QByteArray(257, 'n')),
+               "SNMP length 257 exeeds maximum (256)");
+        // The long form is not read beyond two length bytes. An enclosing element's
+        // indefinite form needs no length: its content follows.
+        reject("PDU length in three bytes",
+               patched(withName(QByteArray(40, 'n')), QByteArray::fromHex("a281"),
+                       QByteArray::fromHex("a2830000")),
+               QString());
+        accept("indefinite binding list",
+               patched(good, QByteArray::fromHex("3063"), QByteArray::fromHex("3080")), lab, "243",
+               kvn, "16.4.2");
+        reject("indefinite name",
+               patched(good, QByteArray::fromHex("04076b766e2d6c6162"),
+                       QByteArray::fromHex("04806b766e2d6c61620000")),
+               QString());
+        accept("long-form binding",
+               patched(good, QByteArray::fromHex("3011060b2b06010401bc3602010400"),
+                       QByteArray::fromHex("308111060b2b06010401bc3602010400")),
+               lab, "243", kvn, "16.4.2");
+        // A long-form message length may hold 0x02, the version's tag.
+        accept("message length 258", patched(good, good.left(2), QByteArray::fromHex("30820102")),
+               lab, "243", kvn, "16.4.2");
+        accept("message length 2 in the long form",
+               patched(good, good.left(2), QByteArray::fromHex("308102")), lab, "243", kvn,
+               "16.4.2");
         accept("other community", variant([](SnmpReply &r) { r.community = "private"; }), lab,
                "243", kvn, "16.4.2");
         accept("64-byte community",
@@ -129,8 +164,10 @@ private slots:
         reject("long-form community",
                variant([](SnmpReply &r) { r.community = QByteArray(130, 'c'); }),
                "SNMP length 129 exeeds maximum (64)");
-        accept("longer than 256 bytes", good + QByteArray(300, '\xee'), lab, "243", kvn, "16.4.2");
-        reject("values past byte 256", QByteArray(200, '\0') + good, QString());
+        accept("longer than the read limit", good + QByteArray(Device::ReadLimit, '\xee'), lab,
+               "243", kvn, "16.4.2");
+        reject("values past the read limit", QByteArray(Device::ReadLimit - 100, '\0') + good,
+               QString());
         reject("version 1", variant([](SnmpReply &r) { r.version = 1; }), "Invalid SNMP version 1");
         reject("noSuchName", variant([](SnmpReply &r) { r.errorStatus = 2; }), QString());
         reject("GetRequest PDU", variant([](SnmpReply &r) { r.pduTag = 0xA0; }),
@@ -150,12 +187,17 @@ private slots:
         accept("patch before minor: misread",
                variant([](SnmpReply &r) { std::swap(r.order[3], r.order[4]); }), lab, "243", kvn,
                "16.2.4");
-        // Long-form lengths where the decoder copies or skips: followed, they would land
-        // in the padding and log a wrong tag; refused, they log nothing.
-        reject(
+        // The name's long form is read even where the short form would do.
+        accept(
             "long-form name length",
             patched(withName("A"), QByteArray::fromHex("040141"), QByteArray::fromHex("04810141")),
-            QString());
+            "A", "243", kvn, "16.4.2");
+        // Other values keep the short form: the exact-length rules see the first length
+        // byte. Where the decoder skips an OID, a long form, followed, would land in the
+        // padding and log a wrong tag; refused, it logs nothing.
+        reject("long-form type length",
+               patched(good, QByteArray::fromHex("020200f3"), QByteArray::fromHex("02810200f3")),
+               "Invalid SNMP length 129 (expected 2)");
         reject("long-form OID length",
                patched(good, QByteArray::fromHex("060b2b06010401bc3602010400"),
                        QByteArray::fromHex("068b2b06010401bc3602010400")),

@@ -3,12 +3,14 @@
 // appliances use. Whatever snmpd encodes on its own must decode as the appliances do.
 #include "../foundation/stderrcapture.h"
 #include "app/debuglog.h"
+#include "discovery/device.h"
 #include "discovery/server.h"
 #include "searchrecorder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -24,6 +26,15 @@ QString block()
 QString address(int last)
 {
     return block() + "." + QString::number(last);
+}
+
+// "snmpd-name-" padded with digits to exactly `length` bytes.
+QString nameOfLength(int length)
+{
+    QString name = QStringLiteral("snmpd-name-");
+    while (name.size() < length)
+        name += QString::number(name.size() % 10);
+    return name;
 }
 
 struct AgentValues
@@ -95,6 +106,17 @@ public:
         return true;
     }
 
+    // Whether the agent answers the discovery request within several seconds, so that a
+    // slow first answer on a loaded machine does not fall outside the search.
+    static bool answers(const QString &address)
+    {
+        QUdpSocket socket;
+        if (!socket.bind(QHostAddress::AnyIPv4, 0))
+            return false;
+        socket.writeDatagram(Device::request(), QHostAddress(address), 161);
+        return socket.waitForReadyRead(10000);
+    }
+
     ~Snmpd()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -122,8 +144,10 @@ private slots:
             {address(9), "snmpd-peer", 241, "02000012ABCD", 7, 3},
             {address(10), "snmpd-type-100", 100, "020000ABCDEF", 1, 1},
             {address(11), "snmpd-minor-minus-1", 243, "0200000A0B0C", -1, 0},
-            // 22 bytes: the GetResponse no longer fits the short form.
-            {address(12), "snmpd-with-a-long-name", 243, "020000000001", 1, 1},
+            // From 22 bytes the PDU's length takes the long form; from 128 the name's too.
+            {address(12), nameOfLength(22), 243, "020000000001", 1, 1},
+            {address(13), nameOfLength(40), 243, "020000000002", 2, 2},
+            {address(14), nameOfLength(200), 243, "020000000003", 3, 3},
         };
         std::vector<std::unique_ptr<Snmpd>> running;
         for (const AgentValues &values : agents) {
@@ -131,19 +155,22 @@ private slots:
             QString error;
             QVERIFY2(running.back()->start(values, &error), qPrintable(error));
         }
+        for (const AgentValues &values : agents)
+            QVERIFY2(Snmpd::answers(values.address), qPrintable(values.address));
 
         setDebugLevel(1);
         StderrCapture capture;
         Server server;
         SearchRecorder recorder(&server);
-        QVERIFY(server.addRange(QHostAddress(address(8)), QHostAddress(address(13))));
+        QVERIFY(server.addRange(QHostAddress(address(8)), QHostAddress(address(15))));
         server.startSearch();
         QTRY_COMPARE_WITH_TIMEOUT(recorder.doneCount, 1, 20000);
         const QString log = QString::fromLatin1(capture.text());
         setDebugLevel(0);
 
-        QCOMPARE(recorder.scanned.size(), 6);
-        QCOMPARE(recorder.foundAddresses(), (QStringList{address(9), address(11)}));
+        QCOMPARE(recorder.scanned.size(), 8);
+        QCOMPARE(recorder.foundAddresses(),
+                 (QStringList{address(9), address(11), address(12), address(13), address(14)}));
         const Device &peer = recorder.found.at(0);
         QCOMPARE(peer.hostName, QStringLiteral("snmpd-peer"));
         QCOMPARE(peer.typeCode, QStringLiteral("241"));
@@ -153,15 +180,23 @@ private slots:
         QCOMPARE(minus.hostName, QStringLiteral("snmpd-minor-minus-1"));
         QCOMPARE(minus.defaultName, QStringLiteral("KVN0A0B0C"));
         QCOMPARE(minus.swVersion, QStringLiteral("16.-1.0"));
+        for (int i = 2; i < 5; ++i) {
+            const Device &named = recorder.found.at(i);
+            const AgentValues &values = agents.at(i + 1);
+            QCOMPARE(named.hostName, values.name);
+            QCOMPARE(named.typeCode, QStringLiteral("243"));
+            QCOMPARE(named.defaultName, "KVN0000" + values.hardwareAddress.right(2));
+            QCOMPARE(named.swVersion, QStringLiteral("16.%1.%1").arg(values.minor));
+        }
 
-        // The type-100 agent answered and decoded; the long name was refused at the
-        // request id, where the long-form PDU length put the decoder.
-        for (int last : {9, 10, 11, 12})
+        // Every agent answered; the type-100 agent's one-byte type was refused.
+        for (int last = 9; last <= 14; ++last)
             QVERIFY2(log.contains(QStringLiteral(" bytes from %1:161\n").arg(address(last))),
                      qPrintable(log));
-        QVERIFY2(log.contains("Invalid SNMP tag 0x80 (expected 0x02)\n"), qPrintable(log));
-        // Three got as far as the error status, all of them without an error.
-        QCOMPARE(log.count(QStringLiteral("SNMP error :      No\n")), 3);
+        QVERIFY2(log.contains("Invalid SNMP length 1 (expected 2)\n"), qPrintable(log));
+        QVERIFY2(!log.contains("Invalid SNMP tag"), qPrintable(log));
+        // All of them got as far as the error status, without an error.
+        QCOMPARE(log.count(QStringLiteral("SNMP error :      No\n")), 6);
         QVERIFY(!log.contains(QStringLiteral("SNMP error :      Yes")));
     }
 };
