@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
@@ -126,12 +127,23 @@ void Log::clearEntries()
 void Log::saveToFile()
 {
     QPointer<QTreeWidget> view = m_view;
+    // The chooser would confirm replacing the name typed, which is not the file written
+    // when ".txt" is appended; the question below is about the file written.
     QString fileName = QFileDialog::getSaveFileName(view, tr("Save eventlog"), QDir::currentPath(),
-                                                    QStringLiteral("*.txt"));
+                                                    QStringLiteral("*.txt"), nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
     if (fileName.isEmpty() || view == nullptr)
         return;
     if (!fileName.endsWith(QLatin1String(".txt")))
         fileName += QLatin1String(".txt");
+    if (QFileInfo(fileName).isFile()) {
+        const auto answer = QMessageBox::question(
+            view, tr("Save eventlog"),
+            tr("%1 already exists.\nDo you want to replace it?").arg(fileName),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes || view == nullptr)
+            return;
+    }
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,6 +1,7 @@
 #include "app/eventlog.h"
 #include "app/log.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -8,33 +9,35 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
-// Runs `step` on the next modal dialog or pop-up menu that opens.
-void whenOpen(std::function<void(QWidget *)> step)
+// Runs `step` on the next pop-up menu or modal dialog of type T that opens, for as long as
+// `context` lives.
+template <typename T> void whenOpen(QObject *context, std::function<void(T *)> step)
 {
-    QTimer::singleShot(0, [step] {
+    QTimer::singleShot(0, context, [context, step] {
         QWidget *widget = QApplication::activePopupWidget();
         if (!widget)
             widget = QApplication::activeModalWidget();
-        if (!widget) {
-            whenOpen(step);
-            return;
-        }
-        step(widget);
+        if (auto *wanted = qobject_cast<T *>(widget))
+            step(wanted);
+        else
+            whenOpen(context, step);
     });
 }
 
-void chooseMenuEntry(const QString &text)
+void chooseMenuEntry(QObject *context, const QString &text)
 {
-    whenOpen([text](QWidget *widget) {
-        auto *menu = qobject_cast<QMenu *>(widget);
-        QVERIFY(menu);
+    whenOpen<QMenu>(context, [text](QMenu *menu) {
         QStringList texts;
         for (QAction *action : menu->actions())
             texts << action->text();
@@ -48,6 +51,30 @@ void chooseMenuEntry(const QString &text)
     });
 }
 
+// Title and text of each message box that opened.
+using Boxes = QList<QPair<QString, QString>>;
+
+// Answers the message boxes that open one after another with `answers` in turn (OK, or
+// else No, once they run out) and records them in `boxes`.
+void answerBoxes(QObject *context, Boxes *boxes, QList<QMessageBox::StandardButton> answers)
+{
+    whenOpen<QMessageBox>(context, [context, boxes, answers](QMessageBox *box) mutable {
+        boxes->append({box->windowTitle(), box->text()});
+        QMessageBox::StandardButton answer = QMessageBox::Ok;
+        if (!answers.isEmpty())
+            answer = answers.takeFirst();
+        else if (box->button(QMessageBox::Ok) == nullptr)
+            answer = QMessageBox::No;
+        QAbstractButton *button = box->button(answer);
+        if (button == nullptr) {
+            box->reject();
+            QFAIL(qPrintable("no such answer to: " + box->text()));
+        }
+        button->click();
+        answerBoxes(context, boxes, answers);
+    });
+}
+
 } // namespace
 
 class TestEventLog : public QObject
@@ -55,7 +82,7 @@ class TestEventLog : public QObject
     Q_OBJECT
 private:
     QTreeWidget *m_view = nullptr;
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 
     QStringList kinds() const
     {
@@ -65,42 +92,54 @@ private:
         return result;
     }
 
-    // Saves through the context menu, typing `name` into the file dialog; returns the
-    // texts of the message box that follows.
-    QPair<QString, QString> saveAs(const QString &name)
+    // Saves through the context menu, typing `name` into the file dialog as a user would
+    // and pressing Save; answers the message boxes that follow (see answerBoxes) and
+    // returns them.
+    Boxes saveAs(const QString &name, const QList<QMessageBox::StandardButton> &answers = {})
     {
-        QPair<QString, QString> box;
-        chooseMenuEntry(QStringLiteral("Save eventlog"));
-        QTimer::singleShot(50, [this, name, &box] {
-            whenOpen([name](QWidget *widget) {
-                auto *dialog = qobject_cast<QFileDialog *>(widget);
-                QVERIFY(dialog);
-                QCOMPARE(dialog->windowTitle(), QStringLiteral("Save eventlog"));
-                QCOMPARE(dialog->nameFilters(), QStringList{"*.txt"});
-                // Typed, as a user would: directory first, then the name.
-                const QFileInfo target(name);
-                dialog->setDirectory(target.absolutePath());
-                auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                QVERIFY(edit);
-                edit->setText(target.fileName());
-                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+        QObject context; // ends the waiting for dialogs when the save is over
+        Boxes boxes;
+        chooseMenuEntry(&context, QStringLiteral("Save eventlog"));
+        whenOpen<QFileDialog>(&context, [&](QFileDialog *dialog) {
+            // A failed check, or a name the dialog itself refused, must not leave the test
+            // waiting for ever.
+            const auto close = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
             });
-            QTimer::singleShot(100, [&box] {
-                whenOpen([&box](QWidget *widget) {
-                    auto *message = qobject_cast<QMessageBox *>(widget);
-                    QVERIFY(message);
-                    box = {message->windowTitle(), message->text()};
-                    message->accept();
-                });
-            });
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Save eventlog"));
+            QCOMPARE(dialog->nameFilters(), QStringList{"*.txt"});
+            const QFileInfo target(name);
+            dialog->setDirectory(target.absolutePath());
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(target.fileName());
+            answerBoxes(&context, &boxes, answers);
+            // Save, as the button does (accept() is protected in QFileDialog).
+            static_cast<QDialog *>(dialog)->accept();
         });
         emit m_view->customContextMenuRequested(QPoint(1, 1));
-        return box;
+        return boxes;
+    }
+
+    void writeFile(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
     }
 
 private slots:
     void init()
     {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
         m_view = new QTreeWidget;
         m_view->show();
         Log::attach(m_view);
@@ -169,7 +208,8 @@ private slots:
     {
         for (int i = 0; i < 1000; ++i)
             Log::info(QStringLiteral("before"));
-        chooseMenuEntry(QStringLiteral("Clear eventlog"));
+        QObject context;
+        chooseMenuEntry(&context, QStringLiteral("Clear eventlog"));
         emit m_view->customContextMenuRequested(QPoint(1, 1));
         QCOMPARE(m_view->topLevelItemCount(), 0);
         // The count starts again: 1024 new entries stay before the first drop.
@@ -193,36 +233,86 @@ private slots:
         QFETCH(QString, written);
         Log::add(1, QStringLiteral("caf\u00e9 \u20ac line1\nline2"));
         Log::add(7, QStringLiteral("seven"));
-        const auto box = saveAs(m_dir.filePath(chosen));
-        const QString path = m_dir.filePath(written);
-        QCOMPARE(box.first, QStringLiteral("Save eventlog"));
-        QCOMPARE(box.second, QStringLiteral("Eventlog saved as %1.").arg(path));
+        const Boxes boxes = saveAs(m_dir->filePath(chosen));
+        const QString path = m_dir->filePath(written);
+        QCOMPARE(boxes,
+                 (Boxes{{"Save eventlog", QStringLiteral("Eventlog saved as %1.").arg(path)}}));
 
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
         const QByteArray time0 = m_view->topLevelItem(0)->text(0).toLatin1();
         const QByteArray time1 = m_view->topLevelItem(1)->text(0).toLatin1();
-        QCOMPARE(bytes, time0 + " : Warning     : caf\xe9 ? line1\nline2\n" + time1 +
-                            " : : 7 : seven\n");
+        QCOMPARE(readFile(path),
+                 time0 + " : Warning     : caf\xe9 ? line1\nline2\n" + time1 + " : : 7 : seven\n");
     }
 
     void saveEmptyLog()
     {
-        const auto box = saveAs(m_dir.filePath(QStringLiteral("empty")));
-        QCOMPARE(box.second,
-                 QStringLiteral("Eventlog saved as %1.").arg(m_dir.filePath("empty.txt")));
-        QCOMPARE(QFileInfo(m_dir.filePath("empty.txt")).size(), 0);
+        const Boxes boxes = saveAs(m_dir->filePath(QStringLiteral("empty")));
+        QCOMPARE(
+            boxes,
+            (Boxes{{"Save eventlog",
+                    QStringLiteral("Eventlog saved as %1.").arg(m_dir->filePath("empty.txt"))}}));
+        QCOMPARE(QFileInfo(m_dir->filePath("empty.txt")).size(), 0);
+    }
+
+    // The file written is asked about, whether its name was typed or completed.
+    void replacingAsksFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("typed without extension, No") << "mylog" << false;
+        QTest::newRow("typed without extension, Yes") << "mylog" << true;
+        QTest::newRow("typed in full, No") << "mylog.txt" << false;
+        QTest::newRow("typed in full, Yes") << "mylog.txt" << true;
+    }
+
+    void replacingAsksFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        const QString path = m_dir->filePath(QStringLiteral("mylog.txt"));
+        writeFile(path, "old content\n");
+        Log::info(QStringLiteral("new content"));
+
+        const Boxes boxes =
+            saveAs(m_dir->filePath(typed), {replace ? QMessageBox::Yes : QMessageBox::No});
+        const QPair<QString, QString> question{
+            "Save eventlog",
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path)};
+        if (!replace) {
+            QCOMPARE(boxes, Boxes{question});
+            QCOMPARE(readFile(path), QByteArray("old content\n"));
+        } else {
+            QCOMPARE(boxes,
+                     (Boxes{question,
+                            {"Save eventlog", QStringLiteral("Eventlog saved as %1.").arg(path)}}));
+            QVERIFY(readFile(path).endsWith(" : Information : new content\n"));
+        }
+        // Only the file written is looked at: a file of the typed name is never touched.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"mylog.txt"});
+    }
+
+    // A file of the name typed is not the one written: no question, "mylog.txt" is new.
+    void typedNameExistingWithoutExtension()
+    {
+        const QString typed = m_dir->filePath(QStringLiteral("mylog"));
+        writeFile(typed, "other file\n");
+        Log::info(QStringLiteral("entry"));
+        const QString path = m_dir->filePath(QStringLiteral("mylog.txt"));
+        const Boxes boxes = saveAs(typed);
+        QCOMPARE(boxes,
+                 (Boxes{{"Save eventlog", QStringLiteral("Eventlog saved as %1.").arg(path)}}));
+        QCOMPARE(readFile(typed), QByteArray("other file\n"));
+        QVERIFY(readFile(path).endsWith(" : Information : entry\n"));
     }
 
     void saveFailure()
     {
         Log::info(QStringLiteral("kept"));
-        const QString path = m_dir.filePath(QStringLiteral("blocked.txt"));
-        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("blocked.txt"))); // a directory cannot be opened as a file
-        const auto box = saveAs(path);
-        QCOMPARE(box.first, QStringLiteral("Error"));
-        QCOMPARE(box.second, QStringLiteral("Failed to open %1").arg(path));
+        // The name typed is free, but the file written would be a directory.
+        const QString path = m_dir->filePath(QStringLiteral("blocked.txt"));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("blocked.txt")));
+        const Boxes boxes = saveAs(m_dir->filePath(QStringLiteral("blocked")));
+        QCOMPARE(boxes, (Boxes{{"Error", QStringLiteral("Failed to open %1").arg(path)}}));
         QCOMPARE(m_view->topLevelItemCount(), 1);
     }
 
