@@ -35,7 +35,8 @@ esac
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# What this script starts: the program, its help pages and the simulator (./test.sh builds the rest).
+# What this script starts: the program, its help pages and the simulator (./test.sh builds
+# everything, in build-test/).
 ninja -C build kvnmanager kvnhelp kvnsim
 
 # shellcheck disable=SC2317 # called by the EXIT trap

@@ -2,6 +2,10 @@
 # Sets up a fresh Debian 12 machine, builds KVN Manager and runs every test: first the
 # normal build, then the same suite built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each libFuzzer target for a bounded time.
+#
+# Each build has its own tree, apart from run.sh's build/ (RelWithDebInfo), so that running
+# one script after the other rebuilds nothing: build-test/ (Debug), build-asan/ (Debug with
+# the sanitizers) and build-fuzz/ (clang, RelWithDebInfo).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -13,11 +17,11 @@ fuzz_seconds=${KVN_FUZZ_SECONDS:-30}
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-ninja -C build
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+ninja -C build-test
 
 step "tests"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build-test && ctest --output-on-failure -j"$jobs")
 
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=ON >/dev/null
