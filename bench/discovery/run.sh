@@ -39,7 +39,7 @@ t0=$EPOCHREALTIME
 answered=0
 for last in $(seq 1 254); do
     # shellcheck disable=SC2086
-    if snmpget -v1 -c public -t 1 -r 0 -On "$block.$last" $oids >"$work/snmpget" 2>&1 &&
+    if snmpget -v1 -c public -t 5 -r 0 -On "$block.$last" $oids >"$work/snmpget" 2>&1 &&
         [ "$(grep -c ' = ' "$work/snmpget")" -eq 5 ]; then
         answered=$((answered + 1))
     fi

@@ -92,7 +92,7 @@ snmp_ok=0
 snmp_asked=0
 for i in $(seq 0 20 $((devices - 1))); do
     snmp_asked=$((snmp_asked + 1))
-    snmpget -v1 -c public -t 1 -r 0 "${addresses[$i]}" .1.3.6.1.2.1.1.5.0 >/dev/null 2>&1 &&
+    snmpget -v1 -c public -t 5 -r 0 "${addresses[$i]}" .1.3.6.1.2.1.1.5.0 >/dev/null 2>&1 &&
         snmp_ok=$((snmp_ok + 1))
 done
 stop "$fleet_pid"

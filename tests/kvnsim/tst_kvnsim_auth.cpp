@@ -60,7 +60,7 @@ private:
 void TestKvnsimAuth::initTestCase()
 {
     if (!PeerTool::available("curl"))
-        QSKIP("curl is not installed");
+        QFAIL("curl is not installed (scripts/install-deps.sh installs it)");
     const QJsonArray devices{
         QJsonObject{{"swversion", "16.4.2"}, {"password", sessionPassword}, {"rebootSeconds", 1}},
         QJsonObject{{"swversion", "15.1.9"}, {"type", 239}, {"password", "secret"}},

@@ -51,7 +51,7 @@ private:
 void TestKvnsimFleet::initTestCase()
 {
     if (!PeerTool::available("curl"))
-        QSKIP("curl is not installed");
+        QFAIL("curl is not installed (scripts/install-deps.sh installs it)");
     QVERIFY2(m_fleet.start(12), qPrintable(m_fleet.errorString()));
 }
 

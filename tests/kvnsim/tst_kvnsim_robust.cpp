@@ -66,7 +66,7 @@ private:
 void TestKvnsimRobust::initTestCase()
 {
     if (!PeerTool::available("curl"))
-        QSKIP("curl is not installed");
+        QFAIL("curl is not installed (scripts/install-deps.sh installs it)");
     QVERIFY2(
         m_fleet.start(QJsonObject{{"devices", QJsonArray{QJsonObject{{"swversion", "16.1.5"}}}}}),
         qPrintable(m_fleet.errorString()));

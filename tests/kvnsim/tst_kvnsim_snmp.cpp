@@ -73,9 +73,10 @@ QByteArray exchange(const QString &address, const QByteArray &datagram, int wait
 PeerToolResult snmpget(const QString &address, const QStringList &oids,
                        const QString &community = "public", const QString &version = "1")
 {
+    // Five seconds: a loaded machine can take longer than one to answer.
     return PeerTool::run(
         "snmpget",
-        QStringList{"-v" + version, "-c", community, "-t", "1", "-r", "0", "-Oqv", address} + oids);
+        QStringList{"-v" + version, "-c", community, "-t", "5", "-r", "0", "-Oqv", address} + oids);
 }
 
 } // namespace
@@ -105,7 +106,7 @@ private:
 void TestKvnsimSnmp::initTestCase()
 {
     if (!PeerTool::available("snmpget"))
-        QSKIP("net-snmp's snmpget is not installed");
+        QFAIL("net-snmp's snmpget is not installed (scripts/install-deps.sh installs it)");
     const QJsonArray devices{
         QJsonObject{{"hostname", "kvn-snmp"},
                     {"type", 243},
@@ -225,7 +226,7 @@ void TestKvnsimSnmp::faults()
         QCOMPARE(reply.mid(15 + 6, 3), QByteArray::fromHex("020105"));
     } else {
         // The name no longer fits a one-byte PDU length: the PDU takes the long form,
-        // which snmpget reads and the discovery decoder rejects.
+        // which snmpget reads, and so does the discovery decoder.
         QVERIFY(result.out.startsWith("\"kvn-snmp-"));
         QCOMPARE(reply.at(0), char(0x30));
         QCOMPARE(reply.at(1), char(0x81));

@@ -58,7 +58,7 @@ bool TestKvnsimUpdate::verifies(const QString &publicKey, const QByteArray &data
 void TestKvnsimUpdate::initTestCase()
 {
     if (!PeerTool::available("curl") || !PeerTool::available("openssl"))
-        QSKIP("curl or openssl is not installed");
+        QFAIL("curl or openssl is not installed (scripts/install-deps.sh installs them)");
     // The maker's key, made by openssl; kvnsim signs with it.
     const QString key = m_directory.filePath("maker.pem");
     m_openSslPublicKey = m_directory.filePath("maker-public.pem");

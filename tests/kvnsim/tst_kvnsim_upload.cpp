@@ -39,7 +39,7 @@ private:
 void TestKvnsimUpload::initTestCase()
 {
     if (!PeerTool::available("curl"))
-        QSKIP("curl is not installed");
+        QFAIL("curl is not installed (scripts/install-deps.sh installs it)");
     const QJsonArray devices{
         QJsonObject{{"swversion", "16.1.5"}, {"fwversion", "16.0.3"}},
         QJsonObject{{"swversion", "11.6.20"}, {"type", 153}, {"protocol", "old"}},

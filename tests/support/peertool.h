@@ -21,6 +21,7 @@ class PeerTool
 public:
     static PeerToolResult run(const QString &program, const QStringList &arguments,
                               int timeoutMs = 30000, const QByteArray &input = QByteArray());
-    // Whether the program is on PATH; tests skip with a clear message when it is not.
+    // Whether the program is on PATH. The set-up installs every tool, so a test fails with a
+    // clear message when one is missing.
     static bool available(const QString &program);
 };
