@@ -193,18 +193,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("number");
-        QTest::newRow("4.0") << "Windows 4.0" << 0;
-        QTest::newRow("x86") << "Windows NT x86" << 1;
-        QTest::newRow("R4000") << "Windows NT R4000" << 2;
-        QTest::newRow("Alpha") << "Windows NT Alpha_AXP" << 3;
-        QTest::newRow("PowerPC") << "Windows NT PowerPC" << 4;
-        QTest::newRow("IA64") << "Windows IA64" << 5;
-        QTest::newRow("x64") << "Windows x64" << 6;
-        QTest::newRow("short") << "x86" << 1;
-        QTest::newRow("unknown") << "Windows NT ARM" << 1;
-        QTest::newRow("only the tail counts") << "Windowz x64" << 6;
-        QTest::newRow("case") << "Windows X64" << 1;
-        QTest::newRow("empty") << "" << 1;
+        // The name of that number: the name itself where it is one of the seven.
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("4.0") << "Windows 4.0" << 0 << "Windows 4.0";
+        QTest::newRow("x86") << "Windows NT x86" << 1 << "Windows NT x86";
+        QTest::newRow("R4000") << "Windows NT R4000" << 2 << "Windows NT R4000";
+        QTest::newRow("Alpha") << "Windows NT Alpha_AXP" << 3 << "Windows NT Alpha_AXP";
+        QTest::newRow("PowerPC") << "Windows NT PowerPC" << 4 << "Windows NT PowerPC";
+        QTest::newRow("IA64") << "Windows IA64" << 5 << "Windows IA64";
+        QTest::newRow("x64") << "Windows x64" << 6 << "Windows x64";
+        QTest::newRow("short") << "x86" << 1 << "Windows NT x86";
+        QTest::newRow("unknown") << "Windows NT ARM" << 1 << "Windows NT x86";
+        QTest::newRow("only the tail counts") << "Windowz x64" << 6 << "Windows x64";
+        QTest::newRow("case") << "Windows X64" << 1 << "Windows NT x86";
+        QTest::newRow("empty") << "" << 1 << "Windows NT x86";
     }
 
     void environments()
@@ -212,8 +214,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, number);
         QCOMPARE(Driver::environmentNumber(name), number);
-        if (name.startsWith(QLatin1String("Windows ")) && Driver::environmentName(number) == name)
-            QCOMPARE(Driver::environmentName(number), name);
+        QTEST(Driver::environmentName(number), "canonical");
     }
 
     void environmentNames()

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -172,75 +173,64 @@ bool SimFleet::control(const QByteArray &method, const QString &path, const QJso
     return true;
 }
 
-QJsonArray SimFleet::requests(const QString &device)
+QJsonObject SimFleet::query(const QString &path, bool *ok)
 {
     QJsonObject reply;
+    const bool answered = control("GET", path, QJsonObject(), &reply);
+    if (!answered)
+        QTest::qFail(qPrintable(m_error), __FILE__, __LINE__);
+    if (ok)
+        *ok = answered;
+    return reply;
+}
+
+QJsonArray SimFleet::requests(const QString &device)
+{
     QString path = QStringLiteral("/record?since=%1").arg(m_recordedBefore);
     if (!device.isEmpty())
         path += "&device=" + device;
-    if (!control("GET", path, QJsonObject(), &reply))
-        return QJsonArray();
-    return reply.value("records").toArray();
+    return query(path).value("records").toArray();
 }
 
 void SimFleet::clearRequests()
 {
-    QJsonObject reply;
-    if (control("GET", "/status", QJsonObject(), &reply))
+    bool ok = false;
+    const QJsonObject reply = query("/status", &ok);
+    if (ok)
         m_recordedBefore = qint64(reply.value("lastRecord").toDouble());
-}
-
-QJsonObject SimFleet::deviceReply(const QByteArray &method, const QString &path,
-                                  const QJsonObject &body, bool *ok)
-{
-    QJsonObject reply;
-    *ok = control(method, path, body, &reply);
-    return reply;
 }
 
 QJsonObject SimFleet::device(const QString &address)
 {
-    bool ok = false;
-    return deviceReply("GET", "/devices/" + address, QJsonObject(), &ok);
+    return query("/devices/" + address);
 }
 
 bool SimFleet::setDeviceState(const QString &address, const QJsonObject &change)
 {
-    bool ok = false;
-    deviceReply("POST", "/devices/" + address + "/state", change, &ok);
-    return ok;
+    return control("POST", "/devices/" + address + "/state", change, nullptr);
 }
 
 bool SimFleet::setFaults(const QString &address, const QJsonObject &faults)
 {
-    bool ok = false;
-    deviceReply("POST", "/devices/" + address + "/faults", faults, &ok);
-    return ok;
+    return control("POST", "/devices/" + address + "/faults", faults, nullptr);
 }
 
 bool SimFleet::reboot(const QString &address)
 {
-    bool ok = false;
-    deviceReply("POST", "/devices/" + address + "/reboot", QJsonObject(), &ok);
-    return ok;
+    return control("POST", "/devices/" + address + "/reboot", QJsonObject(), nullptr);
 }
 
 QJsonObject SimFleet::updateServer()
 {
-    bool ok = false;
-    return deviceReply("GET", "/update", QJsonObject(), &ok);
+    return query("/update");
 }
 
 bool SimFleet::setUpdateServer(const QJsonObject &change)
 {
-    bool ok = false;
-    deviceReply("POST", "/update/state", change, &ok);
-    return ok;
+    return control("POST", "/update/state", change, nullptr);
 }
 
 bool SimFleet::setUpdateServerFaults(const QJsonObject &faults)
 {
-    bool ok = false;
-    deviceReply("POST", "/update/faults", faults, &ok);
-    return ok;
+    return control("POST", "/update/faults", faults, nullptr);
 }

@@ -27,6 +27,10 @@
 // The fleet description is kvnsim's fleet file (see tools/kvnsim/README.md); devices
 // without an "address" get .2, .3, ... in order. Every call below blocks until kvnsim has
 // answered; none of them runs an event loop. The destructor stops kvnsim.
+//
+// The calls that read kvnsim's state (requests, clearRequests, device, updateServer) fail
+// the running test when the control interface does not answer, so that an empty answer
+// never passes for "nothing was sent"; the calls that change it return false instead.
 class SimFleet : public QObject
 {
     Q_OBJECT
@@ -89,8 +93,8 @@ public:
 
 private:
     bool launch(const QStringList &fleetArguments);
-    QJsonObject deviceReply(const QByteArray &method, const QString &path, const QJsonObject &body,
-                            bool *ok);
+    // A GET whose answer the test relies on; a failure fails the running test.
+    QJsonObject query(const QString &path, bool *ok = nullptr);
 
     QProcess m_process;
     QTemporaryDir m_directory;

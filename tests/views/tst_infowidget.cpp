@@ -1,12 +1,14 @@
 // The properties view against simulated devices: what it shows, and its cache.
 #include "app/appsettings.h"
 #include "app/startup.h"
+#include "app/uihooks.h"
 #include "simfleet.h"
 #include "views/kvninfowidget.h"
 #include "views/qinfo.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -260,8 +262,16 @@ private slots:
         view.QWidget::show();
         loadAndWait(view, host(0));
         QVERIFY(m_fleet.setFaults(host(7), {{"status", 404}}));
+        QStringList warnings;
+        UiHooks::setWarning(
+            [&warnings](QWidget *, const QString &, const QString &text) { warnings << text; });
+        const auto removeHook = qScopeGuard([] { UiHooks::setWarning(nullptr); });
+        m_fleet.clearRequests();
         view.forceLoad(host(7));
-        QTest::qWait(500);
+        // Only once the device has been asked and the failure reported does an unchanged
+        // display show anything.
+        QTRY_COMPARE_WITH_TIMEOUT(m_fleet.requests(host(7)).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 10000);
         QCOMPARE(view.shownHost(), host(0));
         QVERIFY(view.topLevelItemCount() > 2);
         QVERIFY(m_fleet.setFaults(host(7), {}));
