@@ -3,23 +3,39 @@
 #include "app/progressdialogindicator.h"
 #include "app/uihooks.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+
+namespace {
+
+// Requests made by code without widgets name no parent: their prompts and boxes belong to
+// the window the user is working in, so that they stay in front of it.
+QWidget *ownerOf(QWidget *parent)
+{
+    if (parent)
+        return parent;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
 
 void installGuiHooks()
 {
     UiHooks::setPasswordPrompt(
         [](QWidget *parent, const QString &title, const QString &label, QString *password) {
             bool ok = false;
-            const QString entered =
-                QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+            const QString entered = QInputDialog::getText(ownerOf(parent), title, label,
+                                                          QLineEdit::Password, QString(), &ok);
             if (ok && password)
                 *password = entered;
             return ok;
         });
     UiHooks::setWarning([](QWidget *parent, const QString &title, const QString &text) {
-        QMessageBox::warning(parent, title, text, QMessageBox::Ok);
+        QMessageBox::warning(ownerOf(parent), title, text, QMessageBox::Ok);
     });
     UiHooks::setProgressFactory(
         [](const QString &label, const QString &cancelText, QWidget *parent) -> ProgressIndicator * {

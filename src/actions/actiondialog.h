@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class DeviceAction;
+class KVNRequest;
+namespace Ui {
+class FileLoader;
+}
+
+// The small modal progress dialog of an action on several devices (reboot, software
+// installation, queue installation): what is being done, a progress bar, the device in
+// hand and a button that cancels. The device work itself is a DeviceAction, which the
+// subclass gives the dialog and whose results it shows.
+//
+// The action starts once the owner runs the dialog (after it has filled it in). Every way
+// of closing a running action (Cancel, Escape, the window's close button) goes through
+// abort(), which stops the action at once: the device in hand and those not yet reached
+// get no result.
+class ActionDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ActionDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ActionDialog() override;
+
+    // Closes by itself at the end instead of waiting for the user; with showResult the
+    // result text stays for a second first.
+    void setAutoClose(bool on) { m_autoClose = on; }
+    bool showResult = true;
+
+    // The software version of a device, which decides about its session login.
+    void setVersion(const QString &address, const QString &version);
+
+    // Whether a device with this software version needs a session login first.
+    static bool requiresSessionLogin(const QString &version);
+
+    DeviceAction *action() const { return m_action; }
+    KVNRequest *request() const;
+
+public slots:
+    virtual void start();
+    virtual void abort();
+    void reject() override;
+
+protected:
+    // The action this dialog runs; the dialog owns it.
+    void setAction(DeviceAction *action);
+    // Ends the action and shows its result text: "Done" when the text is empty, nothing
+    // in its place when it is a null string and the user closes the dialog.
+    void finish(const QString &text);
+
+    Ui::FileLoader *form() const { return m_ui.get(); }
+
+private:
+    std::unique_ptr<Ui::FileLoader> m_ui;
+    DeviceAction *m_action = nullptr;
+    bool m_autoClose = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,147 @@
+#include "actions/deviceaction.h"
+
+#include "app/debuglog.h"
+#include "device/deviceoperations.h"
+#include "device/kvnrequest.h"
+
+namespace {
+
+// The decimal number a version part reads as; 0 when it is none.
+int versionNumber(const QString &part)
+{
+    bool ok = false;
+    const int number = part.toInt(&ok, 10);
+    return ok ? number : 0;
+}
+
+} // namespace
+
+DeviceAction::DeviceAction(QObject *parent)
+    : QObject(parent), m_request(new KVNRequest(nullptr))
+{
+    m_request->setParent(this);
+}
+
+DeviceAction::~DeviceAction() = default;
+
+void DeviceAction::setDevices(const QStringList &devices)
+{
+    m_devices = devices;
+    m_current = 0;
+    m_errors = 0;
+}
+
+void DeviceAction::setVersion(const QString &device, const QString &version)
+{
+    m_versions.insert(device, version);
+}
+
+bool DeviceAction::requiresSessionLogin(const QString &version)
+{
+    const QStringList parts = version.split(QLatin1Char('.'));
+    const int major = versionNumber(parts.value(0));
+    const int minor = versionNumber(parts.value(1));
+    const bool required = (major == 15 || major == 16) && minor >= 2;
+    debugLog(0, "<13>ActionDialog::requiresSessionLogin() [%s]=>%s\n", qPrintable(version),
+             required ? "yes" : "no");
+    return required;
+}
+
+bool DeviceAction::needsLogin(const QString &device) const
+{
+    return requiresSessionLogin(version(device));
+}
+
+void DeviceAction::start()
+{
+    if (m_running || m_aborted || m_devices.isEmpty())
+        return;
+    m_running = true;
+    m_current = 0;
+    m_errors = 0;
+    m_loggedIn = false;
+    doRequest();
+}
+
+void DeviceAction::abort()
+{
+    if (m_aborted)
+        return;
+    m_aborted = true;
+    m_running = false;
+    // Nothing the request still does reaches this object.
+    m_request->disconnect(this);
+    m_request->abort();
+}
+
+void DeviceAction::doRequest()
+{
+    if (!m_running)
+        return;
+    if (m_current >= total()) {
+        m_running = false;
+        emit finished();
+        return;
+    }
+    const QString device = m_devices.at(m_current);
+    if (!m_loggedIn && needsLogin(device)) {
+        connect(m_request, &KVNRequest::done, this, &DeviceAction::loginDone);
+        if (!m_request->doFileRequest(device,
+                                      DeviceOperations::uri(DeviceOperations::sessionLogin),
+                                      QString(), QString())) {
+            disconnect(m_request, &KVNRequest::done, this, &DeviceAction::loginDone);
+            finishDevice(NotLoggedIn);
+        }
+        return;
+    }
+    debugLog(0, "<13>%s - device %d: %s\n", logName(), m_current, qPrintable(device));
+    emit requestStarted(m_current, device);
+    if (m_aborted)
+        return;
+    connect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
+    if (!sendRequest(device)) {
+        disconnect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
+        finishDevice(RequestFailed);
+    }
+}
+
+void DeviceAction::requestDone(int, bool error)
+{
+    disconnect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
+    debugLog(0, "<13>%s - requestDone - %s: %s\n", logName(),
+             qPrintable(m_devices.value(m_current)), error ? "ERROR" : "SUCCESS");
+    finishDevice(error ? RequestFailed : Succeeded);
+}
+
+void DeviceAction::loginDone(int, bool error)
+{
+    disconnect(m_request, &KVNRequest::done, this, &DeviceAction::loginDone);
+    debugLog(0, "<13>%s - loginDone - %s\n", logName(), error ? "ERROR" : "SUCCESS");
+    if (!error) {
+        m_loggedIn = true;
+        doRequest();
+        return;
+    }
+    const QString device = m_devices.at(m_current);
+    emit loginFailed(device);
+    if (m_aborted)
+        return;
+    // A refused password has been forgotten: the next login asks for it again.
+    if (m_request->errorCode() == KVNRequest::LoginRefused)
+        doRequest();
+    else
+        finishDevice(LoginFailed);
+}
+
+void DeviceAction::finishDevice(Outcome outcome)
+{
+    const QString device = m_devices.at(m_current);
+    if (outcome != Succeeded)
+        ++m_errors;
+    ++m_current;
+    m_loggedIn = false;
+    emit deviceDone(device, outcome);
+    // From the event loop: a long list of devices that fail at once does not nest, and
+    // an owner that aborted while it handled the result hears nothing more.
+    QMetaObject::invokeMethod(this, &DeviceAction::doRequest, Qt::QueuedConnection);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class KVNRequest;
+
+// The device work of an action on a list of devices, one device after another with one
+// request object: log in first where the device's software asks for a session, send the
+// action's request, read its result and count it. It needs no widgets: the action
+// dialogs show what it does, and command-line tools run it without a display.
+//
+// Every request ends in exactly one call of exactly one handler. abort() cuts the
+// request object off entirely: after it, nothing is reported and nothing more is sent.
+//
+// A session login that the device refuses (a wrong password, which the request engine
+// then forgets) is tried again, so that the user is asked for the password once more and
+// can cancel; any other failure of the login fails the device once, and the action goes
+// on with the next one.
+class DeviceAction : public QObject
+{
+    Q_OBJECT
+public:
+    enum Outcome {
+        Succeeded,      // the action's request went through
+        RequestFailed,  // the action's request failed (request()->errorText() says why)
+        LoginFailed,    // the session login failed for another reason than the password
+        NotLoggedIn,    // the login could not be started (the password prompt was cancelled)
+    };
+    Q_ENUM(Outcome)
+
+    explicit DeviceAction(QObject *parent = nullptr);
+    ~DeviceAction() override;
+
+    // The devices in the order they are handled, and the software version of each (a
+    // device without one is never logged in).
+    void setDevices(const QStringList &devices);
+    void setVersion(const QString &device, const QString &version);
+    QStringList devices() const { return m_devices; }
+    QString version(const QString &device) const { return m_versions.value(device); }
+
+    int total() const { return int(m_devices.size()); }
+    // The device in hand, which is also the number of devices finished.
+    int current() const { return m_current; }
+    int errors() const { return m_errors; }
+    bool isRunning() const { return m_running; }
+    bool isAborted() const { return m_aborted; }
+    KVNRequest *request() const { return m_request; }
+
+    // Whether a device with this software version needs a session login before an
+    // action request: major 15 or 16 with minor 2 or more.
+    static bool requiresSessionLogin(const QString &version);
+
+public slots:
+    void start();
+    void abort();
+
+signals:
+    // The action's request for the device goes out now (after its login, if any).
+    void requestStarted(int index, const QString &device);
+    // A session login failed; it is tried again when the device refused the password.
+    void loginFailed(const QString &device);
+    // The device's result; emitted once for every device that was reached.
+    void deviceDone(const QString &device, DeviceAction::Outcome outcome);
+    // Every device has its result.
+    void finished();
+
+protected:
+    // Starts the action's request for the device on request(); false when nothing could
+    // be sent (the request then reports nothing).
+    virtual bool sendRequest(const QString &device) = 0;
+    // Whether the device needs a session login before its request.
+    virtual bool needsLogin(const QString &device) const;
+    // The name debug lines carry.
+    virtual const char *logName() const { return "DeviceAction"; }
+
+private slots:
+    void doRequest();
+    void requestDone(int id, bool error);
+    void loginDone(int id, bool error);
+
+private:
+    void finishDevice(Outcome outcome);
+
+    QStringList m_devices;
+    QHash<QString, QString> m_versions;
+    int m_current = 0;
+    int m_errors = 0;
+    bool m_loggedIn = false; // the device in hand has its session
+    bool m_running = false;
+    bool m_aborted = false;
+    KVNRequest *m_request;
+};

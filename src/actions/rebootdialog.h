@@ -1,0 +1,29 @@
+#pragma once
+
+#include "actions/actiondialog.h"
+#include "actions/deviceaction.h"
+
+class RebootAction;
+
+// Sends the reboot request to each device in turn and reports each device's result with
+// rebootDone(address, failed).
+class RebootDialog : public ActionDialog
+{
+    Q_OBJECT
+public:
+    explicit RebootDialog(QWidget *parent = nullptr);
+
+    void setDevices(const QStringList &addresses);
+
+signals:
+    void rebootDone(const QString &address, bool error);
+
+private slots:
+    void requestStarted(int index, const QString &address);
+    void loginFailed(const QString &address);
+    void deviceDone(const QString &address, DeviceAction::Outcome outcome);
+    void actionFinished();
+
+private:
+    RebootAction *m_reboot;
+};
