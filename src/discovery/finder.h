@@ -2,10 +2,14 @@
 
 #include "discovery/device.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+class QTimer;
 class QTreeWidgetItem;
 class Server;
 
@@ -14,8 +18,11 @@ class Finder;
 }
 
 // The "Find KVNs" dialog: a stored list of IPv4 ranges, a search over the ticked ones,
-// its progress, and the appliances found, which the user hands over with "Add" or
-// "Add all" (selected()) as often as he likes before closing the dialog.
+// its progress (addresses asked of all, and the time left at the engine's pace), and the
+// appliances found, which the user hands over with "Add" or "Add all" (selected()) as
+// often as he likes before closing the dialog. Found appliances that the device list
+// already holds are marked. Enter starts or cancels the search, or adds the selected
+// results when they have the focus; Escape closes the dialog.
 class Finder : public QDialog
 {
     Q_OBJECT
@@ -28,6 +35,8 @@ public:
     using QDialog::done;
 
     bool isSearching() const;
+    // The addresses of the devices already in the list; results among them are marked.
+    void setListedAddresses(const QStringList &addresses);
 
 signals:
     void selected(QStringList &l);
@@ -48,13 +57,29 @@ public slots:
     void add();
     void addAll();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void setRunning(bool running);
     QTreeWidgetItem *appendRange(const QString &from, const QString &to, bool active);
-    void warnInvalidRange(const QString &from, const QString &to);
     void loadRanges();
     void saveRanges() const;
+    bool isListed(const QString &ip) const;
+    void markListed(QTreeWidgetItem *item);
+    void hand(const QList<QTreeWidgetItem *> &items);
+    void startProgress(qint64 total, int ranges);
+    void showProgress();
 
     Ui::Finder *ui;
     Server *m_server;
+    QList<QHostAddress> m_listed;
+    // Progress of the running search, counted in the engine's ticks.
+    qint64 m_total = 0;     // addresses to ask
+    qint64 m_asked = 0;     // asked so far
+    qint64 m_ticksLeft = 0; // one per address and one per range that finds it used up
+    int m_rangesStarted = 0;
+    bool m_waiting = false; // for late replies, until m_waitEnd
+    QDeadlineTimer m_waitEnd;
+    QTimer *m_clock; // counts the wait down
 };

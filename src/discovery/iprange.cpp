@@ -67,6 +67,15 @@ QHostAddress IpRange::parseAddress(const QString &text)
     return QHostAddress(address);
 }
 
+QString IpRange::paddedAddress(const QHostAddress &address)
+{
+    const quint32 value = address.toIPv4Address();
+    QStringList octets;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        octets << QStringLiteral("%1").arg((value >> shift) & 0xFF, 3, 10, QLatin1Char('0'));
+    return octets.join(QLatin1Char('.'));
+}
+
 bool IpRange::isUsable(quint32 address)
 {
     const quint32 octet = address & 0xFF;

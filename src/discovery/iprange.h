@@ -31,6 +31,9 @@ public:
     // form of the range editor means what it shows (QHostAddress would take "010" as
     // octal); blanks around an octet are ignored. Null when the text does not parse.
     static QHostAddress parseAddress(const QString &text);
+    // Dotted decimal with every octet zero-padded to three digits, as the range editor's
+    // mask shows it: 10.0.0.5 is 010.000.000.005.
+    static QString paddedAddress(const QHostAddress &address);
 
 private:
     quint32 m_current = 0;

@@ -1,17 +1,22 @@
 // The "Find KVNs" dialog and the range editor, driven through their widgets on the
-// offscreen platform: validator, range editing and its warnings, the stored range list,
-// the running and idle states, the result list and what "Add" and "Add all" hand over.
+// offscreen platform: validator, typing and pasting addresses, range editing and its
+// warnings, the stored range list, the running and idle states with their progress, the
+// result list, what "Add" and "Add all" hand over, and the keyboard.
 #include "app/startup.h"
 #include "discovery/device.h"
 #include "discovery/finder.h"
+#include "discovery/iprange.h"
 #include "discovery/rangedlg.h"
 #include "discovery/rangevalidator.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -144,6 +149,23 @@ template <typename T> T *child(QWidget &parent, const char *name)
     return parent.findChild<T *>(QLatin1String(name));
 }
 
+// Picks the entry of the open pop-up menu with this text, as the keyboard would.
+bool chooseFromPopup(const QString &text)
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(text)) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        }
+    }
+    menu->close();
+    return false;
+}
+
 } // namespace
 
 class TestFinder : public QObject
@@ -205,6 +227,125 @@ private slots:
         QCOMPARE(dialog.from(), QHostAddress("192.168.0.1"));
     }
 
+    // Typed as people type addresses: a "." or a third digit ends the octet, and the digits
+    // of an octet stand right-aligned, zero-padded.
+    void typingAddresses_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("dotted") << "127.0.9.1"
+                                << "127.000.009.001";
+        QTest::newRow("short octets") << "10.0.0.5"
+                                      << "010.000.000.005";
+        QTest::newRow("three digits move on") << "192168000001"
+                                              << "192.168.000.001";
+        QTest::newRow("dot after three digits") << "192.168.1.20"
+                                                << "192.168.001.020";
+        QTest::newRow("highest") << "254.255.255.255"
+                                 << "254.255.255.255";
+        QTest::newRow("partly typed") << "10.1"
+                                      << "010.001.000.000";
+        // The digit that would make the first octet 255 is refused.
+        QTest::newRow("first octet above 254") << "255.1.1.1"
+                                               << "025.001.001.001";
+        // The last octet takes three digits, and 456 is no octet.
+        QTest::newRow("no fourth digit") << "1.2.3.2345"
+                                         << "001.002.003.234";
+        QTest::newRow("octet above 255") << "1.2.3.4567"
+                                         << "001.002.003.045";
+    }
+
+    void typingAddresses()
+    {
+        QFETCH(QString, keys);
+        RangeDlg dialog;
+        dialog.show();
+        QLineEdit *from = edit(&dialog, "leFrom");
+        QTest::keyClicks(from, keys);
+        QTEST(from->displayText(), "shown");
+        QFETCH(QString, shown);
+        QCOMPARE(dialog.from(), IpRange::parseAddress(shown));
+        // The other edit is untouched.
+        QCOMPARE(edit(&dialog, "leTo")->text(), QStringLiteral("000.000.000.000"));
+    }
+
+    // A complete address fills all four octets wherever the cursor is; anything else is
+    // typed from the cursor on.
+    void pastingAddresses_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("address") << "10.0.0.5" << 0 << "010.000.000.005";
+        QTest::newRow("cursor inside") << "10.0.0.5" << 9 << "010.000.000.005";
+        QTest::newRow("blanks around") << " 192.168.1.20\n" << 4 << "192.168.001.020";
+        QTest::newRow("part of an address") << "10.7" << 0 << "010.007.099.099";
+        QTest::newRow("not an address") << "kvn-a" << 0 << "099.099.099.099";
+        QTest::newRow("refused first octet") << "255.1.1.1" << 0 << "099.099.099.099";
+    }
+
+    void pastingAddresses()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(int, cursor);
+        RangeDlg dialog;
+        dialog.setRange(QHostAddress("99.99.99.99"), QHostAddress("99.99.99.100"));
+        dialog.show();
+        QLineEdit *from = edit(&dialog, "leFrom");
+        QGuiApplication::clipboard()->setText(clipboard);
+        from->setFocus();
+        from->setCursorPosition(cursor);
+        QTest::keySequence(from, QKeySequence::Paste);
+        QTEST(from->displayText(), "shown");
+    }
+
+    // The edit's own menu pastes the same way.
+    void pastingFromTheContextMenu()
+    {
+        RangeDlg dialog;
+        dialog.show();
+        QLineEdit *from = edit(&dialog, "leFrom");
+        QGuiApplication::clipboard()->setText(QStringLiteral("10.0.0.5"));
+        bool chosen = false;
+        QTimer::singleShot(0, [&] { chosen = chooseFromPopup(QStringLiteral("&Paste")); });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                from->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(from, &event);
+        QVERIFY(chosen);
+        QCOMPARE(from->displayText(), QStringLiteral("010.000.000.005"));
+    }
+
+    void rangeEditorFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << "10.0.0.9" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("keypad Enter") << "10.0.0.9" << int(Qt::Key_Enter) << int(QDialog::Accepted);
+        QTest::newRow("Escape") << "10.0.0.9" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+
+    // Both addresses typed, Tab between them, then Enter or Escape.
+    void rangeEditorFromTheKeyboard()
+    {
+        QFETCH(QString, to);
+        QFETCH(int, key);
+        RangeDlg dialog;
+        int result = -1;
+        whenModal<RangeDlg>([&](RangeDlg *shown) {
+            QCOMPARE(shown->focusWidget(), edit(shown, "leFrom"));
+            QTest::keyClicks(shown->focusWidget(), QStringLiteral("10.0.0.1"));
+            QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
+            QCOMPARE(shown->focusWidget(), edit(shown, "leTo"));
+            QTest::keyClicks(shown->focusWidget(), to);
+            QTest::keyClick(shown->focusWidget(), Qt::Key(key));
+        });
+        result = dialog.exec();
+        QTEST(result, "result");
+        QCOMPARE(dialog.from(), QHostAddress("10.0.0.1"));
+        QCOMPARE(dialog.to(), QHostAddress(to));
+    }
+
     void rangeEditorStartsEmpty()
     {
         RangeDlg dialog;
@@ -255,50 +396,76 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("reason");
 
         QTest::newRow("range") << "010000000001"
                                << "010000000020"
-                               << "10.0.0.1 - 10.0.0.20 on" << QString();
-        QTest::newRow("across blocks") << "192168000250"
-                                       << "192168001005"
-                                       << "192.168.0.250 - 192.168.1.5 on" << QString();
+                               << "10.0.0.1 - 10.0.0.20 on" << QString() << QString();
+        QTest::newRow("across blocks")
+            << "192168000250"
+            << "192168001005"
+            << "192.168.0.250 - 192.168.1.5 on" << QString() << QString();
         QTest::newRow("equal ends") << "192168001010"
                                     << "192168001010" << QString()
-                                    << "The range 192.168.001.010 - 192.168.001.010 is not valid.";
+                                    << "The range 192.168.001.010 - 192.168.001.010 is not valid."
+                                    << "The first address is the same as the last.";
         QTest::newRow("reversed") << "010000000009"
                                   << "010000000001" << QString()
-                                  << "The range 010.000.000.009 - 010.000.000.001 is not valid.";
+                                  << "The range 010.000.000.009 - 010.000.000.001 is not valid."
+                                  << "The first address is higher than the last.";
         QTest::newRow("incomplete")
             << "010"
-            << "010000000001" << QString() << "The range 010... - 010.000.000.001 is not valid.";
+            << "010000000001" << QString() << "The range 010... - 010.000.000.001 is not valid."
+            << "\"010...\" is not an address.";
+        QTest::newRow("last incomplete")
+            << "010000000001"
+            << "10.0" << QString() << "The range 010.000.000.001 - 010.000.. is not valid."
+            << "\"010.000..\" is not an address.";
     }
 
+    // A range that is not valid is refused with its reason, and the editor stays open
+    // with the input as it was typed.
     void addRange()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, row);
         QFETCH(QString, warning);
+        QFETCH(QString, reason);
 
         Finder finder;
         QString title;
         QString text;
+        QString informative;
+        bool openAfterWarning = false;
+        QStringList keptInput;
         whenModal<RangeDlg>([&](RangeDlg *dialog) {
             if (!warning.isEmpty()) {
                 whenModal<QMessageBox>([&](QMessageBox *box) {
                     title = box->windowTitle();
                     text = box->text();
+                    informative = box->informativeText();
                     box->button(QMessageBox::Ok)->click();
                 });
             }
             type(edit(dialog, "leFrom"), from);
             type(edit(dialog, "leTo"), to);
+            const QStringList typed{edit(dialog, "leFrom")->text(), edit(dialog, "leTo")->text()};
             child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+            if (dialog->isVisible()) {
+                openAfterWarning = true;
+                keptInput =
+                    QStringList{edit(dialog, "leFrom")->text(), edit(dialog, "leTo")->text()};
+                QCOMPARE(keptInput, typed);
+                dialog->reject();
+            }
         });
         child<QPushButton>(finder, "buAddRange")->click();
 
         QCOMPARE(rangeRows(finder), row.isEmpty() ? QStringList() : QStringList{row});
         QCOMPARE(text, warning);
+        QCOMPARE(informative, reason);
+        QCOMPARE(openAfterWarning, !warning.isEmpty());
         if (!warning.isEmpty())
             QCOMPARE(title, QStringLiteral("Search via IP range"));
     }
@@ -347,16 +514,23 @@ private slots:
         Finder finder;
         child<QTreeWidget>(finder, "twRanges")->topLevelItem(0)->setSelected(true);
         QString text;
+        QString informative;
+        bool stillOpen = false;
         whenModal<RangeDlg>([&](RangeDlg *dialog) {
             whenModal<QMessageBox>([&](QMessageBox *box) {
                 text = box->text();
+                informative = box->informativeText();
                 box->button(QMessageBox::Ok)->click();
             });
             type(edit(dialog, "leTo"), "010000000005");
             child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+            stillOpen = dialog->isVisible();
+            dialog->reject();
         });
         finder.editRange();
         QCOMPARE(text, QStringLiteral("The range 10.0.0.5 - 10.0.0.5 is not valid."));
+        QCOMPARE(informative, QStringLiteral("The first address is the same as the last."));
+        QVERIFY(stillOpen);
         QCOMPARE(rangeRows(finder), QStringList{"10.0.0.5 - 10.0.0.9 on"});
     }
 
@@ -492,10 +666,150 @@ private slots:
         }
     }
 
+    // "Start" with no range ticked says so instead of searching nothing.
+    void startWithoutATickedRangeSaysSo()
+    {
+        storeRanges({{"10.0.0.1", "10.0.0.9", false}});
+        Finder finder;
+        auto *start = child<QPushButton>(finder, "buStart");
+        start->click();
+        QVERIFY(!finder.isSearching());
+        QCOMPARE(start->text(), QStringLiteral("Start"));
+        QCOMPARE(child<QLabel>(finder, "lbAction")->text(),
+                 QStringLiteral("No range is ticked: tick the ranges to search."));
+        QVERIFY(child<QProgressBar>(finder, "pbProgress")->isHidden());
+    }
+
+    // The time a search takes at one address per tick, one more tick per range, and the
+    // wait for late replies, shown before the first tick.
+    void timeLeftAtTheStart_data()
+    {
+        QTest::addColumn<QList<Range>>("ranges");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("text");
+        // 11 ticks and 4 s
+        QTest::newRow("ten") << QList<Range>{{"127.0.250.1", "127.0.250.10", true}} << 10
+                             << "0 of 10 addresses asked, about 0:05 left";
+        // 10 + 254 addresses, 266 ticks
+        QTest::newRow("two ranges") << QList<Range>{{"127.0.250.1", "127.0.250.10", true},
+                                                    {"127.0.249.9", "127.0.249.9", true},
+                                                    {"127.0.251.0", "127.0.251.255", true},
+                                                    {"127.0.252.1", "127.0.252.9", false}}
+                                    << 264 << "0 of 264 addresses asked, about 0:31 left";
+        QTest::newRow("four blocks") << QList<Range>{{"127.0.250.0", "127.0.253.255", true}} << 1016
+                                     << "0 of 1016 addresses asked, about 1:46 left";
+        QTest::newRow("hours") << QList<Range>{{"127.0.0.0", "127.0.200.255", true}} << 51054
+                               << "0 of 51054 addresses asked, about 1:25:10 left";
+        QTest::newRow("nothing valid")
+            << QList<Range>{{"x", "y", true}} << 0 << "0 of 0 addresses asked, about 0:04 left";
+    }
+
+    void timeLeftAtTheStart()
+    {
+        QFETCH(QList<Range>, ranges);
+        QFETCH(int, total);
+        storeRanges(ranges);
+        Finder finder;
+        child<QPushButton>(finder, "buStart")->click();
+        auto *progress = child<QProgressBar>(finder, "pbProgress");
+        QVERIFY(!progress->isHidden());
+        QCOMPARE(progress->value(), 0);
+        QCOMPARE(progress->maximum(), qMax(total, 1));
+        QTEST(progress->text(), "text");
+        finder.cancel();
+        QCOMPARE(progress->text(), QStringLiteral("0 of %1 addresses asked").arg(total));
+    }
+
+    // After n addresses the bar stands at n, in step with the address shown.
+    void progressFollowsTheAddressesAsked()
+    {
+        storeRanges({{"127.0.250.1", "127.0.250.10", true}});
+        Finder finder;
+        auto *progress = child<QProgressBar>(finder, "pbProgress");
+        auto *ip = child<QLabel>(finder, "lbIP");
+        child<QPushButton>(finder, "buStart")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 4, 10000);
+        const int asked = progress->value();
+        QCOMPARE(ip->text(), QStringLiteral("127.0.250.%1").arg(asked));
+        // 10 - asked addresses and the range's last tick to go, then the 4 s wait.
+        const int msLeft = (10 - asked + 1) * 100 + 4000;
+        QCOMPARE(progress->text(), QStringLiteral("%1 of 10 addresses asked, about 0:%2 left")
+                                       .arg(asked)
+                                       .arg((msLeft + 500) / 1000, 2, 10, QLatin1Char('0')));
+
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(finder, "lbAction")->text(),
+                                  QStringLiteral("Waiting for late responses ..."), 10000);
+        QCOMPARE(progress->value(), 10);
+        QVERIFY2(progress->text().startsWith("10 of 10 addresses asked, about 0:0"),
+                 qPrintable(progress->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(finder, "lbAction")->text(),
+                                  QStringLiteral("Search complete."), 10000);
+        QCOMPARE(progress->value(), 10);
+        QCOMPARE(progress->text(), QStringLiteral("10 of 10 addresses asked"));
+    }
+
+    // Appliances that the device list holds already are marked, and so are those handed
+    // over since.
+    void devicesAlreadyListedAreMarked()
+    {
+        Finder finder;
+        finder.found(device("127.0.0.4", "kvn-d"));
+        finder.setListedAddresses({"127.0.0.2", "not an address", "127.0.0.4"});
+        finder.found(device("127.0.0.2", "kvn-a"));
+        finder.found(device("127.0.0.3", "kvn-b"));
+        auto *results = child<QTreeWidget>(finder, "twKVN");
+        auto note = [results](int row) { return results->topLevelItem(row)->toolTip(2); };
+        QCOMPARE(note(0), QStringLiteral("127.0.0.4 is already in the list"));
+        QCOMPARE(note(1), QStringLiteral("127.0.0.2 is already in the list"));
+        QCOMPARE(note(2), QString());
+        QVERIFY(results->topLevelItem(1)->foreground(0) != results->topLevelItem(2)->foreground(0));
+        // The texts stay as found.
+        QCOMPARE(resultRows(finder).at(1), QStringLiteral("127.0.0.2|kvn-a|KVNKVN-A|16.4.2"));
+
+        results->topLevelItem(2)->setSelected(true);
+        child<QPushButton>(finder, "buAdd")->click();
+        QCOMPARE(note(2), QStringLiteral("127.0.0.3 is already in the list"));
+    }
+
+    // Enter starts the search (and cancels it while it runs), or adds the chosen results
+    // when they have the focus; Escape closes the dialog.
+    void discoveryFromTheKeyboard()
+    {
+        storeRanges({{"127.0.250.1", "127.0.250.200", true}});
+        Finder finder;
+        finder.found(device("127.0.0.2", "kvn-a"));
+        finder.found(device("127.0.0.3", "kvn-b"));
+        QList<QStringList> emitted;
+        connect(&finder, &Finder::selected, this, [&](QStringList &l) { emitted << l; });
+        bool searching = false;
+        bool cancelled = false;
+        whenModal<Finder>([&](Finder *shown) {
+            auto *ranges = child<QTreeWidget>(*shown, "twRanges");
+            ranges->setFocus();
+            QTest::keyClick(ranges, Qt::Key_Return);
+            searching = shown->isSearching();
+            QTest::keyClick(ranges, Qt::Key_Return);
+            cancelled = !shown->isSearching();
+
+            auto *results = child<QTreeWidget>(*shown, "twKVN");
+            results->setFocus();
+            results->topLevelItem(1)->setSelected(true);
+            QTest::keyClick(results, Qt::Key_Return);
+            QVERIFY(!shown->isSearching());
+            QTest::keyClick(results, Qt::Key_Escape);
+        });
+        QCOMPARE(finder.exec(), int(QDialog::Rejected));
+        QVERIFY(searching);
+        QVERIFY(cancelled);
+        QCOMPARE(emitted, QList<QStringList>{QStringList{"127.0.0.3"}});
+    }
+
     // A cancel in the wait for late replies ends it for good: the time-out that was
     // armed does not turn up later as "Search complete.".
     void cancelDuringTheWaitReturnsToIdle()
     {
+        // A ticked range that does not parse: the search goes straight to the wait.
+        storeRanges({{"x", "y", true}});
         Finder finder;
         auto *start = child<QPushButton>(finder, "buStart");
         auto *action = child<QLabel>(finder, "lbAction");

@@ -140,6 +140,27 @@ private slots:
         if (!address.isEmpty())
             QCOMPARE(parsed.toString(), address);
     }
+
+    // The range editor's form, and back again.
+    void paddedAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("padded");
+        QTest::newRow("short octets") << "10.0.0.5"
+                                      << "010.000.000.005";
+        QTest::newRow("full octets") << "192.168.100.254"
+                                     << "192.168.100.254";
+        QTest::newRow("highest") << "255.255.255.255"
+                                 << "255.255.255.255";
+    }
+
+    void paddedAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, padded);
+        QCOMPARE(IpRange::paddedAddress(QHostAddress(address)), padded);
+        QCOMPARE(IpRange::parseAddress(padded), QHostAddress(address));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIpRange)
