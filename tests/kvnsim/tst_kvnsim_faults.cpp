@@ -5,8 +5,49 @@
 #include "peertool.h"
 #include "simfleet.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QTest>
+
+namespace {
+
+const QString backupImage = QStringLiteral("/backups/backup-2026-11-20-1.bin");
+const qint64 backupSize = 200000;
+
+// Device 2 reports these besides its usual settings.
+const QString location = QStringLiteral("B\u00fcro");
+const QString controls = QStringLiteral("a\u0001b\u001bc");
+
+// Reads until the socket holds at least size bytes in all, or the wait is over.
+void readAtLeast(QTcpSocket &socket, QByteArray *answer, qsizetype size, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (answer->size() < size && clock.elapsed() < waitMs) {
+        if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(100))
+            *answer += socket.readAll();
+        else if (socket.state() != QAbstractSocket::ConnectedState)
+            break;
+    }
+}
+
+qsizetype headEnd(const QByteArray &answer)
+{
+    const qsizetype at = answer.indexOf("\r\n\r\n");
+    return at < 0 ? -1 : at + 4;
+}
+
+qsizetype contentLength(const QByteArray &head)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            return line.mid(15).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
 
 class TestKvnsimFaults : public QObject
 {
@@ -23,6 +64,13 @@ private slots:
     void statusFaults();
     void xmlFaults_data();
     void xmlFaults();
+    void errorElementComesLast();
+    void cutDropsTheConnectionMidBody_data();
+    void cutDropsTheConnectionMidBody();
+    void splitSendsTheRestLater();
+    void latin1Replies();
+    void controlCharactersGoOutRaw_data();
+    void controlCharactersGoOutRaw();
     void faultsFromTheFleetFile();
     void unknownFaultsAreRefused_data();
     void unknownFaultsAreRefused();
@@ -34,11 +82,15 @@ private:
 void TestKvnsimFaults::initTestCase()
 {
     if (!PeerTool::available("curl"))
-        QSKIP("curl is not installed");
+        QFAIL("curl is not installed (scripts/install-deps.sh installs it)");
     const QJsonArray devices{
-        QJsonObject{{"swversion", "16.1.5"}},
+        QJsonObject{{"swversion", "16.1.5"},
+                    {"backups", QJsonArray{"backup-2026-11-20-02-00-1"}},
+                    {"backupSize", double(backupSize)}},
         QJsonObject{{"swversion", "16.1.5"},
                     {"faults", QJsonObject{{"status", 503}, {"match", "/binary/details"}}}},
+        QJsonObject{{"swversion", "16.1.5"},
+                    {"params", QJsonObject{{"location", location}, {"controls", controls}}}},
     };
     QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}), qPrintable(m_fleet.errorString()));
 }
@@ -50,8 +102,9 @@ void TestKvnsimFaults::cleanupTestCase()
 
 void TestKvnsimFaults::init()
 {
-    QVERIFY2(m_fleet.setFaults(SimFleet::deviceAddress(0), QJsonObject()),
-             qPrintable(m_fleet.errorString()));
+    for (int device : {0, 2})
+        QVERIFY2(m_fleet.setFaults(SimFleet::deviceAddress(device), QJsonObject()),
+                 qPrintable(m_fleet.errorString()));
     m_fleet.clearRequests();
 }
 
@@ -162,6 +215,143 @@ void TestKvnsimFaults::xmlFaults()
         QCOMPARE(parsed.params.value("ipaddr"), SimFleet::deviceAddress(0));
 }
 
+void TestKvnsimFaults::errorElementComesLast()
+{
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {{"error", "disk full"}}));
+    const CurlReply reply = curlFetch({deviceUrl(0, "/binary/details")});
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.body.contains("</kvninfo>\n<error>disk full</error>\n</kvnxml>"));
+}
+
+void TestKvnsimFaults::cutDropsTheConnectionMidBody_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<int>("bodySize"); // -1: the whole body
+    QTest::newRow("head only") << "/binary/info" << QJsonObject{{"cutAfterBytes", 0}} << 0;
+    QTest::newRow("in an XML reply")
+        << "/binary/details" << QJsonObject{{"cutAfterBytes", 100}} << 100;
+    QTest::newRow("in an image's header")
+        << backupImage << QJsonObject{{"cutAfterBytes", 50}, {"match", "/backups/"}} << 50;
+    QTest::newRow("in an image's payload")
+        << backupImage << QJsonObject{{"cutAfterBytes", 100000}, {"match", "/backups/"}} << 100000;
+    QTest::newRow("past the end") << "/binary/info" << QJsonObject{{"cutAfterBytes", 1000000}}
+                                  << -1;
+    QTest::newRow("another path") << "/binary/info"
+                                  << QJsonObject{{"cutAfterBytes", 10}, {"match", "/backups/"}}
+                                  << -1;
+}
+
+void TestKvnsimFaults::cutDropsTheConnectionMidBody()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, faults);
+    QFETCH(int, bodySize);
+    const CurlReply whole = curlFetch({deviceUrl(0, path)});
+    QCOMPARE(whole.exitCode, 0);
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), faults));
+    const CurlReply reply = curlFetch({deviceUrl(0, path)});
+    QCOMPARE(reply.status, 200);
+    if (bodySize < 0) {
+        QCOMPARE(reply.exitCode, 0);
+        QCOMPARE(reply.body.size(), whole.body.size());
+        return;
+    }
+    // curl 18: the connection closed before the promised length had arrived.
+    QCOMPARE(reply.exitCode, 18);
+    QCOMPARE(reply.header("Content-Length").toLongLong(), qint64(whole.body.size()));
+    QCOMPARE(reply.body.size(), bodySize);
+    if (path == backupImage)
+        QCOMPARE(reply.body, whole.body.left(bodySize));
+}
+
+void TestKvnsimFaults::splitSendsTheRestLater()
+{
+    const int delayMs = 3000;
+    QVERIFY(m_fleet.setFaults(
+        SimFleet::deviceAddress(0),
+        {{"splitAfterBytes", 200}, {"splitDelayMs", delayMs}, {"match", "/binary/details"}}));
+    QTcpSocket socket;
+    socket.connectToHost(SimFleet::deviceAddress(0), 80);
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("GET /binary/details HTTP/1.1\r\nHost: kvn\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (headEnd(answer) < 0 || answer.size() < headEnd(answer) + 200) {
+        const qsizetype before = answer.size();
+        readAtLeast(socket, &answer, before + 1, 10000);
+        QVERIFY2(answer.size() > before, answer.constData());
+    }
+    // The head and the first 200 body bytes came at once; the rest is held back.
+    const qsizetype bodyStart = headEnd(answer);
+    QCOMPARE(answer.size(), bodyStart + 200);
+    const qsizetype length = contentLength(answer.left(bodyStart));
+    QVERIFY(length > 200);
+    readAtLeast(socket, &answer, bodyStart + length, delayMs + 10000);
+    QCOMPARE(answer.size(), bodyStart + length);
+    QVERIFY(DeviceReply::parse(answer.mid(bodyStart)).wellFormed);
+
+    // As curl sees it: a whole reply, at least the delay late.
+    const CurlReply reply = curlFetch({deviceUrl(0, "/binary/details")});
+    QCOMPARE(reply.exitCode, 0);
+    QVERIFY2(reply.elapsedMs >= delayMs, qPrintable(QString::number(reply.elapsedMs)));
+    QVERIFY(DeviceReply::parse(reply.body).wellFormed);
+    // Other paths are not held back, even by a delay far longer than curl may take.
+    QVERIFY(m_fleet.setFaults(
+        SimFleet::deviceAddress(0),
+        {{"splitAfterBytes", 0}, {"splitDelayMs", 120000}, {"match", "/binary/details"}}));
+    const CurlReply other = curlFetch({"--max-time", "20", deviceUrl(0, "/binary/info")});
+    QCOMPARE(other.exitCode, 0);
+    QVERIFY(DeviceReply::parse(other.body).wellFormed);
+}
+
+void TestKvnsimFaults::latin1Replies()
+{
+    const CurlReply utf8 = curlFetch({deviceUrl(2, "/binary/details")});
+    QVERIFY(utf8.body.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"));
+    QVERIFY(utf8.body.contains("<param name=\"location\">" + location.toUtf8() + "</param>"));
+
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(2),
+                              {{"latin1", true}, {"match", "/binary/details"}}));
+    const CurlReply latin1 = curlFetch({deviceUrl(2, "/binary/details")});
+    QCOMPARE(latin1.status, 200);
+    // No encoding named anywhere, and the text is ISO 8859-1: "ü" is the one byte 0xFC.
+    QVERIFY(latin1.body.startsWith("<?xml version=\"1.0\"?>\n<kvnxml version=\"1.0\">"));
+    QVERIFY(!latin1.body.contains("encoding"));
+    QVERIFY(!latin1.header("Content-Type").toLower().contains("charset"));
+    QVERIFY(latin1.body.contains("<param name=\"location\">B\xfcro</param>"));
+    // Read as Latin-1, without the raw control characters the device also reports (which
+    // no XML reader takes), it holds what the UTF-8 reply holds.
+    QByteArray text = QString::fromLatin1(latin1.body).toUtf8();
+    text.replace('\x01', "").replace('\x1b', "");
+    const DeviceReply parsed = DeviceReply::parse(text);
+    QVERIFY2(parsed.wellFormed, qPrintable(parsed.parseError));
+    QCOMPARE(parsed.params.value("location"), location);
+    QCOMPARE(parsed.printers.size(), DeviceReply::parse(utf8.body).printers.size());
+
+    // Only on the matching path.
+    QVERIFY(curlFetch({deviceUrl(2, "/binary/info")}).body.contains("encoding=\"UTF-8\""));
+}
+
+void TestKvnsimFaults::controlCharactersGoOutRaw_data()
+{
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::newRow("UTF-8") << QJsonObject();
+    QTest::newRow("Latin-1") << QJsonObject{{"latin1", true}};
+}
+
+void TestKvnsimFaults::controlCharactersGoOutRaw()
+{
+    QFETCH(QJsonObject, faults);
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(2), faults));
+    const CurlReply reply = curlFetch({deviceUrl(2, "/binary/details")});
+    QCOMPARE(reply.status, 200);
+    QVERIFY(reply.body.contains("<param name=\"controls\">a\001b\033c</param>"));
+    // The state reads back what was set.
+    QCOMPARE(
+        m_fleet.device(SimFleet::deviceAddress(2)).value("params").toObject().value("controls"),
+        QJsonValue(controls));
+}
+
 void TestKvnsimFaults::faultsFromTheFleetFile()
 {
     QCOMPARE(curlFetch({deviceUrl(1, "/binary/info")}).status, 200);
@@ -180,6 +370,12 @@ void TestKvnsimFaults::unknownFaultsAreRefused_data()
     QTest::newRow("unknown mode") << QJsonObject{{"connect", "maybe"}} << "unknown connect fault";
     QTest::newRow("no status") << QJsonObject{{"status", 42}} << "no HTTP status";
     QTest::newRow("unknown xml") << QJsonObject{{"xml", "garbled"}} << "unknown xml fault";
+    QTest::newRow("negative cut") << QJsonObject{{"cutAfterBytes", -1}} << "at least 0";
+    QTest::newRow("cut by a text") << QJsonObject{{"cutAfterBytes", "10"}} << "at least 0";
+    QTest::newRow("split without delay")
+        << QJsonObject{{"splitAfterBytes", 10}} << "splitAfterBytes and splitDelayMs go together";
+    QTest::newRow("negative delay")
+        << QJsonObject{{"splitAfterBytes", 10}, {"splitDelayMs", -5}} << "at least 0";
 }
 
 void TestKvnsimFaults::unknownFaultsAreRefused()

@@ -47,6 +47,14 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             }
         } else if (key == "error") {
             result.error = value.toString();
+        } else if (key == "latin1") {
+            result.latin1 = value.toBool();
+        } else if (key == "cutAfterBytes") {
+            result.cutAfterBytes = qint64(value.toDouble(-1));
+        } else if (key == "splitAfterBytes") {
+            result.splitAfterBytes = qint64(value.toDouble(-1));
+        } else if (key == "splitDelayMs") {
+            result.splitDelayMs = value.toInt(-1);
         } else if (key == "match") {
             result.match = value.toString();
         } else if (key == "snmp") {
@@ -70,6 +78,16 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
         *error = QStringLiteral("negative latency");
         return false;
     }
+    for (const char *key : {"cutAfterBytes", "splitAfterBytes", "splitDelayMs"}) {
+        if (json.contains(key) && !(json.value(key).toDouble(-1) >= 0)) {
+            *error = QStringLiteral("%1 must be a number of at least 0").arg(key);
+            return false;
+        }
+    }
+    if (json.contains("splitDelayMs") != json.contains("splitAfterBytes")) {
+        *error = QStringLiteral("splitAfterBytes and splitDelayMs go together");
+        return false;
+    }
     *faults = result;
     return true;
 }
@@ -77,17 +95,26 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
 QJsonObject Faults::toJson() const
 {
     static const char *connectNames[] = {"normal", "refuse", "timeout"};
-    return QJsonObject{
+    QJsonObject json{
         {"connect", connectNames[int(connect)]},
         {"hang", hang},
         {"latencyMs", latencyMs},
         {"status", status},
         {"xml", xml},
         {"error", error},
+        {"latin1", latin1},
         {"match", match},
         {"snmp", snmp},
         {"snmpErrorStatus", snmpErrorStatus},
     };
+    // Only when set: there is no number that means "never".
+    if (cutAfterBytes >= 0)
+        json.insert("cutAfterBytes", double(cutAfterBytes));
+    if (splitAfterBytes >= 0) {
+        json.insert("splitAfterBytes", double(splitAfterBytes));
+        json.insert("splitDelayMs", splitDelayMs);
+    }
+    return json;
 }
 
 QString Faults::describe() const
@@ -107,6 +134,14 @@ QString Faults::describe() const
         parts << QStringLiteral("%1 XML").arg(xml);
     if (!error.isEmpty())
         parts << QStringLiteral("error \"%1\"").arg(error);
+    if (latin1)
+        parts << "Latin-1 XML";
+    if (cutAfterBytes >= 0)
+        parts << QStringLiteral("cut after %1 bytes").arg(cutAfterBytes);
+    if (splitAfterBytes >= 0)
+        parts << QStringLiteral("split after %1 bytes by %2 ms")
+                     .arg(splitAfterBytes)
+                     .arg(splitDelayMs);
     if (!snmp.isEmpty())
         parts << QStringLiteral("SNMP %1").arg(snmp);
     QString text = parts.join(", ");

@@ -17,6 +17,13 @@ struct Faults
     int status = 0;    // answer with this status instead
     QString xml;       // "malformed" or "truncated" XML replies
     QString error;     // an "error" element with this text in every XML reply
+    bool latin1 = false; // XML replies in ISO 8859-1 with a declaration naming no encoding
+    // The answer's head and this many body bytes, then the connection is dropped (-1: never).
+    qint64 cutAfterBytes = -1;
+    // The answer's head and this many body bytes at once, the rest splitDelayMs later
+    // (-1: all at once).
+    qint64 splitAfterBytes = -1;
+    int splitDelayMs = 0;
     QString match;     // path prefix the per-request faults apply to
     QString snmp;      // "silent", "wrong-version", "error-status" or "long-name"
     int snmpErrorStatus = 5;

@@ -450,14 +450,65 @@ void HttpConnection::responseReady()
     if (response.close || !request.wantsKeepAlive() || m_peerClosed)
         m_closeAfterResponse = true;
     m_out.append(response.serializeHead(!m_closeAfterResponse));
-    if (request.method != "HEAD") {
-        m_out.append(response.body);
-        m_streamed = response.streamed;
-        m_streamedLeft = response.streamed ? response.streamedSize : 0;
-    }
+    if (request.method != "HEAD")
+        queueBody(response);
     m_afterSent = response.afterSent;
     m_responseQueued = true;
     trySend();
+}
+
+void HttpConnection::queueBody(const HttpResponse &response)
+{
+    m_streamed = response.streamed;
+    m_streamedLeft = response.streamed ? response.streamedSize : 0;
+    const qint64 size = response.body.size() + m_streamedLeft;
+    // A break at or past the end changes nothing.
+    m_dropAt = response.dropAfter < size ? response.dropAfter : -1;
+    m_pauseAt = response.pauseAfter < size ? response.pauseAfter : -1;
+    m_pauseMs = response.pauseMs;
+    const qint64 first = nextBreak();
+    if (first < 0 || first >= response.body.size()) {
+        m_out.append(response.body);
+        m_bodyQueued = response.body.size();
+        return;
+    }
+    // What lies behind the break goes out the way a streamed body does, after it.
+    m_out.append(response.body.constData(), first);
+    m_bodyQueued = first;
+    m_streamedLeft += response.body.size() - first;
+    m_streamed = [rest = response.body.mid(first), at = qsizetype(0),
+                  streamed = std::move(m_streamed)](qint64 maxSize) mutable {
+        if (at == rest.size())
+            return streamed ? streamed(maxSize) : QByteArray();
+        const QByteArray piece = rest.mid(at, maxSize);
+        at += piece.size();
+        return piece;
+    };
+}
+
+qint64 HttpConnection::nextBreak() const
+{
+    if (m_dropAt < 0 || m_pauseAt < 0)
+        return qMax(m_dropAt, m_pauseAt);
+    return qMin(m_dropAt, m_pauseAt);
+}
+
+// At a break of the body: drops the connection or pauses; false when sending goes on.
+bool HttpConnection::breakBody()
+{
+    if (nextBreak() != m_bodyQueued)
+        return false;
+    if (m_dropAt == m_bodyQueued) {
+        closeNow();
+        return true;
+    }
+    m_pauseAt = -1;
+    m_writeNotifier->setEnabled(false);
+    QTimer::singleShot(m_pauseMs, Qt::PreciseTimer, this, [this] {
+        if (m_state != State::Closed)
+            trySend();
+    });
+    return true;
 }
 
 void HttpConnection::trySend()
@@ -480,9 +531,15 @@ void HttpConnection::trySend()
         }
         if (m_streamedLeft <= 0)
             break;
-        m_out = m_streamed(qMin(m_streamedLeft, streamChunk));
+        if (breakBody())
+            return;
+        qint64 piece = qMin(m_streamedLeft, streamChunk);
+        if (nextBreak() >= 0)
+            piece = qMin(piece, nextBreak() - m_bodyQueued);
+        m_out = m_streamed(piece);
         m_outPos = 0;
         m_streamedLeft -= m_out.size();
+        m_bodyQueued += m_out.size();
         if (m_out.isEmpty()) {
             // The promised length cannot be kept: only closing tells the client.
             closeNow();
@@ -490,6 +547,8 @@ void HttpConnection::trySend()
         }
     }
     m_streamed = nullptr;
+    m_dropAt = -1;
+    m_pauseAt = -1;
     m_out.clear();
     m_outPos = 0;
     m_writeNotifier->setEnabled(false);

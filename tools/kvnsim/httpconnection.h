@@ -11,6 +11,7 @@
 #include <functional>
 
 class HttpExchange;
+struct HttpResponse;
 class HttpHandler;
 class QSocketNotifier;
 class QTimer;
@@ -55,6 +56,9 @@ private:
     void completeRequest();
     void reject(int status);
     void responseReady();
+    void queueBody(const HttpResponse &response);
+    qint64 nextBreak() const;
+    bool breakBody();
     void trySend();
     void outputDrained();
     void nextRequest();
@@ -79,6 +83,10 @@ private:
     qsizetype m_outPos = 0;
     std::function<QByteArray(qint64)> m_streamed; // the response body's remaining pieces
     qint64 m_streamedLeft = 0;
+    qint64 m_bodyQueued = 0; // body bytes handed to m_out so far
+    qint64 m_dropAt = -1;    // body offset where the connection is dropped
+    qint64 m_pauseAt = -1;   // body offset where sending pauses for m_pauseMs
+    int m_pauseMs = 0;
 
     QPointer<HttpExchange> m_exchange;
     Sha256 m_hash;

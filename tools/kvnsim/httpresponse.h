@@ -17,6 +17,12 @@ struct HttpResponse
     // asked of streamed (at most the size it is given) only once the previous one is sent.
     qint64 streamedSize = 0;
     std::function<QByteArray(qint64 maxSize)> streamed;
+    // Faults of the delivery, counted in body bytes (negative: none): after dropAfter bytes
+    // the connection is closed with the body unfinished; after pauseAfter bytes the rest
+    // waits pauseMs.
+    qint64 dropAfter = -1;
+    qint64 pauseAfter = -1;
+    int pauseMs = 0;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;

@@ -3,9 +3,11 @@
 #include "driverrecord.h"
 #include "queuerecord.h"
 
-KvnXmlWriter::KvnXmlWriter()
-    : m_document("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kvnxml version=\"1.0\">\n")
+KvnXmlWriter::KvnXmlWriter() : m_document(declaration() + "\n<kvnxml version=\"1.0\">\n") {}
+
+QByteArray KvnXmlWriter::declaration()
 {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 }
 
 QByteArray KvnXmlWriter::escapeText(const QString &text)

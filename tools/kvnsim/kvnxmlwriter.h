@@ -27,6 +27,8 @@ public:
 
     QByteArray finish();
 
+    // The XML declaration every reply starts with.
+    static QByteArray declaration();
     static QByteArray escapeText(const QString &text);
     static QByteArray escapeAttribute(const QString &text);
 

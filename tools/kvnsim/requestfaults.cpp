@@ -26,13 +26,18 @@ void RequestFaults::mangleXml(HttpResponse *response, const Faults &faults)
     if (!response->isXml())
         return;
     if (!faults.error.isEmpty()) {
-        const QByteArray root = "<kvnxml version=\"1.0\">\n";
-        const qsizetype at = response->body.indexOf(root);
+        // Last in the reply, behind whatever else it holds.
+        const qsizetype at = response->body.lastIndexOf("</kvnxml>");
         if (at >= 0) {
-            response->body.insert(at + root.size(), "<error>" +
-                                                        KvnXmlWriter::escapeText(faults.error) +
-                                                        "</error>\n");
+            response->body.insert(at, "<error>" + KvnXmlWriter::escapeText(faults.error) +
+                                          "</error>\n");
         }
+    }
+    if (faults.latin1) {
+        // As an older device writes: ISO 8859-1, and a declaration that does not say so.
+        response->body = QString::fromUtf8(response->body).toLatin1();
+        response->body.replace(KvnXmlWriter::declaration(), "<?xml version=\"1.0\"?>");
+        response->setHeader("Content-Type", "text/xml");
     }
     if (faults.xml == "malformed") {
         // A closing tag that does not match: a parse error in the middle of the reply.
@@ -48,8 +53,12 @@ void RequestFaults::mangleXml(HttpResponse *response, const Faults &faults)
 void RequestFaults::deliver(HttpExchange *exchange, HttpResponse response, const Faults &faults)
 {
     const bool applies = faults.appliesTo(exchange->request().path);
-    if (applies)
+    if (applies) {
         mangleXml(&response, faults);
+        response.dropAfter = faults.cutAfterBytes;
+        response.pauseAfter = faults.splitAfterBytes;
+        response.pauseMs = faults.splitDelayMs;
+    }
     if (!applies || faults.latencyMs <= 0) {
         exchange->respond(response);
         return;
