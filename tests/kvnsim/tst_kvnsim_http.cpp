@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 #include <QtEndian>
 
 namespace {
@@ -52,7 +51,7 @@ private:
 void TestKvnsimHttp::initTestCase()
 {
     if (!PeerTool::available("curl"))
-        QSKIP("curl is not installed");
+        QFAIL("curl is not installed (scripts/install-deps.sh installs it)");
     const QJsonObject laser{{"name", "Laser1"},
                             {"printer-info", "R&D printer"},
                             {"printer-location", "Building A"},
@@ -79,8 +78,10 @@ void TestKvnsimHttp::initTestCase()
          QJsonArray{QJsonObject{{"name", "unidrv.hlp"}, {"time", 1700000123}, {"size", 5000}},
                     QJsonObject{{"name", "my driver&co.dll"}, {"size", 100}}}},
         {"backups", QJsonArray{"backup-2015-04-07-10-00-1", "backup-2015-04-08-16-52-1"}},
-        {"backupSeconds", 1},
-        {"rebootSeconds", 1},
+        // Long enough for two curl runs on a loaded machine while the backup runs or the
+        // device is down.
+        {"backupSeconds", 6},
+        {"rebootSeconds", 6},
     };
     const QJsonObject second{{"swversion", "16.0.7"}, {"missingFile", "404"}};
     QVERIFY2(m_fleet.start(QJsonObject{{"devices", QJsonArray{first, second}}}),
@@ -163,9 +164,9 @@ void TestKvnsimHttp::backupProcessListDownloadDelete()
     QVERIFY(list.strings.contains("backup-active"));
     QCOMPARE(fetchReply(0, "/binary/info").params.value("state"), QString("Backup running"));
 
-    // The process runs for the device's backup time (one second), then adds its image.
+    // The process runs for the device's backup time, then adds its image.
     QTRY_VERIFY_WITH_TIMEOUT(!fetchReply(0, "/binary/backups").strings.contains("backup-active"),
-                             10000);
+                             30000);
     list = fetchReply(0, "/binary/backups");
     QCOMPARE(list.strings.size(), 3);
     const QString created = list.strings.last();
@@ -317,14 +318,13 @@ void TestKvnsimHttp::rebootGoesOfflineAndComesBack()
 {
     const QString bootBefore =
         m_fleet.device(SimFleet::deviceAddress(0)).value("bootTime").toString();
-    QThread::msleep(20);
     const DeviceReply reply = fetchReply(0, "/binary/bin/reboot");
     QVERIFY(reply.wellFormed && !reply.hasError);
     // Offline: the address refuses connections (curl exit code 7).
     QCOMPARE(curlFetch({"--connect-timeout", "2", deviceUrl(0, "/binary/info")}).exitCode, 7);
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("online").toBool(), false);
     // Back after the reboot time with a new boot time.
-    QTRY_COMPARE_WITH_TIMEOUT(curlFetch({deviceUrl(0, "/binary/info")}).status, 200, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(curlFetch({deviceUrl(0, "/binary/info")}).status, 200, 30000);
     const QJsonObject state = m_fleet.device(SimFleet::deviceAddress(0));
     QVERIFY(state.value("online").toBool());
     QVERIFY(state.value("bootTime").toString() > bootBefore);
