@@ -27,13 +27,16 @@ constexpr qsizetype bigConstruct = qsizetype(32) << 10;
 // big: that memory would otherwise stay with the reader until it is destroyed.
 constexpr qsizetype maxKeptCapacity = qsizetype(1) << 20;
 
-bool isBlank(const QByteArray &bytes)
+// The declaration that may name the encoding is looked for within this many first bytes.
+constexpr qsizetype maxDeclaration = 1024;
+
+qsizetype firstNonBlank(const QByteArray &bytes)
 {
-    for (char c : bytes) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    }
-    return true;
+    qsizetype at = 0;
+    while (at < bytes.size() &&
+           (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n'))
+        ++at;
+    return at;
 }
 
 void recycle(QByteArray &buffer)
@@ -164,6 +167,10 @@ KVNXmlReader::~KVNXmlReader()
 void KVNXmlReader::reset()
 {
     releaseParser();
+    m_start.clear();
+    m_lenientText.reset();
+    m_encodingKnown = false;
+    m_lenient = false;
     m_head.clear();
     m_pending.clear();
     recycle(m_escaped);
@@ -186,10 +193,54 @@ bool KVNXmlReader::addChunk(const QByteArray &chunk)
 {
     if (m_failed || m_finished)
         return !m_failed;
-    if (!m_started && isBlank(chunk))
+    if (m_encodingKnown)
+        return feed(chunk);
+    qsizetype from = 0;
+    if (!m_started) {
+        from = firstNonBlank(chunk);
+        if (from == chunk.size())
+            return true;
+        m_started = true;
+    }
+    m_start.append(chunk.constData() + from, chunk.size() - from);
+    if (!decideEncoding(false))
         return true;
-    m_started = true;
-    const QByteArray &input = escaped(chunk);
+    return feed(std::exchange(m_start, QByteArray()));
+}
+
+bool KVNXmlReader::decideEncoding(bool final)
+{
+    // Only a declaration at the very start names the encoding. It is short, so a look at
+    // the first bytes decides, the same way however the reply was split.
+    QByteArrayView start = QByteArrayView(m_start).first(qMin(m_start.size(), maxDeclaration));
+    if (start.size() < 8 && !final)
+        return false;
+    bool lenient = false;
+    // UTF-16, UCS-4 and EBCDIC documents are libxml2's to recognise and decode.
+    const bool wide = start.startsWith("\xfe\xff") || start.startsWith("\xff\xfe") ||
+                      start.first(qMin<qsizetype>(start.size(), 4)).contains('\0') ||
+                      start.startsWith("\x4c\x6f\xa7\x94");
+    if (!wide) {
+        if (start.startsWith("\xef\xbb\xbf"))
+            start = start.sliced(3);
+        if (start.startsWith("<?xml")) {
+            const qsizetype end = start.indexOf("?>");
+            if (end < 0 && !final && m_start.size() < maxDeclaration)
+                return false;
+            lenient = !start.first(end < 0 ? start.size() : end).contains("encoding");
+        } else {
+            lenient = true;
+        }
+    }
+    m_lenient = lenient;
+    m_encodingKnown = true;
+    return true;
+}
+
+bool KVNXmlReader::feed(const QByteArray &chunk)
+{
+    const QByteArray &text = m_lenient ? m_lenientText.repair(chunk) : chunk;
+    const QByteArray &input = escaped(text);
     bool ok = true;
     if (m_context != nullptr && !m_pending.isEmpty()) {
         m_pending.append(input);
@@ -215,11 +266,20 @@ bool KVNXmlReader::finish()
 {
     if (m_failed || m_finished)
         return !m_failed;
+    if (m_started && !m_encodingKnown) {
+        decideEncoding(true);
+        if (!feed(std::exchange(m_start, QByteArray()))) {
+            m_finished = true;
+            return false;
+        }
+    }
     m_finished = true;
     if (!m_started)
         return true;
-    const QByteArray pending = std::exchange(m_pending, QByteArray());
-    if (!push(pending.constData(), pending.size(), true))
+    QByteArray rest = std::exchange(m_pending, QByteArray());
+    if (m_lenient)
+        rest += m_lenientText.flush(); // Latin-1 bytes only: nothing to escape
+    if (!push(rest.constData(), rest.size(), true))
         return false;
     // libxml2 reports a cut-off document in its own terms; the reply's are clearer.
     if (!m_rootClosed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/lenientutf8.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
@@ -11,7 +13,9 @@ struct _xmlError;
 // Feeds a device reply to a KVNXmlHandler chunk by chunk as it arrives, through
 // libxml2's push parser. Device texts never hold entity references: every "&" is taken
 // literally. Nothing is ever loaded from outside the reply (no DTD, no external entity,
-// no network).
+// no network). White space before the document is skipped. A reply that declares its
+// encoding is decoded by libxml2; one that does not is read leniently (LenientUtf8):
+// bytes that are not UTF-8 count as Latin-1 and stray control characters are dropped.
 class KVNXmlReader
 {
     Q_DECLARE_TR_FUNCTIONS(KVNXmlReader)
@@ -41,6 +45,8 @@ private:
     struct Callbacks;
     friend struct Callbacks;
 
+    bool decideEncoding(bool final);
+    bool feed(const QByteArray &chunk);
     const QByteArray &escaped(const QByteArray &chunk);
     bool push(const char *data, qsizetype size, bool terminate);
     qsizetype unparsed() const;
@@ -61,11 +67,13 @@ private:
 
     KVNXmlHandler *m_handler;
     _xmlParserCtxt *m_context = nullptr;
+    QByteArray m_start;          // the first bytes, kept until they show the encoding
     QByteArray m_head;           // the first bytes, kept until the parser is created
     QByteArray m_escaped;        // a chunk with its "&" escaped
     QByteArray m_pending;        // chunks gathered inside a big construct
     QByteArray m_text;           // the UTF-8 bytes of the text run in progress
     QByteArray m_attributeBytes; // attribute values that needed decoding
+    LenientUtf8 m_lenientText;
     QString m_refusal;           // why a callback stopped the parse
     qint64 m_refusalLine = 0;
     qint64 m_refusalColumn = 0;
@@ -79,6 +87,8 @@ private:
     bool m_refused = false;
     bool m_rootClosed = false;
     bool m_started = false;
+    bool m_encodingKnown = false;
+    bool m_lenient = false; // the reply names no encoding
     bool m_failed = false;
     bool m_finished = false;
 };

@@ -432,6 +432,68 @@ private slots:
         QCOMPARE(capture.readAll(), QByteArray());
     }
 
+    // A reply that names no encoding is read leniently: what is not UTF-8 is Latin-1, and
+    // control characters XML does not allow are dropped. However it was split, the result
+    // is the same.
+    void undeclaredEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("value"); // of the param "a", or the record's name
+        const auto param = [](const QByteArray &text) {
+            return "<kvninfo><param name=\"a\">" + text + "</param></kvninfo>";
+        };
+        QTest::newRow("Latin-1 letter") << param("B\xfcro") << true << "B\u00fcro";
+        QTest::newRow("declaration without encoding")
+            << "<?xml version=\"1.0\"?>\n" + param("B\xfcro") << true << "B\u00fcro";
+        QTest::newRow("declaration with standalone")
+            << "<?xml version=\"1.0\" standalone=\"yes\"?>" + param("\xe4") << true << "\u00e4";
+        QTest::newRow("byte order mark")
+            << "\xef\xbb\xbf" + param("B\xfcro") << true << "B\u00fcro";
+        QTest::newRow("valid UTF-8 kept")
+            << param("\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80") << true << "\u00e4\u20ac\U0001F600";
+        QTest::newRow("UTF-8 beside Latin-1") << param("\xc3\xa4 \xe4") << true << "\u00e4 \u00e4";
+        QTest::newRow("broken sequences as Latin-1")
+            << param("\xc3\x28 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x82") << true
+            << "\u00c3( \u00c0\u00af \u00ed\u00a0\u0080 \u00f4\u0090\u0080\u0080 "
+               "\u00e2\u0082";
+        QTest::newRow("sequence cut by the end of the reply")
+            << QByteArray("<kvnxml><string>x</string></kvnxml>\xe2\x82") << false << "";
+        QTest::newRow("control characters dropped")
+            << param(QByteArrayLiteral("a\001b\033c\000d\te\r\nf")) << true << "abcd\te\nf";
+        QTest::newRow("in an attribute")
+            << QByteArray("<kvninfo name=\"B\xfcro\x02\"></kvninfo>") << true << "B\u00fcro";
+        QTest::newRow("white space before the declaration")
+            << " \r\n<?xml version=\"1.0\"?>" + param("x") << true << "x";
+        // A declared encoding is libxml2's to decode, strictly.
+        QTest::newRow("declared UTF-8 is strict")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + param("B\xfcro") << false << "";
+        QTest::newRow("declared UTF-8 keeps control characters out")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + param("a\x01") << false << "";
+    }
+
+    void undeclaredEncoding()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, ok);
+        QFETCH(QString, value);
+        KVNXmlHandler handler;
+        KVNXmlReader reader(&handler);
+        const bool parsed = reader.addChunk(reply) && reader.finish();
+        QCOMPARE(parsed, ok);
+        if (ok) {
+            const QString name = handler.record() ? handler.record()->name() : QString();
+            QCOMPARE(handler.parameters().value(QStringLiteral("a"), name), value);
+        }
+        const Parsed whole = parse(reply);
+        for (int cut = 1; cut < reply.size(); ++cut) {
+            const Parsed split = parseChunks({reply.left(cut), reply.mid(cut)});
+            QCOMPARE(split.ok, whole.ok);
+            QCOMPARE(split.summary, whole.summary);
+        }
+        QCOMPARE(parseChunks(::split(reply, 1)).summary, whole.summary);
+    }
+
     void latin1Declaration()
     {
         const Parsed parsed = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
