@@ -6,13 +6,13 @@
 #include "app/uihooks.h"
 #include "app/version.h"
 #include "device/deviceoperations.h"
+#include "device/hostresolver.h"
 #include "device/kvn.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkProxy>
@@ -41,24 +41,6 @@ int s_idleTimeout = 60000;
 const QByteArray multipartBoundary = "8fzn2L";
 const qint64 downloadReadBuffer = 1024 * 1024;
 const QByteArray htmlErrorMarker = "Error:&nbsp;</font>";
-
-// A dotted IPv4 text is read as an address; anything else is looked up by name.
-QHostAddress addressOf(const QString &host)
-{
-    const QStringList parts = host.split(QLatin1Char('.'));
-    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]*$"));
-    bool dotted = parts.size() == 4;
-    for (const QString &part : parts)
-        dotted = dotted && digitsOnly.match(part).hasMatch();
-    if (dotted) {
-        QHostAddress address;
-        if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address;
-        return QHostAddress();
-    }
-    const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
-    return addresses.isEmpty() ? QHostAddress() : addresses.first();
-}
 
 // Qt's upload path asks the body device for its size three times for every 16 KiB it
 // sends, and a file asks the file system each time. An upload body does not change while
@@ -132,10 +114,11 @@ KVNRequest::KVNRequest(QWidget *parentWidget)
 KVNRequest::~KVNRequest()
 {
     for (QNetworkReply *reply : {m_reply.data(), m_dummyReply.data()}) {
-        if (reply) {
-            reply->disconnect(this);
+        if (!reply)
+            continue;
+        reply->disconnect(this);
+        if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
             reply->abort();
-        }
     }
     closeProgressDialog();
     delete m_xmlReader;
@@ -149,7 +132,7 @@ void KVNRequest::setPasswordCache(const QString &host, const QString &password)
 {
     if (host.isNull() || password.isNull())
         return;
-    if (addressOf(host).isNull()) {
+    if (HostResolver::resolve(host).isNull()) {
         EventLog::error(tr("Failed to resolve name %1").arg(host));
         return;
     }
@@ -328,8 +311,6 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_id = s_requestCounter++;
     m_host = host;
     m_uri = uri;
-    if (!m_connection)
-        createConnection();
 
     const bool login = uri == QLatin1String(DeviceOperations::sessionLogin.uri);
     m_connectionUser.clear();
@@ -353,7 +334,30 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
         m_progressDialog->show();
     }
     m_running = true;
+    m_resolving = true;
+    const int generation = ++m_generation;
+    // A name is looked up without holding up the event loop; the request goes to the IPv4
+    // address found, which is the one the device list shows.
+    HostResolver::lookup(host, this, [this, generation, filename, name](const QHostAddress &address) {
+        if (generation != m_generation || !m_resolving)
+            return;
+        m_resolving = false;
+        if (address.isNull()) {
+            finishSoon(HostNotFound, tr("Host %1 not found").arg(m_host));
+            return;
+        }
+        m_address = address;
+        dispatch(filename, name);
+    });
+    return true;
+}
 
+// Sends the request prepared by doFileRequest(), once the device's address is known.
+void KVNRequest::dispatch(const QString &filename, const QString &name)
+{
+    if (!m_connection)
+        createConnection();
+    const bool login = m_uri == QLatin1String(DeviceOperations::sessionLogin.uri);
     if (login) {
         const QByteArray body = "username=admin&password=" +
                                 QUrl::toPercentEncoding(m_connectionPassword) +
@@ -372,9 +376,8 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
                        {{"Connection", "Keep-Alive"},
                         {"Content-Type", "application/x-www-form-urlencoded"}});
     } else {
-        return startUpload(filename, name);
+        startUpload(filename, name);
     }
-    return true;
 }
 
 void KVNRequest::createConnection()
@@ -387,10 +390,9 @@ void KVNRequest::createConnection()
     // The proxy is decided once, for the device this object talks to first.
     QNetworkProxy proxy(QNetworkProxy::NoProxy);
     if (!s_proxy.address.isEmpty()) {
-        const QHostAddress device = addressOf(m_host);
         bool excepted = false;
         for (const QString &exception : std::as_const(s_proxy.exceptions)) {
-            if (!device.isNull() && QHostAddress(exception) == device) {
+            if (HostResolver::parseDotted(exception) == m_address) {
                 excepted = true;
                 break;
             }
@@ -408,7 +410,7 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
                                 QIODevice *bodyDevice,
                                 const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(m_host, m_uri),
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(m_address.toString(), m_uri),
                                  QUrl::TolerantMode));
     request.setRawHeader("Host", m_host.toLatin1());
     for (const auto &header : headers)
@@ -669,15 +671,14 @@ void KVNRequest::readData()
         reply->readAll();
         return;
     }
+    // The error page is dropped as it comes. The reply is left to end on its own: the
+    // HTTP client fails an error status itself once the page is in, and a reply aborted
+    // before that would be failed twice (Qt warns of it on standard error).
     reply->readAll();
     if (m_errorCode == NoError) {
         m_errorCode = BadStatus;
         m_httpStatus = status;
     }
-    // The HTTP client has already marked an error status as failed and will finish the
-    // reply itself; aborting it as well would report a second error.
-    if (reply->error() == QNetworkReply::NoError)
-        abort();
 }
 
 void KVNRequest::readXml(QNetworkReply *reply)
@@ -719,9 +720,15 @@ void KVNRequest::readDownload(QNetworkReply *reply)
     }
     if (!m_output->isOpen() || !m_output->isWritable()) {
         if (!m_output->open(QIODevice::WriteOnly | QIODevice::Append)) {
-            debugLog(0, "<1>cannot open the download target: the body is dropped\n");
+            // A download with nowhere to go must not pass for a complete one.
+            const auto *file = qobject_cast<const QFileDevice *>(m_output.data());
+            m_errorCode = UnknownError;
+            m_httpErrorText =
+                tr("Failed to open %1: %2")
+                    .arg(file ? file->fileName() : QString(), m_output->errorString());
             m_output = nullptr;
             reply->readAll();
+            abort();
             return;
         }
         m_outputOpenedHere = true;
@@ -757,8 +764,16 @@ void KVNRequest::uploadProgress(int done, int total)
 
 void KVNRequest::abort()
 {
+    if (m_resolving) {
+        // Nothing has been sent yet: the request ends as an aborted one.
+        m_resolving = false;
+        finishSoon(Aborted, tr("Operation canceled"));
+        return;
+    }
     for (QNetworkReply *reply : {m_dummyReply.data(), m_reply.data()}) {
-        if (!reply || reply->isFinished())
+        // A reply the HTTP client has already failed ends on its own; aborting it too would
+        // fail it a second time.
+        if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
             continue;
         disconnect(reply, &QNetworkReply::readyRead, this, nullptr);
         disconnect(reply, &QNetworkReply::metaDataChanged, this, nullptr);
@@ -797,8 +812,13 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
         } else if (transportError) {
             m_errorCode = clientErrorNumber(reply->error());
             m_httpErrorText = m_timedOut ? tr("Request timeout") : reply->errorString();
-        } else if (!m_downloadMode && !m_oldHtmlMode && status == 200 && !m_xmlReader->finish()) {
-            m_errorCode = InvalidXml;
+        } else if (!m_downloadMode && !m_oldHtmlMode && status == 200) {
+            // The end of the input can complete what the reader held back (the rest of a
+            // reply behind a large value), an "error" element included.
+            if (!m_xmlReader->finish())
+                m_errorCode = InvalidXml;
+            else if (m_parser->errorSeen())
+                m_errorCode = DeviceError;
         }
     }
     // Ended from the event loop, never from inside a reply's own signal.

@@ -4,6 +4,7 @@
 #include "device/kvnxmlreader.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QHash>
 #include <QNetworkCookieJar>
 #include <QObject>
@@ -69,6 +70,8 @@ public:
 
     int id() const { return m_id; }
     QString host() const { return m_host; }
+    // The IPv4 address the host stands for, once the request has looked it up.
+    QHostAddress address() const { return m_address; }
     int errorCode() const { return m_errorCode; }
     int httpStatus() const { return m_httpStatus; }
     // The text for the user's message box.
@@ -127,6 +130,7 @@ private slots:
 private:
     enum State { Unconnected, HostLookup, Connecting, Sending, Reading, Connected, Closing };
 
+    void dispatch(const QString &filename, const QString &name);
     void createConnection();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
                         const QList<QPair<QByteArray, QByteArray>> &headers);
@@ -152,6 +156,9 @@ private:
     QPointer<QNetworkReply> m_dummyReply;  // "/admin/home1.php" before an upload
     QPointer<QNetworkReply> m_loginReply;  // the last login POST
     QString m_host;
+    QHostAddress m_address;
+    bool m_resolving = false; // the host's address is being looked up
+    int m_generation = 0;     // which doFileRequest() a look-up belongs to
     QString m_uri;
     QTimer m_connectTimer;
     QTimer m_idleTimer;

@@ -34,14 +34,34 @@ private slots:
         QVERIFY(out.contains("error code: 0\nerror text: No error\n"));
     }
 
+    void reportsErrors_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("status");
+        // The fourth generated device speaks the old protocol: 404 to every "/binary/" path.
+        QTest::newRow("404") << 3 << QJsonObject() << QByteArray("KVN Manager not supported")
+                             << 404;
+        QTest::newRow("500") << 2 << QJsonObject{{"status", 500}}
+                             << QByteArray("HTTP response: 500") << 500;
+    }
+
     void reportsErrors()
     {
-        const PeerToolResult result =
-            PeerTool::run(m_probe, {SimFleet::deviceAddress(3), "/binary/info"});
+        QFETCH(int, device);
+        QFETCH(QJsonObject, faults);
+        QFETCH(QByteArray, text);
+        QFETCH(int, status);
+        const QString host = SimFleet::deviceAddress(device);
+        QVERIFY(m_fleet.setFaults(host, faults));
+        const PeerToolResult result = PeerTool::run(m_probe, {host, "/binary/info"});
+        QVERIFY(m_fleet.setFaults(host, QJsonObject()));
         QCOMPARE(result.exitCode, 1);
-        QVERIFY(result.out.contains("error code: 104\nerror text: KVN Manager not supported\n"));
-        QVERIFY(result.err.contains("[warning] " + SimFleet::deviceAddress(3).toLatin1() +
-                                    ": HTTP response: 404"));
+        QVERIFY(result.out.contains("error code: 104\nerror text: " + text + "\n"));
+        // The event log's line and nothing else: no complaint from Qt about the reply.
+        QCOMPARE(result.err, "[warning] " + host.toLatin1() +
+                                 ": HTTP response: " + QByteArray::number(status) + "\n");
     }
 
     void passwordFromStandardInput()

@@ -14,8 +14,10 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -27,14 +29,21 @@ namespace {
 
 // Device indexes of the test fleet.
 enum {
-    Plain,          // 16.1.5, no password
-    Protected,      // 16.1.5, password, Basic authentication
-    SessionLogin,   // 16.2.3, password with form-special characters, session login
-    OldProtocol,    // 11.6.20, old protocol
-    Faulty,         // faults set per test
-    Silent,         // never completes a connection
+    Plain,        // 16.1.5, no password
+    Protected,    // 16.1.5, password, Basic authentication
+    SessionLogin, // 16.2.3, password with form-special characters, session login
+    OldProtocol,  // 11.6.20, old protocol
+    Faulty,       // faults set per test
+    Silent,       // never completes a connection
+    Bulky,        // a setting whose name is longer than the reader parses piece by piece
+    OldTexts,     // settings with a non-ASCII letter and control characters
     DeviceCount
 };
+
+// The name of Bulky's long setting: the reader gathers the input behind so long a start
+// tag before it parses on.
+const QString bulkyName(256 * 1024, QLatin1Char('n'));
+const QString location = QStringLiteral("B\u00fcro");
 
 const QString sessionPassword = QStringLiteral("p&a+s%s=w ord");
 
@@ -42,6 +51,12 @@ QStringList g_log;
 void captureLog(int kind, const QString &text)
 {
     g_log << QString::number(kind) + QLatin1Char(' ') + text;
+}
+
+QStringList g_messages;
+void collectMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
 }
 
 int g_prompts = 0;
@@ -172,6 +187,13 @@ private slots:
         devices.append(QJsonObject{{"hostname", "silent"},
                                    {"swversion", "16.1.5"},
                                    {"faults", QJsonObject{{"connect", "timeout"}}}});
+        devices.append(QJsonObject{{"hostname", "bulky"},
+                                   {"swversion", "16.1.5"},
+                                   {"params", QJsonObject{{bulkyName, "long"}}}});
+        devices.append(QJsonObject{
+            {"hostname", "old-texts"},
+            {"swversion", "16.1.5"},
+            {"params", QJsonObject{{"location", location}, {"controls", "a\u0001b\u001bc"}}}});
         QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
                  qPrintable(m_fleet.errorString()));
     }
@@ -186,7 +208,8 @@ private slots:
         KVNRequest::clearPasswordCache();
         KVNRequest::setProxy(QString(), 0, QStringList(), false);
         KVNRequest::setIdleTimeout(60000);
-        m_fleet.setFaults(address(Faulty), QJsonObject());
+        for (int device : {Faulty, Bulky, OldTexts})
+            m_fleet.setFaults(address(device), QJsonObject());
         m_fleet.clearRequests();
     }
 
@@ -452,6 +475,84 @@ private slots:
                  qPrintable(g_log.last()));
     }
 
+    // The HTTP client fails an error status itself; the request must not end such a reply
+    // a second time, which Qt reports on standard error.
+    void statusErrorsEndTheReplyOnce_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::newRow("404") << int(OldProtocol) << QJsonObject();
+        QTest::newRow("500") << int(Faulty) << QJsonObject{{"status", 500}};
+    }
+
+    void statusErrorsEndTheReplyOnce()
+    {
+        QFETCH(int, device);
+        QFETCH(QJsonObject, faults);
+        QVERIFY(m_fleet.setFaults(address(device), faults));
+        // Qt's warning goes to the message handler, which outside a test prints it on
+        // standard error (kvnprobe's test looks there).
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(&collectMessage);
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        // The second failure comes from a race with the HTTP client's thread: several
+        // rounds make it show.
+        for (int round = 0; round < 10; ++round) {
+            KVNRequest request;
+            QVERIFY(get(request, device, "/binary/info"));
+            QCOMPARE(request.errorCode(), 104);
+        }
+        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+    }
+
+    // The reader holds back what follows a very long start tag until the reply has ended;
+    // an "error" element in that part still fails the request.
+    void errorElementBehindALargeValue()
+    {
+        QVERIFY(m_fleet.setFaults(address(Bulky), {{"error", "disk full"},
+                                                   {"splitAfterBytes", 256 * 1024},
+                                                   {"splitDelayMs", 300},
+                                                   {"match", "/binary/details"}}));
+        KVNRequest request;
+        QVERIFY(get(request, Bulky, "/binary/details"));
+        QCOMPARE(request.errorCode(), 101);
+        QCOMPARE(request.errorText(), QStringLiteral("Error from server: disk full"));
+        QCOMPARE(g_log.last(),
+                 QStringLiteral("1 %1: Error from server: disk full").arg(address(Bulky)));
+
+        // Without the error the same reply reads whole.
+        QVERIFY(m_fleet.setFaults(address(Bulky), {{"splitAfterBytes", 256 * 1024},
+                                                   {"splitDelayMs", 300},
+                                                   {"match", "/binary/details"}}));
+        QVERIFY(!get(request, Bulky, "/binary/details"));
+        QCOMPARE(request.parameters().value(bulkyName), QStringLiteral("long"));
+    }
+
+    // An older device writes ISO 8859-1 without saying so and lets control characters
+    // through: the reply is read all the same, with the letters kept and the control
+    // characters dropped.
+    void textsOfOlderDevices_data()
+    {
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::newRow("at once") << QJsonObject{{"latin1", true}};
+        QTest::newRow("split in the declaration")
+            << QJsonObject{{"latin1", true}, {"splitAfterBytes", 10}, {"splitDelayMs", 300}};
+    }
+
+    void textsOfOlderDevices()
+    {
+        QFETCH(QJsonObject, faults);
+        QVERIFY(m_fleet.setFaults(address(OldTexts), faults));
+        KVNRequest request;
+        QVERIFY2(!get(request, OldTexts, "/binary/details"), qPrintable(request.errorText()));
+        QCOMPARE(request.errorCode(), 0);
+        QCOMPARE(request.parameters().value("location"), location);
+        QCOMPARE(request.parameters().value("controls"), QStringLiteral("abc"));
+        QCOMPARE(request.parameters().value("hostname"), QStringLiteral("old-texts"));
+        QVERIFY(request.record());
+        QCOMPARE(request.record()->value("location"), location);
+    }
+
     void connectTimeout()
     {
         KVNRequest request;
@@ -525,11 +626,18 @@ private slots:
         QVERIFY(target.size() > 0);
         QCOMPARE(request.bytesReceived(), target.size());
 
-        // A target that cannot be opened: the body is dropped, the request succeeds.
-        QFile blocked(m_dir.path()); // a directory
-        QVERIFY(!request.doDownloadRequest(address(Plain), "/backups/" + image, &blocked) ||
-                !finish(request));
-        QCOMPARE(request.errorCode(), 0);
+        // A target that cannot be opened fails the download with the system's reason.
+        QFile blocked(m_dir.filePath("no-such-folder/download.bin"));
+        QFile probe(blocked.fileName());
+        QVERIFY(!probe.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(request.doDownloadRequest(address(Plain), "/backups/" + image, &blocked));
+        QVERIFY(finish(request));
+        QCOMPARE(request.errorCode(), 1);
+        const QString failed =
+            QStringLiteral("Failed to open %1: %2").arg(blocked.fileName(), probe.errorString());
+        QCOMPARE(request.errorText(), failed);
+        QCOMPARE(g_log.last(), QStringLiteral("1 %1: HTTP error: %2").arg(address(Plain), failed));
+        QVERIFY(!blocked.exists());
 
         // An output the caller opened stays open.
         QBuffer buffer;
@@ -601,6 +709,48 @@ private slots:
         for (const QByteArray &secret : {sessionPassword.toUtf8(), QUrl::toPercentEncoding(sessionPassword),
                                          QByteArray("wrong-secret"), QByteArray("secret")})
             QVERIFY2(!written.contains(secret), secret.constData());
+    }
+
+    // Hosts as the device list reads them: octets with leading zeros are decimal, and a
+    // name goes to its IPv4 address (the devices speak nothing else), whatever order the
+    // resolver gives its answers in.
+    void hostsReadAsTheListReadsThem()
+    {
+        const QStringList octets = address(OldTexts).split('.');
+        const QString padded = QStringLiteral("%1.%2.%3.%4")
+                                   .arg(octets[0])
+                                   .arg(octets[1], 3, QLatin1Char('0'))
+                                   .arg(octets[2])
+                                   .arg(octets[3], 3, QLatin1Char('0'));
+        KVNRequest dotted;
+        QVERIFY(dotted.doRequest(padded, "/binary/info"));
+        QVERIFY(!finish(dotted));
+        QCOMPARE(dotted.address().toString(), address(OldTexts));
+        QCOMPARE(m_fleet.requests(address(OldTexts)).size(), 1);
+
+        KVNRequest named;
+        QVERIFY(named.doRequest("localhost", "/binary/info"));
+        finish(named);
+        QCOMPARE(named.address(), QHostAddress(QHostAddress::LocalHost));
+
+        KVNRequest unknown;
+        QVERIFY(unknown.doRequest("no-such-host.invalid", "/binary/info"));
+        QVERIFY(finish(unknown, 60000));
+        QCOMPARE(unknown.errorCode(), int(KVNRequest::HostNotFound));
+        QCOMPARE(unknown.errorText(), QStringLiteral("Host no-such-host.invalid not found"));
+    }
+
+    // Aborted while the name is still being looked up: it ends once, as aborted, and
+    // sends nothing.
+    void abortBeforeTheAddressIsKnown()
+    {
+        KVNRequest request;
+        QVERIFY(request.doRequest(address(Plain), "/binary/info"));
+        request.abort();
+        QVERIFY(finish(request));
+        QCOMPARE(request.errorCode(), int(KVNRequest::Aborted));
+        QTest::qWait(200);
+        QCOMPARE(m_fleet.requests(address(Plain)).size(), 0);
     }
 
     void unresolvableHostForTheCache()

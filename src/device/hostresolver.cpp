@@ -1,0 +1,102 @@
+#include "device/hostresolver.h"
+
+#include <QHostInfo>
+#include <QMetaObject>
+#include <QObject>
+
+namespace HostResolver {
+
+namespace {
+
+// The octets of a dotted host, or false when it is not one. Without allocations: the
+// tree sorts its address column with it.
+bool dottedParts(QStringView host, quint32 *address, bool *fits)
+{
+    host = host.trimmed();
+    quint32 value = 0;
+    bool inRange = true;
+    int parts = 0;
+    int digits = 0;
+    int octet = 0;
+    for (qsizetype i = 0; i <= host.size(); ++i) {
+        if (i == host.size() || host.at(i) == QLatin1Char('.')) {
+            if (digits == 0 || ++parts > 4)
+                return false;
+            inRange = inRange && octet <= 255;
+            value = (value << 8) | quint32(octet & 0xff);
+            digits = 0;
+            octet = 0;
+            continue;
+        }
+        const char16_t c = host.at(i).unicode();
+        if (c < u'0' || c > u'9' || ++digits > 3)
+            return false;
+        octet = octet * 10 + (c - u'0');
+    }
+    if (parts != 4)
+        return false;
+    *address = value;
+    *fits = inRange;
+    return true;
+}
+
+} // namespace
+
+bool isDotted(const QString &host)
+{
+    quint32 address = 0;
+    bool fits = false;
+    return dottedParts(host, &address, &fits);
+}
+
+bool dottedAddress(QStringView host, quint32 *address)
+{
+    bool fits = false;
+    return dottedParts(host, address, &fits) && fits;
+}
+
+QHostAddress parseDotted(const QString &host)
+{
+    quint32 address = 0;
+    return dottedAddress(host, &address) ? QHostAddress(address) : QHostAddress();
+}
+
+QHostAddress firstIPv4(const QList<QHostAddress> &addresses)
+{
+    for (const QHostAddress &address : addresses) {
+        bool isIPv4 = false;
+        const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+        // An IPv4-mapped IPv6 answer is the same IPv4 address.
+        if (isIPv4)
+            return QHostAddress(ipv4);
+    }
+    return QHostAddress();
+}
+
+QHostAddress resolve(const QString &host)
+{
+    const QString name = host.trimmed();
+    if (isDotted(name))
+        return parseDotted(name);
+    if (name.isEmpty())
+        return QHostAddress();
+    return firstIPv4(QHostInfo::fromName(name).addresses());
+}
+
+void lookup(const QString &host, QObject *context,
+            std::function<void(const QHostAddress &)> done)
+{
+    const QString name = host.trimmed();
+    if (isDotted(name) || name.isEmpty()) {
+        const QHostAddress address = parseDotted(name);
+        QMetaObject::invokeMethod(
+            context, [done, address] { done(address); },
+            Qt::QueuedConnection);
+        return;
+    }
+    QHostInfo::lookupHost(name, context, [done](const QHostInfo &info) {
+        done(firstIPv4(info.addresses()));
+    });
+}
+
+} // namespace HostResolver
