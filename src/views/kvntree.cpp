@@ -4,6 +4,8 @@
 #include "app/debuglog.h"
 #include "app/eventlog.h"
 #include "device/kvn.h"
+#include "device/downloadfile.h"
+#include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
@@ -12,7 +14,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QHeaderView>
-#include <QHostInfo>
+#include <QKeyEvent>
+#include <QMenu>
 
 namespace {
 
@@ -46,23 +49,14 @@ const ColumnDefault columnDefaults[KVNTree::numberOfColumns] = {
 };
 
 constexpr int minimumRefreshInterval = 30;
+constexpr int statusMessageTimeout = 5000;
 
-// The address a host stands for: a dotted IPv4 text with parts of at most three digits
-// is read directly, anything else is looked up by name.
-QHostAddress resolveHost(const QString &host)
+const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
+
+// The address a row stands for, as its address column shows it; null for none.
+QHostAddress rowAddress(const QTreeWidgetItem *item)
 {
-    const QStringList parts = host.split(QLatin1Char('.'));
-    bool dotted = KVNTreeItem::looksDotted(host);
-    for (const QString &part : parts)
-        dotted = dotted && part.size() <= 3;
-    if (dotted) {
-        QHostAddress address;
-        if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address;
-        return QHostAddress();
-    }
-    const QList<QHostAddress> found = QHostInfo::fromName(host).addresses();
-    return found.isEmpty() ? QHostAddress() : found.first();
+    return HostResolver::parseDotted(item->text(1));
 }
 
 } // namespace
@@ -118,8 +112,11 @@ void KVNTree::loadSettings()
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
 
-    if (settings.contains(QStringLiteral("Magic")) &&
-        settings.value(QStringLiteral("Magic")).toInt() == 3) {
+    const bool columnsStored = settings.contains(QStringLiteral("Magic")) &&
+                               settings.value(QStringLiteral("Magic")).toInt() == 3;
+    // Without a stored layout the columns start from what the first answers hold.
+    m_fitColumnsToContents = !columnsStored;
+    if (columnsStored) {
         const int size = settings.beginReadArray(QStringLiteral("columns"));
         for (int i = 0; i < qMin(size, int(numberOfColumns)); ++i) {
             settings.setArrayIndex(i);
@@ -166,10 +163,20 @@ void KVNTree::loadSettings()
     if (m_refreshInterval < minimumRefreshInterval)
         m_refreshInterval = minimumRefreshInterval;
 
+    // Rows have no children: without the root decoration the icon column shows the
+    // status icon instead of an indentation.
+    setRootIsDecorated(false);
     header()->setSectionResizeMode(0, QHeaderView::Fixed);
     header()->setMinimumSectionSize(20);
     setColumnWidth(0, 20);
-    sortByColumn(1, Qt::AscendingOrder);
+    // The sort the user chose last time; the address column by default.
+    const int sortColumn = settings.value(QStringLiteral("sortcolumn"), 1).toInt();
+    const Qt::SortOrder sortOrder =
+        settings.value(QStringLiteral("sortorder"), int(Qt::AscendingOrder)).toInt() ==
+                Qt::DescendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+    sortByColumn(sortColumn >= 0 && sortColumn < numberOfColumns ? sortColumn : 1, sortOrder);
     setSortingEnabled(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -178,6 +185,9 @@ void KVNTree::loadSettings()
     connect(this, &QTreeWidget::itemDoubleClicked, this, &KVNTree::doubleClickItem,
             Qt::UniqueConnection);
     connect(this, &QTreeWidget::itemClicked, this, &KVNTree::clickItem, Qt::UniqueConnection);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, &KVNTree::headerMenu,
+            Qt::UniqueConnection);
 }
 
 void KVNTree::applyProxy()
@@ -194,18 +204,10 @@ void KVNTree::saveSettings()
 {
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
-    settings.setValue(QStringLiteral("Magic"), 3);
     storeColumnState();
-    settings.beginWriteArray(QStringLiteral("columns"), int(m_columns.size()));
-    for (int i = 0; i < m_columns.size(); ++i) {
-        settings.setArrayIndex(i);
-        const KVNColumn &column = m_columns.at(i);
-        settings.setValue(QStringLiteral("text"), column.title);
-        settings.setValue(QStringLiteral("width"), column.width);
-        settings.setValue(QStringLiteral("visible"), column.visible);
-        settings.setValue(QStringLiteral("index"), column.position);
-    }
-    settings.endArray();
+    writeColumnSettings(settings);
+    settings.setValue(QStringLiteral("sortcolumn"), header()->sortIndicatorSection());
+    settings.setValue(QStringLiteral("sortorder"), int(header()->sortIndicatorOrder()));
     m_saveTimer.stop();
     writeDeviceList(settings);
     settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
@@ -220,17 +222,57 @@ void KVNTree::saveSettings()
     settings.setValue(QStringLiteral("update_check"), updateCheck);
 }
 
-// Host and secure-connection flag of every row; never a password.
-void KVNTree::writeDeviceList(QSettings &settings)
+void KVNTree::writeColumnSettings(QSettings &settings)
 {
-    settings.remove(QStringLiteral("server"));
-    settings.beginWriteArray(QStringLiteral("server"), topLevelItemCount());
-    for (int i = 0; i < topLevelItemCount(); ++i) {
+    settings.setValue(QStringLiteral("Magic"), 3);
+    settings.beginWriteArray(QStringLiteral("columns"), int(m_columns.size()));
+    for (int i = 0; i < m_columns.size(); ++i) {
         settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("host"), row(i)->host);
-        settings.setValue(QStringLiteral("ssl"), row(i)->ssl);
+        const KVNColumn &column = m_columns.at(i);
+        settings.setValue(QStringLiteral("text"), column.title);
+        settings.setValue(QStringLiteral("width"), column.width);
+        settings.setValue(QStringLiteral("visible"), column.visible);
+        settings.setValue(QStringLiteral("index"), column.position);
     }
     settings.endArray();
+}
+
+// Host and secure-connection flag of every device; never a password. Another running
+// copy of the program may have changed the stored list since this one read it: this
+// copy's own additions and removals are applied to the list as it is stored now.
+void KVNTree::writeDeviceList(QSettings &settings)
+{
+    settings.sync();
+    QList<DeviceListChange> devices;
+    const int stored = settings.beginReadArray(QStringLiteral("server"));
+    for (int i = 0; i < stored; ++i) {
+        settings.setArrayIndex(i);
+        devices.append({settings.value(QStringLiteral("host")).toString(),
+                        settings.value(QStringLiteral("ssl"), false).toBool(), false});
+    }
+    settings.endArray();
+
+    for (const DeviceListChange &change : std::as_const(m_deviceListChanges)) {
+        const auto sameHost = [&change](const DeviceListChange &device) {
+            return device.host == change.host;
+        };
+        if (change.removed) {
+            devices.removeIf(sameHost);
+        } else if (std::none_of(devices.cbegin(), devices.cend(), sameHost)) {
+            devices.append(change);
+        }
+    }
+    m_deviceListChanges.clear();
+
+    settings.remove(QStringLiteral("server"));
+    settings.beginWriteArray(QStringLiteral("server"), int(devices.size()));
+    for (int i = 0; i < devices.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("host"), devices.at(i).host);
+        settings.setValue(QStringLiteral("ssl"), devices.at(i).ssl);
+    }
+    settings.endArray();
+    settings.sync();
 }
 
 // The device list is written whenever it changes, so that a crash never loses it;
@@ -347,24 +389,71 @@ void KVNTree::setKVN(KVN *record)
 
 // ---------------------------------------------------------------- devices
 
-bool KVNTree::addHost(const QString &host, bool ssl, const QString &password,
+bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &password,
                       const QByteArray &cipher)
 {
-    const QHostAddress address = resolveHost(host);
-    if (address.isNull()) {
-        EventLog::warning(tr("Failed to resolve host name \"%1\".").arg(host));
-        return false;
+    const QString host = enteredHost.trimmed();
+    const QString unresolvable = tr("Failed to resolve host name \"%1\".").arg(host);
+    QHostAddress address;
+    if (HostResolver::isDotted(host)) {
+        address = HostResolver::parseDotted(host);
+        if (address.isNull()) {
+            refuseHost(unresolvable);
+            return false;
+        }
+    } else if (!m_loadingSettings) {
+        // Added by hand: the user waits for the answer, which decides about duplicates.
+        address = HostResolver::resolve(host);
+        if (address.isNull()) {
+            refuseHost(unresolvable);
+            return false;
+        }
     }
     for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (QHostAddress(topLevelItem(i)->text(1)) == address)
+        const bool same = address.isNull() ? row(i)->host == host : rowAddress(row(i)) == address;
+        if (same) {
+            if (!m_loadingSettings)
+                emit statusMessage(tr("%1 is already in the list").arg(host));
             return false;
+        }
     }
     addTopLevelItem(new KVNTreeItem(host, ssl, password, cipher, address));
+    // A stored name is kept whether or not it resolves now (a laptop started offline); its
+    // address is looked up without holding up the start, and again by every refresh.
+    if (address.isNull())
+        resolveStoredHost(host);
     KVNRequest::setHostSsl(host, ssl);
     if (!password.isEmpty())
         KVNRequest::setPasswordCache(host, password);
+    if (!m_loadingSettings)
+        m_deviceListChanges.append({host, ssl, false});
     saveDeviceList();
     return true;
+}
+
+void KVNTree::refuseHost(const QString &message)
+{
+    EventLog::warning(message);
+    emit statusMessage(message);
+}
+
+void KVNTree::resolveStoredHost(const QString &host)
+{
+    HostResolver::lookup(host, this, [this, host](const QHostAddress &address) {
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            KVNTreeItem *item = row(i);
+            if (item->host != host || !item->text(1).isEmpty())
+                continue;
+            if (!address.isNull()) {
+                item->setText(1, HostResolver::addressText(address));
+            } else {
+                EventLog::warning(tr("Failed to resolve host name \"%1\".").arg(host));
+                if (!item->loaded)
+                    item->setIcon(0, QIcon(noResponseIcon));
+            }
+            return;
+        }
+    });
 }
 
 void KVNTree::setPassword(const QString &host, const QString &password)
@@ -429,6 +518,28 @@ QStringList KVNTree::selectedHosts() const
     return hosts;
 }
 
+KVNTree::SelectedDevices KVNTree::selectedDevices() const
+{
+    static const QStringList tableKeys{QStringLiteral("ipaddr"), QStringLiteral("hostname"),
+                                       QStringLiteral("swversion"), QStringLiteral("fwversion")};
+    SelectedDevices devices;
+    for (QTreeWidgetItem *item : selectedItems()) {
+        const auto *row = static_cast<KVNTreeItem *>(item);
+        devices.hosts << row->host;
+        devices.table << itemTexts(row, tableKeys);
+        devices.anyNotCompatible = devices.anyNotCompatible || row->notCompatible;
+    }
+    return devices;
+}
+
+QStringList KVNTree::listedAddresses() const
+{
+    QStringList addresses;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        addresses << topLevelItem(i)->text(1);
+    return addresses;
+}
+
 QStringList KVNTree::itemTexts(const QTreeWidgetItem *item, const QStringList &keys) const
 {
     QStringList texts;
@@ -462,6 +573,8 @@ void KVNTree::removeSelected()
     }
     if (removed.isEmpty())
         return;
+    for (const KVNTreeItem *item : std::as_const(removed))
+        m_deviceListChanges.append({item->host, item->ssl, true});
     forgetRows(removed);
     qDeleteAll(removed);
     saveDeviceList();
@@ -481,6 +594,22 @@ void KVNTree::doubleClickItem(QTreeWidgetItem *item, int column)
         return;
     debugLog(0, "<3>double click on %s\n", qPrintable(item->text(1)));
     emit doubleClicked(item->text(1));
+}
+
+void KVNTree::keyPressEvent(QKeyEvent *event)
+{
+    QTreeWidgetItem *before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    QTreeWidgetItem *current = currentItem();
+    if (current == nullptr)
+        return;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        current->isSelected()) {
+        doubleClickItem(current, 0);
+        event->accept();
+    } else if (current != before && current->isSelected()) {
+        clickItem(current, 0);
+    }
 }
 
 void KVNTree::selectionChanged()
@@ -529,6 +658,38 @@ void KVNTree::contextMenu(const QPoint &)
         removeSelected();
     else
         emit menuAction(code);
+}
+
+// The columns to show, as in the preferences: the address and host-name columns always
+// stay. Applied at once and saved with the column layout.
+void KVNTree::headerMenu(const QPoint &pos)
+{
+    if (!m_shortView)
+        storeColumnState();
+    QMenu menu(this);
+    for (const KVNColumn &column : std::as_const(m_columns)) {
+        if (column.number == 0)
+            continue;
+        QAction *action = menu.addAction(column.title);
+        action->setCheckable(true);
+        action->setChecked(column.visible || column.number <= 2);
+        action->setEnabled(column.number > 2);
+        action->setData(column.number);
+    }
+    QAction *chosen = menu.exec(header()->viewport()->mapToGlobal(pos));
+    if (chosen == nullptr)
+        return;
+    KVNColumn &column = m_columns[chosen->data().toInt()];
+    column.visible = chosen->isChecked();
+    // In the short view the choice takes effect when the view ends.
+    if (!m_shortView) {
+        setColumnHidden(column.number, !column.visible);
+        if (column.visible)
+            setColumnWidth(column.number, column.width > 0 ? column.width : 100);
+    }
+    ScopedSettings settings;
+    settings.beginGroup(QStringLiteral("KVNTree"));
+    writeColumnSettings(settings);
 }
 
 void KVNTree::test()

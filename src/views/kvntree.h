@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 class KVN;
 class KVNRequest;
 class KVNTreeItem;
+class QKeyEvent;
 class QSettings;
 
 // The list of managed devices: one row per device with a status icon and up to
@@ -37,6 +39,17 @@ public:
                  const QByteArray &cipher = QByteArray());
     void setPassword(const QString &host, const QString &password);
     QStringList selectedHosts() const;
+    // The selected devices as the actions take them, in selection order: each one's host,
+    // and its texts for "ipaddr", "hostname", "swversion" and "fwversion".
+    struct SelectedDevices
+    {
+        QStringList hosts;
+        QList<QStringList> table;
+        bool anyNotCompatible = false;
+    };
+    SelectedDevices selectedDevices() const;
+    // The address column of every row, in row order.
+    QStringList listedAddresses() const;
     QStringList itemTexts(const QTreeWidgetItem *row, const QStringList &keys) const;
     void markForReload(const QStringList &hosts);
     KVNTreeItem *row(int index) const;
@@ -76,6 +89,8 @@ signals:
     void requestsCompleted();
     void kvnsSelected(int n, int o);
     void setStatus(const QString &msg, int n, int m);
+    // A short message for the status line: why a device was not added, and the like.
+    void statusMessage(const QString &text);
 
 public slots:
     virtual void setKVN(KVN *record);
@@ -91,6 +106,9 @@ public slots:
 protected:
     // The view's own selectionChanged(selected, deselected) stays as it is.
     using QTreeWidget::selectionChanged;
+    // Enter on a selected row acts as a double click; a row made current with the
+    // keyboard is shown as a click shows it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 protected slots:
     void contextMenu(const QPoint &pos);
@@ -101,17 +119,36 @@ protected slots:
 private slots:
     void selectionChanged();
     void test();
+    void headerMenu(const QPoint &pos);
 
 private:
+    // A change this copy of the program made to the device list. Writing the list applies
+    // these to the list as it is stored at that moment, so that another running copy's
+    // changes stay.
+    struct DeviceListChange
+    {
+        QString host;
+        bool ssl = false;
+        bool removed = false;
+    };
+
     void createColumns();
     void applyProxy();
+    void writeColumnSettings(QSettings &settings);
     void saveDeviceList();
     void writeDeviceListNow();
     void writeDeviceList(QSettings &settings);
+    void refuseHost(const QString &message);
+    void resolveStoredHost(const QString &host);
     void forgetRows(const QList<KVNTreeItem *> &rows);
     void finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error);
+    void finishBackupDownload(KVNRequest *request, bool error);
+    void endCycle();
     void checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup);
+    void removeDownloadLeftovers(const QString &directory);
     void startRefreshTimer();
+    bool answered() const; // any row's device answered
+    bool cycleRunning() const { return !m_pending.isEmpty() || !m_running.isEmpty(); }
 
     QHash<QString, int> m_columnMap;
     QList<KVNTreeItem *> m_pending; // a stack: the row pushed last is asked first
@@ -126,6 +163,11 @@ private:
     int m_failedRequests = 0;
     bool m_allNotCompatible = false;
     bool m_loadingSettings = false;
+    bool m_reloadRequested = false;  // reload() came while a cycle ran: once it ends
+    bool m_refreshRequested = false; // the same for refresh()
+    bool m_fitColumnsToContents = false; // no stored column layout: fit after the first answers
+    QList<DeviceListChange> m_deviceListChanges;
+    QSet<QString> m_cleanedDirectories; // device directories rid of interrupted downloads
     QTimer m_refreshTimer;
     QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
 };

@@ -1,47 +1,61 @@
 #include "views/kvntreeitem.h"
 
+#include "device/hostresolver.h"
+
 #include <QCoreApplication>
-#include <QHostInfo>
-#include <QRegularExpression>
+
+namespace {
+
+constexpr int addressColumn = 1;
+constexpr int hostNameColumn = 2;
+constexpr int updateColumn = 3;
+
+} // namespace
 
 KVNTreeItem::KVNTreeItem(const QString &host, bool ssl, const QString &password,
                          const QByteArray &cipher, const QHostAddress &address)
     : QTreeWidgetItem(0), host(host), password(password), cipher(cipher), ssl(ssl)
 {
-    if (looksDotted(host)) {
-        setText(1, host);
-        return;
-    }
-    setText(1, QString());
-    setText(2, host);
-    QHostAddress resolved = address;
-    if (resolved.isNull()) {
-        const QList<QHostAddress> found = QHostInfo::fromName(host).addresses();
-        if (!found.isEmpty())
-            resolved = found.first();
-    }
-    if (!resolved.isNull())
-        setText(1, resolved.toString());
+    if (!HostResolver::isDotted(host))
+        setText(hostNameColumn, host);
+    setText(addressColumn, HostResolver::addressText(address));
 }
 
 QVariant KVNTreeItem::data(int column, int role) const
 {
     if (role != Qt::ToolTipRole)
         return QTreeWidgetItem::data(column, role);
-    if (column == 3 && !icon(3).isNull())
+    if (column == updateColumn && !icon(updateColumn).isNull())
         return QCoreApplication::translate("KVNTree", "A software update is available.");
+    if (column == m_errorColumn && !m_errorText.isEmpty())
+        return m_errorText;
     return QString();
 }
 
-bool KVNTreeItem::looksDotted(const QString &host)
+bool KVNTreeItem::operator<(const QTreeWidgetItem &other) const
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]*$"));
-    const QStringList parts = host.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString &part : parts) {
-        if (!digits.match(part).hasMatch())
-            return false;
+    const QTreeWidget *tree = treeWidget();
+    const int column = tree ? tree->sortColumn() : 0;
+    const QString mine = text(column);
+    const QString theirs = other.text(column);
+    if (column == addressColumn) {
+        quint32 a = 0;
+        quint32 b = 0;
+        const bool mineIsAddress = HostResolver::dottedAddress(mine, &a);
+        const bool theirsIsAddress = HostResolver::dottedAddress(theirs, &b);
+        if (mineIsAddress && theirsIsAddress)
+            return a < b;
+        if (mineIsAddress != theirsIsAddress)
+            return mineIsAddress;
+        return mine < theirs;
     }
-    return true;
+    if (column == hostNameColumn)
+        return mine.compare(theirs, Qt::CaseInsensitive) < 0;
+    return QTreeWidgetItem::operator<(other);
+}
+
+void KVNTreeItem::setErrorText(int column, const QString &text)
+{
+    m_errorText = text;
+    m_errorColumn = text.isEmpty() ? -1 : column;
 }

@@ -9,13 +9,23 @@
 class KVNTreeItem : public QTreeWidgetItem
 {
 public:
-    // `address` is the host's resolved address when the host is a name (the caller has
-    // already looked it up); a dotted host shows itself as its address.
+    // `address` is what the host stands for, as far as it is known yet: a host given as a
+    // name shows the name in column 2 and its address, once known, in column 1; a dotted
+    // host shows only its address.
     KVNTreeItem(const QString &host, bool ssl, const QString &password, const QByteArray &cipher,
                 const QHostAddress &address = QHostAddress());
 
-    // Column 3's tool tip tells of an available software update.
+    // Tool tips: column 3 tells of an available software update; the cell that shows a
+    // failed row's error text holds the whole text, which the column is often too narrow
+    // for.
     QVariant data(int column, int role) const override;
+    // Addresses sort as numbers (names after them), host names without regard to case,
+    // every other column by its text.
+    bool operator<(const QTreeWidgetItem &other) const override;
+
+    // The row failed: `text` is shown in `column`. An empty text clears the failure.
+    void setErrorText(int column, const QString &text);
+    QString errorText() const { return m_errorText; }
 
     bool loaded = false;
     bool ok = false;
@@ -26,6 +36,7 @@ public:
     bool ssl = false;
     QStringList updateVersions;
 
-    // Four dot-separated parts of digits only: the host is an address.
-    static bool looksDotted(const QString &host);
+private:
+    QString m_errorText;
+    int m_errorColumn = -1;
 };

@@ -7,6 +7,8 @@
 #include "app/eventlog.h"
 #include "device/deviceoperations.h"
 #include "device/deviceversion.h"
+#include "device/downloadfile.h"
+#include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "views/backupstore.h"
 #include "views/kvntreeitem.h"
@@ -23,11 +25,21 @@ char removedRowMarker;
 
 const QString statusText = QStringLiteral("%1 of %2 requests done.");
 
+const QString okIcon = QStringLiteral(":/tree/ok.png");
+const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
+const QString notCompatibleIcon = QStringLiteral(":/tree/not_compatible.png");
+
 } // namespace
 
 void KVNTree::reload()
 {
     debugLog(0, "<3>reload\n");
+    // During a cycle the rows keep what they know; the whole list is asked again once
+    // the cycle has ended, however often that was asked for meanwhile.
+    if (cycleRunning()) {
+        m_reloadRequested = true;
+        return;
+    }
     for (int i = 0; i < topLevelItemCount(); ++i) {
         row(i)->loaded = false;
         row(i)->ok = false;
@@ -37,9 +49,11 @@ void KVNTree::reload()
 
 void KVNTree::refresh()
 {
-    if (!m_pending.isEmpty() || !m_running.isEmpty())
+    if (cycleRunning()) {
+        // Rows marked meanwhile are asked as soon as this cycle has ended.
+        m_refreshRequested = true;
         return;
-    m_refreshTimer.stop();
+    }
     m_pending.clear();
     for (int i = 0; i < topLevelItemCount(); ++i) {
         KVNTreeItem *item = row(i);
@@ -47,8 +61,12 @@ void KVNTree::refresh()
             m_pending.append(item);
     }
     if (!m_pending.isEmpty()) {
+        m_refreshTimer.stop();
         debugLog(0, "<3>refresh: %d requests pending\n", int(m_pending.size()));
         setCursor(Qt::WaitCursor);
+    } else if (m_autoRefresh && !m_refreshTimer.isActive()) {
+        // Nothing to ask now: the automatic refresh goes on all the same.
+        startRefreshTimer();
     }
     m_totalRequests = int(m_pending.size());
     m_doneRequests = 0;
@@ -83,21 +101,13 @@ void KVNTree::requestDone(int id, bool error)
             break;
         }
     }
-    bool backupDownload = false;
     if (request == nullptr) {
         debugLog(0, "<3>Request with id %d not found!\n", id);
     } else {
         m_running.removeOne(request);
         void *data = request->userData();
         if (data == nullptr) {
-            backupDownload = true;
-            request->closeOutput(error);
-            if (error)
-                EventLog::info(tr("Failed to download the lastest backup image from %1: %2")
-                                   .arg(request->host(), request->errorText()));
-            else
-                EventLog::info(tr("Successfully stored the lastest backup image from %1")
-                                   .arg(request->host()));
+            finishBackupDownload(request, error);
         } else {
             if (data != &removedRowMarker)
                 finishRefreshRequest(request, static_cast<KVNTreeItem *>(data), error);
@@ -111,47 +121,97 @@ void KVNTree::requestDone(int id, bool error)
 
     debugLog(0, "<3>%d requests running, %d pending\n", int(m_running.size()),
              int(m_pending.size()));
-    if (m_running.isEmpty() && m_pending.isEmpty()) {
-        unsetCursor();
-        emit requestsCompleted();
-        if (m_failedRequests > 0)
-            EventLog::warning(QStringLiteral("Failed to retrieve information from %1 KVN(s).")
-                                  .arg(m_failedRequests));
-        if (m_autoRefresh) {
-            m_refreshTimer.stop();
-            startRefreshTimer();
-        }
-    }
-    if (!backupDownload && !m_pending.isEmpty())
+    // Whatever ended, refresh request or backup download, frees a place for a pending row.
+    if (!m_pending.isEmpty())
         doPendingRequests();
+    else if (m_running.isEmpty())
+        endCycle();
+}
+
+void KVNTree::endCycle()
+{
+    unsetCursor();
+    if (m_fitColumnsToContents && answered()) {
+        m_fitColumnsToContents = false;
+        adjust();
+    }
+    emit requestsCompleted();
+    if (m_failedRequests > 0)
+        EventLog::warning(QStringLiteral("Failed to retrieve information from %1 KVN(s).")
+                              .arg(m_failedRequests));
+    if (m_autoRefresh) {
+        m_refreshTimer.stop();
+        startRefreshTimer();
+    }
+    if (m_reloadRequested) {
+        m_reloadRequested = false;
+        m_refreshRequested = false;
+        reload();
+    } else if (m_refreshRequested) {
+        m_refreshRequested = false;
+        refresh();
+    }
+}
+
+bool KVNTree::answered() const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (row(i)->ok)
+            return true;
+    }
+    return false;
+}
+
+void KVNTree::finishBackupDownload(KVNRequest *request, bool error)
+{
+    auto *file = request->findChild<DownloadFile *>();
+    request->closeOutput(error);
+    QString failure = error ? request->errorText() : QString();
+    // Only a whole image takes its name; a cut-off one never counts as a backup.
+    if (!error && file != nullptr && !file->commit())
+        failure = tr("Failed to rename %1 to %2: %3")
+                      .arg(file->fileName(), file->target(), file->errorString());
+    if (!failure.isEmpty())
+        EventLog::info(tr("Failed to download the lastest backup image from %1: %2")
+                           .arg(request->host(), failure));
+    else
+        EventLog::info(
+            tr("Successfully stored the lastest backup image from %1").arg(request->host()));
 }
 
 void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error)
 {
     item->loaded = true;
+    // The address the request went to, until the device reports its own.
+    if (!request->address().isNull())
+        item->setText(1, HostResolver::addressText(request->address()));
+    const bool wasOk = item->ok;
+    const bool wasNotCompatible = item->notCompatible;
+    // State, icon and menus follow the device's latest answer.
     if (error) {
         for (int column = 2; column < numberOfColumns; ++column)
             item->setText(column, QString());
         const int shownSecond = header()->logicalIndex(2);
-        if (shownSecond >= 2)
+        if (shownSecond >= 2) {
             item->setText(shownSecond, request->errorText());
-        if (request->errorCode() == KVNRequest::DeviceError ||
-            request->errorCode() == KVNRequest::BadStatus)
-            item->notCompatible = true;
-        // Once incompatible, always shown so.
-        item->setIcon(0, QIcon(item->notCompatible ? QStringLiteral(":/tree/not_compatible.png")
-                                                   : QStringLiteral(":/tree/no_response.png")));
+            item->setErrorText(shownSecond, request->errorText());
+        }
+        item->ok = false;
+        item->notCompatible = request->errorCode() == KVNRequest::DeviceError ||
+                              request->errorCode() == KVNRequest::BadStatus;
+        item->setIcon(0, QIcon(item->notCompatible ? notCompatibleIcon : noResponseIcon));
         ++m_failedRequests;
     } else {
         item->ok = true;
+        item->notCompatible = false;
+        item->setErrorText(-1, QString());
         const QHash<QString, QString> &parameters = request->parameters();
         for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
             const int column = m_columnMap.value(it.key(), -1);
             if (column >= 0)
                 item->setText(column, it.value());
         }
-        item->setIcon(0, QIcon(item->notCompatible ? QStringLiteral(":/tree/not_compatible.png")
-                                                   : QStringLiteral(":/tree/ok.png")));
+        item->setIcon(0, QIcon(okIcon));
         if (autoDownload)
             checkBackup(item, parameters.value(QStringLiteral("lastbak")),
                         parameters.value(QStringLiteral("lastbackup")));
@@ -161,6 +221,10 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
     for (const QString &version : std::as_const(item->updateVersions))
         updateKnown = updateKnown || isNewerDeviceVersion(item->text(3), version, true);
     item->setIcon(3, updateKnown ? QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")) : QIcon());
+
+    // What the selection allows (menus, devices handled together) follows the new state.
+    if (item->isSelected() && (wasOk != item->ok || wasNotCompatible != item->notCompatible))
+        selectionChanged();
 }
 
 void KVNTree::checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup)
@@ -169,6 +233,7 @@ void KVNTree::checkBackup(KVNTreeItem *item, const QString &lastBak, const QStri
     if (image.isEmpty())
         return;
     const QString directory = BackupStore::deviceDirectory(backupDirectory, item->host);
+    removeDownloadLeftovers(directory);
     if (QFile::exists(directory + QDir::separator() + image))
         return;
     if (lastBak.isEmpty())
@@ -198,12 +263,27 @@ void KVNTree::downloadImage(const QString &host, const QString &image)
         EventLog::info(tr("Created backup directory %1").arg(directory));
     }
 
+    removeDownloadLeftovers(directory);
+
     auto *request = new KVNRequest(nullptr);
     m_running.append(request);
     connect(request, &KVNRequest::done, this, &KVNTree::requestDone, Qt::UniqueConnection);
-    // The file belongs to the request and goes with it.
-    auto *output = new QFile(directory + QDir::separator() + fileName, request);
+    // The file belongs to the request and goes with it; it takes the image's name only
+    // when the whole image has arrived.
+    auto *output = new DownloadFile(directory + QDir::separator() + fileName, request);
     request->doDownloadRequest(host, DeviceOperations::backupDownloadUri(image), output);
+}
+
+// What a download cut off by a quit or a crash left behind goes the first time this run
+// uses the device's directory.
+void KVNTree::removeDownloadLeftovers(const QString &directory)
+{
+    if (m_cleanedDirectories.contains(directory))
+        return;
+    m_cleanedDirectories.insert(directory);
+    // No download of this run has started there yet: every temporary file is a leftover.
+    if (DownloadFile::removeLeftovers(directory) > 0)
+        debugLog(0, "<3>removed interrupted downloads in %s\n", qPrintable(directory));
 }
 
 void KVNTree::setAutoRefresh(bool on, int seconds)

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -44,6 +45,39 @@ QStringList shownTitles(const KVNTree &tree)
             titles << tree.headerItem()->text(logical);
     }
     return titles;
+}
+
+// The device list as stored, in stored order.
+QStringList storedHosts()
+{
+    ScopedSettings settings;
+    QStringList hosts;
+    const int size = settings.beginReadArray("KVNTree/server");
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        hosts << settings.value("host").toString();
+    }
+    settings.endArray();
+    return hosts;
+}
+
+void writeStoredHosts(const QStringList &hosts)
+{
+    ScopedSettings settings;
+    settings.beginWriteArray("KVNTree/server", int(hosts.size()));
+    for (int i = 0; i < hosts.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue("host", hosts.at(i));
+    }
+    settings.endArray();
+}
+
+QStringList columnTexts(const KVNTree &tree, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        texts << tree.topLevelItem(i)->text(column);
+    return texts;
 }
 
 // Runs `step` on the next modal dialog that opens.
@@ -207,6 +241,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("dotted") << "192.168.0.10" << true << "192.168.0.10" << "";
         QTest::newRow("name") << "localhost" << true << "127.0.0.1" << "localhost";
+        // Octets are decimal whatever their leading zeros: not 10.0.0.8, and not refused.
+        QTest::newRow("leading zero") << "10.0.0.010" << true << "10.0.0.10" << "";
+        QTest::newRow("leading zero, no octal digit") << "10.0.0.08" << true << "10.0.0.8" << "";
+        QTest::newRow("blanks around") << "  10.0.0.7 " << true << "10.0.0.7" << "";
+        QTest::newRow("name with blanks") << " localhost  " << true << "127.0.0.1" << "localhost";
         QTest::newRow("four digits are a name") << "192.168.0.1000" << false << "" << "";
         QTest::newRow("out of range") << "999.1.1.1" << false << "" << "";
         QTest::newRow("unknown name") << "no-such-host.invalid" << false << "" << "";
@@ -218,15 +257,21 @@ private slots:
         QFETCH(bool, added);
         KVNTree tree;
         tree.loadSettings();
+        QSignalSpy status(&tree, &KVNTree::statusMessage);
         QCOMPARE(tree.addHost(host, false, QString()), added);
         if (added) {
             QTEST(tree.topLevelItem(0)->text(1), "address");
             QTEST(tree.topLevelItem(0)->text(2), "name");
+            QCOMPARE(tree.row(0)->host, host.trimmed());
             QVERIFY(g_entries.isEmpty());
+            QCOMPARE(status.size(), 0);
         } else {
+            const QString warning =
+                QStringLiteral("Failed to resolve host name \"%1\".").arg(host);
             QCOMPARE(tree.topLevelItemCount(), 0);
-            QCOMPARE(g_entries,
-                     QStringList{"1 " + QStringLiteral("Failed to resolve host name \"%1\".").arg(host)});
+            QCOMPARE(g_entries, QStringList{"1 " + warning});
+            QCOMPARE(status.size(), 1);
+            QCOMPARE(status.first().first().toString(), warning);
         }
     }
 
@@ -234,11 +279,161 @@ private slots:
     {
         KVNTree tree;
         tree.loadSettings();
+        QSignalSpy status(&tree, &KVNTree::statusMessage);
         QVERIFY(tree.addHost("127.0.0.1", false, QString()));
         QVERIFY(!tree.addHost("localhost", false, QString()));
-        QVERIFY(!tree.addHost("127.0.0.1", false, QString()));
+        QVERIFY(!tree.addHost("127.0.0.001", false, QString()));
         QCOMPARE(tree.topLevelItemCount(), 1);
         QVERIFY(g_entries.isEmpty());
+        QCOMPARE(status.size(), 2);
+        QCOMPARE(status.at(0).first().toString(), QStringLiteral("localhost is already in the list"));
+        QCOMPARE(status.at(1).first().toString(),
+                 QStringLiteral("127.0.0.001 is already in the list"));
+    }
+
+    // A laptop started offline: a stored name that does not resolve now keeps its row,
+    // and the list written later still holds it.
+    void storedNamesStayWithoutAnAddress()
+    {
+        const QString offline = QStringLiteral("kvn-offline.invalid");
+        writeStoredHosts({offline, "10.0.0.1"});
+        {
+            KVNTree tree;
+            tree.loadSettings();
+            QCOMPARE(tree.topLevelItemCount(), 2);
+            const KVNTreeItem *named = tree.row(0)->host == offline ? tree.row(0) : tree.row(1);
+            QCOMPARE(named->host, offline);
+            QCOMPARE(named->text(2), offline);
+            QCOMPARE(named->text(1), QString());
+            // Looked up without holding up the start; its failure is told when it is known.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                g_entries.contains("1 Failed to resolve host name \"" + offline + "\"."), 30000);
+            QVERIFY(tree.addHost("10.0.0.2", false, QString()));
+        }
+        QCOMPARE(storedHosts(), (QStringList{offline, "10.0.0.1", "10.0.0.2"}));
+        KVNTree again;
+        again.loadSettings();
+        QCOMPARE(again.topLevelItemCount(), 3);
+    }
+
+    // Two running copies on one settings file: each writes its own changes, not its view.
+    void twoCopiesKeepEachOthersDevices()
+    {
+        KVNTree first;
+        first.loadSettings();
+        KVNTree second;
+        second.loadSettings();
+        QVERIFY(first.addHost("10.2.0.1", false, QString()));
+        QTRY_COMPARE(storedHosts(), QStringList{"10.2.0.1"});
+        QVERIFY(second.addHost("10.2.0.2", true, QString()));
+        QTRY_COMPARE(storedHosts(), (QStringList{"10.2.0.1", "10.2.0.2"}));
+        QVERIFY(second.addHost("10.2.0.3", false, QString()));
+        second.row(0)->setSelected(true); // 10.2.0.2 sorts first in the second copy
+        second.removeSelected();
+        QTRY_COMPARE(storedHosts(), (QStringList{"10.2.0.1", "10.2.0.3"}));
+        first.saveSettings(); // the first copy quits: it changed nothing more
+        QCOMPARE(storedHosts(), (QStringList{"10.2.0.1", "10.2.0.3"}));
+        second.saveSettings();
+        QCOMPARE(storedHosts(), (QStringList{"10.2.0.1", "10.2.0.3"}));
+    }
+
+    void addressesSortAsNumbers()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        for (const char *host : {"127.0.0.10", "127.0.0.2", "10.0.0.1", "127.0.0.9"})
+            QVERIFY(tree.addHost(host, false, QString()));
+        tree.addTopLevelItem(new KVNTreeItem("zeta", false, QString(), QByteArray()));
+        tree.addTopLevelItem(new KVNTreeItem("Alpha", false, QString(), QByteArray()));
+        tree.row(0)->setText(2, "beta");
+        QCOMPARE(columnTexts(tree, 1),
+                 (QStringList{"10.0.0.1", "127.0.0.2", "127.0.0.9", "127.0.0.10", "", ""}));
+        tree.sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(columnTexts(tree, 1).mid(0, 4),
+                 (QStringList{"", "", "127.0.0.10", "127.0.0.9"}));
+        // Host names without regard to case; other columns by their text.
+        tree.sortByColumn(2, Qt::AscendingOrder);
+        QCOMPARE(columnTexts(tree, 2).mid(3), (QStringList{"Alpha", "beta", "zeta"}));
+        tree.row(0)->setText(3, "16.10.0");
+        tree.row(1)->setText(3, "16.9.0");
+        tree.sortByColumn(3, Qt::AscendingOrder);
+        QCOMPARE(columnTexts(tree, 3).mid(4), (QStringList{"16.10.0", "16.9.0"}));
+    }
+
+    void sortKeptAcrossRestarts()
+    {
+        {
+            KVNTree tree;
+            tree.loadSettings();
+            tree.sortByColumn(4, Qt::DescendingOrder);
+            tree.saveSettings();
+        }
+        KVNTree tree;
+        tree.loadSettings();
+        QCOMPARE(tree.header()->sortIndicatorSection(), 4);
+        QCOMPARE(tree.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    void headerMenuChoosesColumns()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QStringList offered;
+        QStringList fixed;
+        auto choose = [&](const QString &title) {
+            QTimer::singleShot(0, [&, title] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                offered.clear();
+                fixed.clear();
+                for (QAction *action : menu->actions()) {
+                    offered << action->text();
+                    if (!action->isEnabled())
+                        fixed << action->text();
+                    if (action->text() == title)
+                        menu->setActiveAction(action);
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            emit tree.header()->customContextMenuRequested(QPoint(5, 5));
+        };
+        QVERIFY(tree.isColumnHidden(15));
+        choose("Jobs");
+        QCOMPARE(offered.size(), 17);
+        QCOMPARE(offered.first(), QStringLiteral("IP Address"));
+        QCOMPARE(fixed, (QStringList{"IP Address", "Host Name"}));
+        QVERIFY(!tree.isColumnHidden(15));
+        choose("HW Address");
+        QVERIFY(tree.isColumnHidden(6));
+
+        // Saved with the columns at once.
+        KVNTree restarted;
+        restarted.loadSettings();
+        QVERIFY(!restarted.isColumnHidden(15));
+        QVERIFY(restarted.isColumnHidden(6));
+    }
+
+    void keyboardShowsAndOpensRows()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        for (const char *host : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+            QVERIFY(tree.addHost(host, false, QString()));
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        tree.setCurrentItem(tree.row(0));
+        QSignalSpy clicked(&tree, &KVNTree::clicked);
+        QSignalSpy doubleClicked(&tree, &KVNTree::doubleClicked);
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toString(), QStringLiteral("10.0.0.2"));
+        QTest::keyClick(&tree, Qt::Key_Return);
+        QCOMPARE(doubleClicked.size(), 1);
+        QCOMPARE(doubleClicked.first().first().toString(), QStringLiteral("10.0.0.2"));
+        QTest::keyClick(&tree, Qt::Key_Down, Qt::ControlModifier); // moves without selecting
+        QCOMPARE(clicked.size(), 1);
     }
 
     void selection()

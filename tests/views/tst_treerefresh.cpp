@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "device/kvnrequest.h"
 #include "simfleet.h"
+#include "views/backupstore.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 
@@ -33,6 +34,36 @@ bool hasIcon(const QTreeWidgetItem *item, int column, const QString &resource)
 {
     return !item->icon(column).isNull() &&
            iconImage(item->icon(column)) == iconImage(QIcon(resource));
+}
+
+// The icon's opaque, coloured pixels (white, grey and black are left out: they are also
+// the background and the text): what must be seen where the icon is drawn.
+QList<QRgb> colouredPixels(const QString &resource)
+{
+    const QImage image = iconImage(QIcon(resource)).convertToFormat(QImage::Format_ARGB32);
+    QList<QRgb> pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.alpha() == 255 && colour.hsvSaturation() > 80)
+                pixels << (colour.rgb() & 0xffffff);
+        }
+    }
+    return pixels;
+}
+
+// Whether at least half of the icon's coloured pixels appear in the area.
+bool showsIcon(const QImage &image, const QRect &area, const QString &resource)
+{
+    const QList<QRgb> pixels = colouredPixels(resource);
+    const QSet<QRgb> colours(pixels.cbegin(), pixels.cend());
+    int found = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            found += colours.contains(image.pixel(x, y) & 0xffffff) ? 1 : 0;
+    }
+    return !pixels.isEmpty() && found * 2 >= pixels.size();
 }
 
 const QString okIcon = QStringLiteral(":/tree/ok.png");
@@ -70,6 +101,15 @@ private:
         return nullptr;
     }
 
+    // A tree that fetches new backup images into the directory, refreshed by hand.
+    void watchBackups(KVNTree &tree, const QString &directory)
+    {
+        tree.loadSettings();
+        tree.setAutoRefresh(false, 60);
+        tree.backupDirectory = directory;
+        tree.autoDownload = true;
+    }
+
     void runCycle(KVNTree &tree)
     {
         QSignalSpy completed(&tree, &KVNTree::requestsCompleted);
@@ -97,8 +137,9 @@ private slots:
         g_log.clear();
         KVNRequest::setIdleTimeout(60000);
         for (int i = 0; i < deviceCount; ++i) {
-            m_fleet.setFaults(host(i), {});
-            m_fleet.setDeviceState(host(i), {{"protocol", "current"}, {"params", QJsonObject()}});
+            QVERIFY(m_fleet.setFaults(host(i), {}));
+            QVERIFY(m_fleet.setDeviceState(host(i),
+                                           {{"protocol", "current"}, {"params", QJsonObject()}}));
         }
         m_fleet.clearRequests();
     }
@@ -161,7 +202,8 @@ private slots:
 
     void failuresAndTheirIcons()
     {
-        KVNRequest::setIdleTimeout(1000);
+        // Long enough for every healthy device on a loaded machine; the hung one waits it out.
+        KVNRequest::setIdleTimeout(4000);
         QVERIFY(m_fleet.setFaults(host(0), {{"connect", "refuse"}}));
         QVERIFY(m_fleet.setFaults(host(1), {{"hang", true}}));
         QVERIFY(m_fleet.setDeviceState(host(2), {{"protocol", "old"}}));
@@ -196,12 +238,105 @@ private slots:
         QVERIFY(hasIcon(rowOf(tree, host(4)), 0, okIcon));
         QVERIFY(g_log.contains("1 Failed to retrieve information from 4 KVN(s)."));
 
-        // Incompatible stays incompatible, also after the device answers.
+        // The row follows the device's latest answer.
         QVERIFY(m_fleet.setDeviceState(host(2), {{"protocol", "current"}}));
+        QVERIFY(m_fleet.setFaults(host(0), {}));
+        QVERIFY(m_fleet.setFaults(host(1), {}));
         runCycle(tree);
         QVERIFY(rowOf(tree, host(2))->ok);
-        QVERIFY(hasIcon(rowOf(tree, host(2)), 0, notCompatibleIcon));
+        QVERIFY(!rowOf(tree, host(2))->notCompatible);
+        QVERIFY(hasIcon(rowOf(tree, host(2)), 0, okIcon));
         QCOMPARE(rowOf(tree, host(2))->text(3), QStringLiteral("16.1.5"));
+    }
+
+    // A device that answered once with an error and then normally gets its menus back.
+    void selectionFollowsTheLatestAnswer()
+    {
+        QVERIFY(m_fleet.setFaults(host(0), {{"status", 500}}));
+        KVNTree tree;
+        fill(tree, 1);
+        tree.row(0)->setSelected(true);
+        QSignalSpy selected(&tree, &KVNTree::kvnsSelected);
+        runCycle(tree);
+        QVERIFY(tree.row(0)->notCompatible);
+        QCOMPARE(selected.last(), (QVariantList{0, 1}));
+
+        QVERIFY(m_fleet.setFaults(host(0), {}));
+        runCycle(tree);
+        QVERIFY(!tree.row(0)->notCompatible);
+        QVERIFY(tree.row(0)->ok);
+        QCOMPARE(selected.last(), (QVariantList{1, 0}));
+    }
+
+    // Drawn, not only set: the icon column is not taken up by an indentation.
+    void statusIconsAndErrorTipsShow()
+    {
+        QVERIFY(m_fleet.setFaults(host(1), {{"connect", "refuse"}}));
+        QVERIFY(m_fleet.setFaults(host(2), {{"status", 404}}));
+        KVNTree tree;
+        fill(tree, 3);
+        tree.resize(800, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        runCycle(tree);
+        const QImage shot = tree.viewport()->grab().toImage();
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            KVNTreeItem *item = tree.row(i);
+            const QString icon = item->ok             ? okIcon
+                                 : item->notCompatible ? notCompatibleIcon
+                                                       : noResponseIcon;
+            const QRect rowRect = tree.visualItemRect(item);
+            const QRect cell(tree.header()->sectionViewportPosition(0), rowRect.top(),
+                             tree.columnWidth(0), rowRect.height());
+            QVERIFY2(showsIcon(shot, cell, icon),
+                     qPrintable(item->host + " shows no " + icon));
+        }
+
+        // The whole error text as the tool tip of the cell that shows it.
+        KVNTreeItem *refused = rowOf(tree, host(1));
+        QCOMPARE(refused->text(2), QStringLiteral("Connection refused"));
+        QCOMPARE(refused->data(2, Qt::ToolTipRole).toString(), QStringLiteral("Connection refused"));
+        QCOMPARE(refused->data(4, Qt::ToolTipRole).toString(), QString());
+        QCOMPARE(rowOf(tree, host(2))->data(2, Qt::ToolTipRole).toString(),
+                 QStringLiteral("KVN Manager not supported"));
+        QCOMPARE(rowOf(tree, host(0))->data(2, Qt::ToolTipRole).toString(), QString());
+        QVERIFY(m_fleet.setFaults(host(1), {}));
+        runCycle(tree);
+        QCOMPARE(refused->data(2, Qt::ToolTipRole).toString(), QString());
+    }
+
+    // F5 while a hung device keeps the cycle open: the rows keep what they know, and the
+    // whole list is asked once more when the cycle ends.
+    void reloadDuringACycleComesAfterIt()
+    {
+        KVNRequest::setIdleTimeout(4000);
+        KVNTree tree;
+        fill(tree, 3);
+        runCycle(tree);
+        QVERIFY(m_fleet.setFaults(host(1), {{"hang", true}}));
+        QSignalSpy completed(&tree, &KVNTree::requestsCompleted);
+        tree.reload();
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(tree, host(0))->loaded && rowOf(tree, host(2))->loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fleet.requests(host(1)).size(), 2, 10000);
+        QVERIFY(m_fleet.setFaults(host(1), {}));
+        m_fleet.clearRequests();
+        tree.reload();
+        tree.reload();
+        QVERIFY(rowOf(tree, host(0))->ok);
+        QVERIFY(rowOf(tree, host(0))->loaded);
+        QVERIFY(rowOf(tree, host(2))->ok);
+        rowOf(tree, host(0))->setSelected(true);
+        rowOf(tree, host(2))->setSelected(true);
+        QCOMPARE(tree.selectedHosts().size(), 2);
+
+        QVERIFY(completed.wait(15000)); // the hung device's cycle
+        QCOMPARE(completed.size(), 1);
+        QVERIFY(tree.runningCount() + tree.pendingCount() > 0); // the reload, at once
+        QVERIFY(completed.wait(15000));
+        QCOMPARE(tree.runningCount() + tree.pendingCount(), 0); // and once only
+        QCOMPARE(m_fleet.requests().size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(tree.row(i)->ok);
     }
 
     void errorTextWithTheDefaultColumns()
@@ -246,7 +381,9 @@ private slots:
         QCOMPARE(m_fleet.requests().size(), 2);
     }
 
-    void emptyCycleLeavesTheTimerStopped()
+    // A refresh with nothing to ask (a device added twice, an empty list) does not switch
+    // the automatic refresh off.
+    void emptyCycleKeepsTheTimer()
     {
         KVNTree tree;
         tree.loadSettings();
@@ -254,6 +391,19 @@ private slots:
         tree.reload();
         QCOMPARE(status.size(), 1);
         QCOMPARE(status.first().at(0).toString(), QStringLiteral("0 of 0 requests done."));
+        QVERIFY(tree.refreshTimer()->isActive());
+
+        QVERIFY(tree.addHost(host(0), false, QString()));
+        runCycle(tree);
+        QVERIFY(tree.refreshTimer()->isActive());
+        QVERIFY(!tree.addHost(host(0), false, QString()));
+        tree.refresh();
+        QVERIFY(tree.refreshTimer()->isActive());
+        QCOMPARE(tree.refreshTimer()->interval(), 60000);
+
+        // Switched off stays off.
+        tree.setAutoRefresh(false, 60);
+        tree.refresh();
         QVERIFY(!tree.refreshTimer()->isActive());
     }
 
@@ -293,10 +443,7 @@ private slots:
         QDir(directory).removeRecursively();
         QVERIFY(m_fleet.setDeviceState(device, {{"backups", QJsonArray{"backup-2026-11-20-02-00-1"}}}));
         KVNTree tree;
-        tree.loadSettings();
-        tree.setAutoRefresh(false, 60);
-        tree.backupDirectory = m_backups.path();
-        tree.autoDownload = true;
+        watchBackups(tree, m_backups.path());
         QVERIFY(tree.addHost(device, false, QString()));
 
         // An older local image: the newer remote one is fetched.
@@ -339,10 +486,7 @@ private slots:
         QVERIFY(m_fleet.setDeviceState(device, {{"backups", QJsonArray{"backup-2026-11-20-02-00-1"}}}));
         QVERIFY(m_fleet.setFaults(device, {{"status", 500}, {"match", "/backups/"}}));
         KVNTree tree;
-        tree.loadSettings();
-        tree.setAutoRefresh(false, 60);
-        tree.backupDirectory = m_backups.path();
-        tree.autoDownload = true;
+        watchBackups(tree, m_backups.path());
         QVERIFY(tree.addHost(device, false, QString()));
         runCycle(tree);
         QTRY_COMPARE(tree.runningCount(), 0);
@@ -352,14 +496,151 @@ private slots:
         QCOMPARE(QDir(directory).entryList(QDir::Files), QStringList());
     }
 
+    // Downloads that fill the five places hand them on to the pending rows as they end.
+    void downloadsDoNotStallTheRefresh()
+    {
+        QTemporaryDir backups;
+        KVNTree tree;
+        watchBackups(tree, backups.path());
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY(m_fleet.setDeviceState(host(i), {{"backups", QJsonArray{"backup-2026-11-20-02-00-1"}}}));
+            QVERIFY(m_fleet.setFaults(host(i), {{"latencyMs", 300}, {"match", "/backups/"}}));
+            QVERIFY(tree.addHost(host(i), false, QString()));
+        }
+        QSignalSpy completed(&tree, &KVNTree::requestsCompleted);
+        tree.reload();
+        QVERIFY(completed.wait(30000));
+        QCOMPARE(tree.runningCount() + tree.pendingCount(), 0);
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY(tree.row(i)->ok);
+            QVERIFY(QFile::exists(QDir(backups.path()).filePath(host(i).toUpper() +
+                                                                 "/backup-2026-11-20-1.bin")));
+        }
+        QCOMPARE(tree.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // A connection that breaks in the middle of an image leaves the older copy as the
+    // newest backup, and no cut-off file that would count as one.
+    void cutOffDownloadKeepsNoPartialImage()
+    {
+        const QString device = host(8);
+        const QString directory = m_backups.filePath(device.toUpper());
+        QDir(directory).removeRecursively();
+        QVERIFY(QDir().mkpath(directory));
+        QFile older(directory + "/backup-2026-11-19-1.bin");
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("older image");
+        older.close();
+        QVERIFY(m_fleet.setDeviceState(device, {{"backups", QJsonArray{"backup-2026-11-20-02-00-1"}}}));
+        QVERIFY(m_fleet.setFaults(device, {{"cutAfterBytes", 4096}, {"match", "/backups/"}}));
+        KVNTree tree;
+        watchBackups(tree, m_backups.path());
+        QVERIFY(tree.addHost(device, false, QString()));
+        runCycle(tree);
+        QCOMPARE(tree.runningCount(), 0);
+        QVERIFY(g_log.join('\n').contains("Failed to download the lastest backup image from " +
+                                          device));
+        QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"backup-2026-11-19-1.bin"});
+        QCOMPARE(BackupStore::newestLocalBackup(device, m_backups.path()), QDate(2026, 11, 19));
+    }
+
+    // The program quits (or crashes) in the middle of a download: what was written never
+    // counts as a backup, and the next start clears it away.
+    void interruptedDownloadIsNoBackup()
+    {
+        const QString device = host(9);
+        const QString directory = m_backups.filePath(device.toUpper());
+        QDir(directory).removeRecursively();
+        QVERIFY(m_fleet.setDeviceState(device, {{"backups", QJsonArray{"backup-2026-11-20-02-00-1"}}}));
+        QVERIFY(m_fleet.setFaults(
+            device, {{"splitAfterBytes", 4096}, {"splitDelayMs", 60000}, {"match", "/backups/"}}));
+        auto startTree = [this, device] {
+            auto *tree = new KVNTree;
+            watchBackups(*tree, m_backups.path());
+            tree->addHost(device, false, QString());
+            tree->reload();
+            return tree;
+        };
+        auto partialFiles = [directory] {
+            return QDir(directory).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        };
+        KVNTree *tree = startTree();
+        // The first part of the image has arrived; the rest is held back.
+        QTRY_VERIFY_WITH_TIMEOUT(!partialFiles().isEmpty(), 15000);
+        QCOMPARE(BackupStore::newestLocalBackup(device, m_backups.path()), QDate());
+        delete tree; // quit halfway
+        QCOMPARE(QDir(directory).entryList({"backup*.bin"}, QDir::Files), QStringList());
+
+        // What a crash would leave behind goes on the next start, before anything is fetched.
+        QFile leftover(directory + "/backup-2026-11-20-1.bin.0badc0de.part");
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("cut off");
+        leftover.close();
+        QCOMPARE(BackupStore::newestLocalBackup(device, m_backups.path()), QDate());
+        QVERIFY(m_fleet.setFaults(device, {}));
+        tree = startTree();
+        QTRY_COMPARE_WITH_TIMEOUT(tree->runningCount() + tree->pendingCount(), 0, 15000);
+        delete tree;
+        QCOMPARE(partialFiles(), QStringList());
+        QCOMPARE(QDir(directory).entryList(QDir::Files), QStringList{"backup-2026-11-20-1.bin"});
+        QVERIFY(QFileInfo(directory + "/backup-2026-11-20-1.bin").size() > 128);
+    }
+
+    // A stored name that does not resolve is asked like any other row and shows why it
+    // does not answer.
+    void unresolvableNameIsAskedAndShownAsNotAnswering()
+    {
+        {
+            ScopedSettings settings;
+            settings.beginWriteArray("KVNTree/server", 2);
+            settings.setArrayIndex(0);
+            settings.setValue("host", "kvn-gone.invalid");
+            settings.setArrayIndex(1);
+            settings.setValue("host", host(0));
+            settings.endArray();
+        }
+        KVNTree tree;
+        tree.loadSettings();
+        tree.setAutoRefresh(false, 60);
+        QCOMPARE(tree.topLevelItemCount(), 2);
+        runCycle(tree);
+        KVNTreeItem *gone = rowOf(tree, "kvn-gone.invalid");
+        QVERIFY(gone->loaded);
+        QVERIFY(!gone->ok);
+        QVERIFY(!gone->notCompatible);
+        QVERIFY(hasIcon(gone, 0, noResponseIcon));
+        QVERIFY(rowOf(tree, host(0))->ok);
+    }
+
+    // On a first run the columns start as wide as what the devices report; a layout the
+    // user left is kept.
+    void firstRunColumnsFitTheirContents()
+    {
+        const QString longName = QStringLiteral("kvn-in-the-second-floor-print-room");
+        QVERIFY(m_fleet.setDeviceState(host(0), {{"params", QJsonObject{{"hostname", longName}}}}));
+        {
+            KVNTree tree;
+            fill(tree, 1);
+            runCycle(tree);
+            QCOMPARE(tree.row(0)->text(2), longName);
+            QVERIFY(tree.columnWidth(2) > 100);
+            QVERIFY(tree.columnWidth(2) > tree.fontMetrics().horizontalAdvance(longName));
+            tree.setColumnWidth(2, 90);
+            tree.saveSettings();
+        }
+        KVNTree tree;
+        tree.loadSettings();
+        tree.setAutoRefresh(false, 60);
+        runCycle(tree);
+        QCOMPARE(tree.columnWidth(2), 90);
+    }
+
     void hostileImageNamesStayInTheDeviceDirectory()
     {
         const QString device = host(7);
         KVNTree tree;
-        tree.loadSettings();
-        tree.setAutoRefresh(false, 60);
-        tree.backupDirectory = m_backups.filePath("hostile");
-        tree.autoDownload = true;
+        watchBackups(tree, m_backups.filePath("hostile"));
         QVERIFY(tree.addHost(device, false, QString()));
         for (const char *name : {"../../escaped.bin", "..", "sub/../..", "dir/backup-2026-11-20-1.bin"}) {
             QVERIFY(m_fleet.setDeviceState(
