@@ -3,45 +3,74 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "app/log.h"
+#include "actions/prrebootdialog.h"
 #include "app/version.h"
 #include "device/deviceoperations.h"
+#include "device/hostresolver.h"
 #include "device/kvninfo.h"
 #include "discovery/finder.h"
 #include "queues/database.h"
 #include "ui_orragui.h"
 #include "views/kvntree.h"
+#include "views/kvntreemenu.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QThread>
 #include <QUrl>
 
 namespace {
+// How long after an action the devices it touched are read again.
+constexpr int actionReloadDelayMs = 30000;
 const QString leftArrow = QStringLiteral(":/buttons/left_arrow.png");
 const QString rightArrow = QStringLiteral(":/buttons/right_arrow.png");
+// The first window shows a typical row of the default columns whole and fits a
+// 1280 x 800 screen at its default place.
+const QSize defaultSize(960, 540);
+constexpr int statusNoteMs = 5000;
 } // namespace
 
 OrraGui::OrraGui(QWidget *parent)
-    : QMainWindow(parent), m_ui(new Ui::OrraGui), m_startTimer(new QTimer(this))
+    : QMainWindow(parent), m_ui(new Ui::OrraGui), m_startTimer(new QTimer(this)),
+      m_statusNote(new QLabel(this)), m_statusNoteTimer(new QTimer(this)),
+      m_actionReloadTimer(new QTimer(this))
 {
     AppSettings::readScopeFlag();
     m_ui->setupUi(this);
     setStyleSheet(QStringLiteral("QMainWindow, QSplitter {background-image: url(:gui/blue.png);}"));
     setWindowTitle(
         QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), displayVersion()));
+    // Before the device list is read: what reading it has to say reaches the log.
+    Log::attach(m_ui->logTree);
     readSettings();
 
     setMenuEnabled(0, 0);
-    Log::attach(m_ui->logTree);
     Log::info(tr("Korvath KVN Manager started"));
 
     m_ui->buTest->hide();
+    // Notes sit beside the status line, so that the refresh's progress does not wipe them.
+    m_statusNote->setObjectName(QStringLiteral("lbStatusNote"));
+    statusBar()->addPermanentWidget(m_statusNote);
+    m_statusNoteTimer->setSingleShot(true);
+    m_statusNoteTimer->setInterval(statusNoteMs);
+    connect(m_statusNoteTimer, &QTimer::timeout, m_statusNote, &QLabel::clear);
+    m_actionReloadTimer->setObjectName(QStringLiteral("actionReloadTimer"));
+    m_actionReloadTimer->setSingleShot(true);
+    m_actionReloadTimer->setInterval(actionReloadDelayMs);
+    connect(m_actionReloadTimer, &QTimer::timeout, m_ui->kvnTree, &KVNTree::refresh);
     m_ui->actionRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    // Delete removes the selected devices while the device list has the focus, and only
+    // then: the key means something else elsewhere.
+    m_ui->actionRemove_from_view->setShortcut(QKeySequence::Delete);
+    m_ui->actionRemove_from_view->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_ui->kvnTree->addAction(m_ui->actionRemove_from_view);
     connectActions();
 
     if (m_ui->kvnTree->updateCheck) {
@@ -64,7 +93,7 @@ void OrraGui::readSettings()
 {
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
-    resize(settings.value(QStringLiteral("size"), QSize(400, 400)).toSize());
+    resize(settings.value(QStringLiteral("size"), defaultSize).toSize());
     move(settings.value(QStringLiteral("pos"), QPoint(200, 200)).toPoint());
     const bool infoVisible = settings.value(QStringLiteral("infovisible"), false).toBool();
     const bool logVisible = settings.value(QStringLiteral("logvisible"), false).toBool();
@@ -124,9 +153,10 @@ void OrraGui::connectActions()
     connect(m_ui->actionAbout, &QAction::triggered, this, &OrraGui::about);
 
     connect(m_ui->buView, &QToolButton::clicked, this, &OrraGui::toggleView);
-    connect(tree, &KVNTree::doubleClicked, m_ui->kvnInfo, &KVNInfoWidget::forceLoad);
+    connect(tree, &KVNTree::doubleClicked, this, &OrraGui::openProperties);
     connect(tree, &KVNTree::clicked, m_ui->kvnInfo, &KVNInfoWidget::show);
     connect(tree, &KVNTree::setStatus, this, &OrraGui::setStatus);
+    connect(tree, &KVNTree::statusMessage, this, &OrraGui::showStatusMessage);
     connect(tree, &KVNTree::kvnsSelected, this, &OrraGui::setMenuEnabled);
     connect(tree, &KVNTree::menuAction, this, &OrraGui::treeAction);
 }
@@ -218,6 +248,14 @@ void OrraGui::toggleView()
     }
 }
 
+// As the pane's own button followed by a double click would.
+void OrraGui::openProperties(const QString &host)
+{
+    if (m_ui->kvnInfo->isHidden())
+        toggleView();
+    m_ui->kvnInfo->forceLoad(host);
+}
+
 void OrraGui::toggleLog()
 {
     if (m_ui->actionShow_Eventlog->isChecked()) {
@@ -263,6 +301,16 @@ void OrraGui::setStatus(const QString &message, int, int)
     statusBar()->showMessage(message, 2000);
 }
 
+void OrraGui::showStatusMessage(const QString &text)
+{
+    if (m_holdStatus) {
+        m_heldStatus << text;
+        return;
+    }
+    m_statusNote->setText(text);
+    m_statusNoteTimer->start();
+}
+
 void OrraGui::about()
 {
     QMessageBox box(this);
@@ -290,7 +338,11 @@ void OrraGui::help()
     if (!QFileInfo::exists(path))
         path = documents + QStringLiteral("/en/") + page;
     statusBar()->showMessage(tr("Starting Browser"), 2000);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::warning(this, tr("Online Help"),
+                             tr("No web browser started to show the help page %1.")
+                                 .arg(QDir::toNativeSeparators(path)),
+                             QMessageBox::Ok);
 }
 
 // ---------------------------------------------------------------- actions on devices
@@ -299,34 +351,35 @@ void OrraGui::treeAction(int action)
 {
     debugLog(0, "<9>tree action %d\n", action);
     switch (action) {
-    case 0:
+    case KVNTreeMenu::InstallSoftware:
         swInstall();
         break;
-    case 4:
+    case KVNTreeMenu::Reboot:
         reboot();
         break;
-    case 5:
+    case KVNTreeMenu::InstallQueues:
         exportSettings();
         break;
-    case 7:
+    case KVNTreeMenu::Homepage:
         homepage();
         break;
-    case 8:
+    case KVNTreeMenu::EnterPassword:
         m_ui->kvnTree->editKVN();
         break;
-    case 9:
+    case KVNTreeMenu::ManageBackups:
         manageBackups();
         break;
-    case 11:
+    case KVNTreeMenu::DuplicateQueues:
         driverpackage();
         break;
-    case 12:
+    case KVNTreeMenu::Refresh:
         reload();
         break;
-    case 13:
+    case KVNTreeMenu::CheckForUpdates:
         startKvnUpdateWizard();
         break;
     default:
+        // RemoveFromList: the tree removes its rows itself.
         break;
     }
 }
@@ -353,16 +406,51 @@ void OrraGui::homepage()
     }
 }
 
+// The tree says in the status line why it refuses a host; when several of the hosts are
+// already listed, one line says so for all of them.
 void OrraGui::addKVNs(QStringList &kvns)
 {
-    for (const QString &host : std::as_const(kvns))
+    QStringList listedNotes;
+    QStringList otherNotes;
+    int alreadyListed = 0;
+    m_holdStatus = true;
+    for (const QString &host : std::as_const(kvns)) {
+        const bool listed = isListed(host);
+        m_heldStatus.clear();
         m_ui->kvnTree->addHost(host, false, QString());
+        if (listed) {
+            ++alreadyListed;
+            listedNotes << m_heldStatus;
+        } else {
+            otherNotes << m_heldStatus;
+        }
+    }
+    m_holdStatus = false;
+    m_heldStatus.clear();
+    if (alreadyListed > 1)
+        listedNotes = QStringList{tr("%n devices are already in the list", "", alreadyListed)};
+    const QStringList notes = listedNotes + otherNotes;
+    if (!notes.isEmpty())
+        showStatusMessage(notes.join(QStringLiteral("; ")));
     m_ui->kvnTree->refresh();
+}
+
+bool OrraGui::isListed(const QString &host) const
+{
+    const QHostAddress address = HostResolver::parseDotted(host);
+    if (address.isNull())
+        return false;
+    for (const QString &listed : m_ui->kvnTree->listedAddresses()) {
+        if (HostResolver::parseDotted(listed) == address)
+            return true;
+    }
+    return false;
 }
 
 void OrraGui::search()
 {
     Finder finder(this);
+    finder.setListedAddresses(m_ui->kvnTree->listedAddresses());
     connect(&finder, &Finder::selected, this, &OrraGui::addKVNs);
     finder.exec();
     disconnect(&finder, &Finder::selected, this, &OrraGui::addKVNs);
@@ -376,7 +464,20 @@ void OrraGui::swInstall()
 
 void OrraGui::reboot()
 {
-    debugLog(0, "<9>reboot: not available yet\n");
+    const KVNTree::SelectedDevices devices = m_ui->kvnTree->selectedDevices();
+    if (devices.hosts.isEmpty())
+        return;
+    PrRebootDialog dialog(this);
+    dialog.setDevices(devices.hosts, devices.table);
+    if (dialog.exec() == QDialog::Accepted)
+        reloadAfterAction(devices.hosts);
+}
+
+// The devices restart or take up what they were sent: they are read again a while later.
+void OrraGui::reloadAfterAction(const QStringList &hosts)
+{
+    m_ui->kvnTree->markForReload(hosts);
+    m_actionReloadTimer->start();
 }
 
 void OrraGui::exportSettings()

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 class KVNInfo;
+class QLabel;
 namespace Ui {
 class OrraGui;
 }
@@ -30,6 +32,8 @@ protected slots:
     void toggleView();
     void toggleLog();
     void setStatus(const QString &message, int m, int n);
+    void showStatusMessage(const QString &text);
+    void openProperties(const QString &host);
     void treeAction(int action);
     void search();
     void addKVNs(QStringList &kvns);
@@ -53,6 +57,8 @@ private slots:
 private:
     void readSettings();
     void connectActions();
+    bool isListed(const QString &host) const;
+    void reloadAfterAction(const QStringList &hosts);
 
     Ui::OrraGui *m_ui;
     QTimer *m_startTimer;
@@ -62,4 +68,11 @@ private:
     KVNInfo *m_packageLoader = nullptr;
     QString m_downloadDir;
     bool m_quitting = false;
+    QLabel *m_statusNote;      // why a device was not added, and the like
+    QTimer *m_statusNoteTimer; // clears it after a few seconds
+    // While addKVNs() runs, the tree's status messages are gathered here.
+    bool m_holdStatus = false;
+    QStringList m_heldStatus;
+    // Refreshes the tree a while after an action was carried out (the devices restart).
+    QTimer *m_actionReloadTimer;
 };

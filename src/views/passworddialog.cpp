@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 PasswordDialog::PasswordDialog(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
@@ -59,6 +60,8 @@ void PasswordDialog::addButtons(int row)
     m_buttonBox =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    // Enter in any field is OK; Escape cancels (QDialog).
+    m_buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
     static_cast<QGridLayout *>(layout())->addWidget(m_buttonBox, row, 0, 1, 2);
     connect(m_buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,18 +1,32 @@
 // The main window: first start, layout settings, the database at start-up and its
-// failure, the menu rules, help and about, the display version.
+// failure, the menu rules and mnemonics, help and about, the display version; and its
+// everyday use against simulated devices: double click, the tree's context menu, the
+// Delete key, status line messages and the discovery dialog.
+#include "actions/prrebootdialog.h"
 #include "app/appsettings.h"
 #include "app/orragui.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "discovery/finder.h"
 #include "queues/database.h"
+#include "simfleet.h"
 #include "ui_orragui.h"
+#include "views/kvninfowidget.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
+#include "views/passworddialog.h"
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -29,9 +43,84 @@ void whenModal(std::function<void(QWidget *)> step)
     });
 }
 
+struct SeenBox
+{
+    QString title;
+    QString text;
+};
+
+// Notes the title and text of the next message box and closes it.
+void closeNextBox(SeenBox *seen)
+{
+    whenModal([seen](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        QVERIFY(box);
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        box->accept();
+    });
+}
+
 QString machineSettingsFile()
 {
     return QSettings(QSettings::SystemScope, "Korvath", "Korvath KVN Manager").fileName();
+}
+
+// The URIs a simulated device was asked for.
+QStringList askedUris(SimFleet &fleet, const QString &address)
+{
+    QStringList uris;
+    for (const QJsonValue &request : fleet.requests(address))
+        uris << request.toObject().value("uri").toString();
+    return uris;
+}
+
+// Opens the tree's context menu as a right click does and picks the entry with this
+// text from the keyboard; false when the menu did not offer it.
+bool chooseFromContextMenu(KVNTree *tree, const QString &text)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, [&chosen, text] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                chosen = true;
+                return;
+            }
+        }
+        menu->close();
+    });
+    emit tree->customContextMenuRequested(tree->visualItemRect(tree->topLevelItem(0)).center());
+    return chosen;
+}
+
+// Press, release, double click, release: what a mouse sends (QTest's own double click
+// leaves out the first release, which an item view needs).
+void doubleClick(QWidget *widget, const QPoint &pos)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, pos);
+    QMouseEvent event(QEvent::MouseButtonDblClick, pos, widget->mapToGlobal(pos), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
+}
+
+// A menu or action text without its mnemonic marker.
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// A shown window that has the keyboard.
+bool activate(QWidget *window)
+{
+    window->show();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
 }
 
 } // namespace
@@ -51,6 +140,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 private:
     UrlCatcher m_catcher;
+    SimFleet m_fleet;
 
 private slots:
     void initTestCase()
@@ -58,6 +148,7 @@ private slots:
         setApplicationNames();
         QDesktopServices::setUrlHandler("file", &m_catcher, "open");
         QDesktopServices::setUrlHandler("http", &m_catcher, "open");
+        QVERIFY2(m_fleet.start(1), qPrintable(m_fleet.errorString()));
     }
 
     void cleanupTestCase()
@@ -74,10 +165,7 @@ private slots:
         m_catcher.urls.clear();
     }
 
-    void cleanup()
-    {
-        closeDatabase();
-    }
+    void cleanup() { closeDatabase(); }
 
     void firstStart()
     {
@@ -86,6 +174,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Korvath KVN Manager 1.0.28"));
         QCOMPARE(window.pos(), QPoint(200, 200));
         QCOMPARE(window.size(), window.size().expandedTo(QSize(400, 400)));
+        QVERIFY(QRect(0, 0, 1280, 800).contains(QRect(window.pos(), window.size())));
         QVERIFY(ui->kvnInfo->isHidden());
         QVERIFY(ui->logTree->isHidden());
         QVERIFY(!ui->actionShow_Eventlog->isChecked());
@@ -96,12 +185,14 @@ private slots:
                  QStringLiteral("QMainWindow, QSplitter {background-image: url(:gui/blue.png);}"));
         QCOMPARE(ui->buView->icon().pixmap(16).toImage(),
                  QIcon(":/buttons/left_arrow.png").pixmap(16).toImage());
-        const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                                 "/Korvath/Korvath KVN Manager/db";
+        const QString expected =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+            "/Korvath/Korvath KVN Manager/db";
         QCOMPARE(window.databaseDirectory(), expected);
         QVERIFY(QDir(expected).exists());
         QCOMPARE(ui->logTree->topLevelItemCount(), 1);
-        QCOMPARE(ui->logTree->topLevelItem(0)->text(2), QStringLiteral("Korvath KVN Manager started"));
+        QCOMPARE(ui->logTree->topLevelItem(0)->text(2),
+                 QStringLiteral("Korvath KVN Manager started"));
         QVERIFY(!ui->menuKVN->isEnabled());
         QVERIFY(!ui->menuAction->isEnabled());
 
@@ -116,15 +207,17 @@ private slots:
         Ui::OrraGui *ui = window.form();
         QStringList titles;
         for (QAction *menu : ui->menubar->actions())
-            titles << menu->text();
+            titles << plain(menu->text());
         QCOMPARE(titles, (QStringList{"Program", "List", "KVN", "Action", "Help"}));
+        // The visible texts; the mnemonic markers are checked in mnemonics().
         auto texts = [](QMenu *menu) {
             QStringList result;
             for (QAction *action : menu->actions())
-                result << (action->isSeparator() ? "-" : action->text());
+                result << (action->isSeparator() ? "-" : plain(action->text()));
             return result;
         };
-        QCOMPARE(texts(ui->menuFile), (QStringList{"Preferences", "Show eventlog", "&Quit"}));
+        QCOMPARE(ui->actionE_xit->text(), QStringLiteral("&Quit"));
+        QCOMPARE(texts(ui->menuFile), (QStringList{"Preferences", "Show eventlog", "Quit"}));
         QCOMPARE(texts(ui->menuList),
                  (QStringList{"Refresh", "Add KVN ", "Find KVNs", "-", "Adjust columns"}));
         QCOMPARE(texts(ui->menuKVN), (QStringList{"Refresh", "Remove from list",
@@ -134,9 +227,45 @@ private slots:
                               "Install queues and drivers", "Duplicate queues and drivers",
                               "Check for software updates", "-", "Reboot"}));
         QCOMPARE(texts(ui->menuHelp), (QStringList{"Online Help", "Check for updates", "About"}));
-        for (const char *name : {"actionAutorefresh", "actionEdit", "actionSettings",
-                                 "actionStart_backup_process"})
+        for (const char *name :
+             {"actionAutorefresh", "actionEdit", "actionSettings", "actionStart_backup_process"})
             QVERIFY(window.findChild<QAction *>(name));
+    }
+
+    // Every menu and entry has one mnemonic, unique within its menu, and Alt with the
+    // letter opens the menu.
+    void mnemonics()
+    {
+        OrraGui window;
+        Ui::OrraGui *ui = window.form();
+        auto letters = [](const QList<QAction *> &actions) {
+            QString result;
+            for (QAction *action : actions) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text();
+                const qsizetype marker = text.indexOf(QLatin1Char('&'));
+                if (marker < 0 || marker + 1 >= text.size() || text.count(QLatin1Char('&')) != 1)
+                    return QStringLiteral("no single mnemonic in ") + text;
+                const QChar letter = text.at(marker + 1).toLower();
+                if (result.contains(letter))
+                    return QStringLiteral("repeated mnemonic in ") + text;
+                result += letter;
+            }
+            return result;
+        };
+        QCOMPARE(letters(ui->menubar->actions()), QStringLiteral("plkah"));
+        QCOMPARE(letters(ui->menuFile->actions()), QStringLiteral("psq"));
+        for (QMenu *menu : {ui->menuList, ui->menuKVN, ui->menuAction, ui->menuHelp}) {
+            const QString result = letters(menu->actions());
+            QVERIFY2(!result.contains(' '), qPrintable(result));
+        }
+
+        emit ui->kvnTree->kvnsSelected(1, 0); // the KVN menu is enabled with a selection
+        QVERIFY(activate(&window));
+        QTest::keyClick(&window, Qt::Key_K, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), ui->menuKVN);
+        QApplication::activePopupWidget()->close();
     }
 
     void menuRules_data()
@@ -154,9 +283,12 @@ private slots:
         QTest::newRow("two") << 2 << 0 << true << always << oneOnly;
         QTest::newRow("incompatible")
             << 0 << 1 << true << QStringList{"actionEnter_HTTP_password", "actionSoftware_update"}
-            << QStringList{"actionRefreshKVN", "actionOpen_Homepage",
-                           "actionImport_queues_and_drivers", "actionManage_backup",
-                           "actionExport_settings", "actionReboot"};
+            << QStringList{"actionRefreshKVN",
+                           "actionOpen_Homepage",
+                           "actionImport_queues_and_drivers",
+                           "actionManage_backup",
+                           "actionExport_settings",
+                           "actionReboot"};
         QTest::newRow("none") << 0 << 0 << false << QStringList() << QStringList();
     }
 
@@ -233,9 +365,9 @@ private slots:
             OrraGui window;
             Ui::OrraGui *ui = window.form();
             window.show();
-            ui->buView->click();               // shown
+            ui->buView->click(); // shown
             ui->splitter->setSizes({200, 400});
-            ui->buView->click();               // hidden again: its state is kept
+            ui->buView->click(); // hidden again: its state is kept
             window.quit();
         }
         QVERIFY(!ScopedSettings().value("MainWindow/splitter").toByteArray().isEmpty());
@@ -249,7 +381,8 @@ private slots:
         }
         OrraGui window;
         QVERIFY(AppSettings::machineWide());
-        const QStringList data = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        const QStringList data =
+            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
         QCOMPARE(window.databaseDirectory(), data.last() + "/Korvath/Korvath KVN Manager/db");
         window.quit();
         QVERIFY(QSettings(QSettings::SystemScope, "Korvath", "Korvath KVN Manager")
@@ -261,20 +394,13 @@ private slots:
     void databaseFailureEndsTheStart()
     {
         ScopedSettings().setValue("Config/databasedir", "/proc/version/db");
-        QString title;
-        QString text;
-        whenModal([&](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            QVERIFY(box);
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        });
+        SeenBox seen;
+        closeNextBox(&seen);
         OrraGui window;
-        QTRY_VERIFY(!title.isEmpty());
-        QCOMPARE(title, QStringLiteral("Database Initialization"));
-        QVERIFY(text.startsWith("Failed to initialize database: "));
-        QVERIFY(text.size() > QStringLiteral("Failed to initialize database: ").size());
+        QTRY_VERIFY(!seen.title.isEmpty());
+        QCOMPARE(seen.title, QStringLiteral("Database Initialization"));
+        QVERIFY(seen.text.startsWith("Failed to initialize database: "));
+        QVERIFY(seen.text.size() > QStringLiteral("Failed to initialize database: ").size());
         // quit() ran: the layout was saved.
         QTRY_VERIFY(ScopedSettings().contains("MainWindow/size"));
     }
@@ -319,6 +445,20 @@ private slots:
         QDir(doc).removeRecursively();
     }
 
+    // Without a browser the user learns which page was meant.
+    void helpWithoutABrowser()
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        OrraGui window;
+        SeenBox seen;
+        closeNextBox(&seen);
+        window.form()->actionOnline_Help->trigger();
+        QDesktopServices::setUrlHandler("file", &m_catcher, "open");
+        QCOMPARE(seen.title, QStringLiteral("Online Help"));
+        QCOMPARE(seen.text, QStringLiteral("No web browser started to show the help page %1.")
+                                .arg(QCoreApplication::applicationDirPath() + "/doc/en/index.htm"));
+    }
+
     void about()
     {
         OrraGui window;
@@ -336,27 +476,270 @@ private slots:
         QCOMPARE(picture, QSize(64, 64));
     }
 
-    void treeActions()
+    // The entries of the tree's context menu reach what they name.
+    void contextMenuEntries_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("Refresh") << "Refresh";
+        QTest::newRow("Remove from list") << "Remove from list";
+        QTest::newRow("Homepage") << "Homepage";
+        QTest::newRow("Enter HTTP password") << "Enter HTTP password";
+    }
+
+    void contextMenuEntries()
+    {
+        QFETCH(QString, entry);
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        const QString host = SimFleet::deviceAddress(0);
+        QVERIFY(tree->addHost(host, false, QString()));
+        // After the first reading of the list at start-up.
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->loaded && tree->runningCount() == 0, 10000);
+        tree->row(0)->setSelected(true);
+        m_fleet.clearRequests();
+        QString dialog;
+        if (entry == "Enter HTTP password") {
+            whenModal([&](QWidget *widget) {
+                dialog = widget->metaObject()->className();
+                QTest::keyClicks(widget->findChild<QLineEdit *>(), "secret");
+                QTest::keyClick(widget->findChild<QLineEdit *>(), Qt::Key_Return);
+            });
+        }
+        QVERIFY(chooseFromContextMenu(tree, entry));
+
+        if (entry == "Refresh") {
+            QTRY_VERIFY_WITH_TIMEOUT(askedUris(m_fleet, host).contains("/binary/info"), 10000);
+        } else if (entry == "Remove from list") {
+            QCOMPARE(tree->topLevelItemCount(), 0);
+        } else if (entry == "Homepage") {
+            QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl("http://" + host + "/index.html")});
+        } else {
+            QCOMPARE(dialog, QStringLiteral("PasswordDialog"));
+            QCOMPARE(tree->row(0)->password, QStringLiteral("secret"));
+            QVERIFY(!tree->row(0)->loaded);
+        }
+        // Only what was chosen happened.
+        if (entry != "Homepage")
+            QVERIFY(m_catcher.urls.isEmpty());
+        if (entry != "Remove from list")
+            QCOMPARE(tree->topLevelItemCount(), 1);
+    }
+
+    // "Reboot" from the context menu: confirmed, sent, closed with "Close"; the device is
+    // read again half a minute later.
+    void rebootAndTheReloadAfterIt()
     {
         OrraGui window;
         KVNTree *tree = window.form()->kvnTree;
-        // An address of this test's block where nothing listens.
-        const QString host = qEnvironmentVariable("KVN_TEST_BLOCK") + ".9";
+        const QString host = SimFleet::deviceAddress(0);
+        QVERIFY(m_fleet.setDeviceState(host, {{"rebootSeconds", 0}}));
         QVERIFY(tree->addHost(host, false, QString()));
-        tree->row(0)->loaded = true;
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->loaded && tree->runningCount() == 0, 10000);
         tree->row(0)->setSelected(true);
-        for (int code : {1, 2, 3, 6, 10})
-            emit tree->menuAction(code);
-        QVERIFY(tree->row(0)->loaded);
-        QCOMPARE(tree->topLevelItemCount(), 1);
-        QVERIFY(m_catcher.urls.isEmpty());
+        m_fleet.clearRequests();
+        QStringList listed;
+        whenModal([&](QWidget *widget) {
+            auto *confirm = qobject_cast<PrRebootDialog *>(widget);
+            QVERIFY(confirm);
+            const auto *list = confirm->findChild<QTreeWidget *>("twKVNs");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                listed << list->topLevelItem(i)->text(0) + ' ' + list->topLevelItem(i)->text(1);
+            QPushButton *ok = confirm->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(ok, Qt::LeftButton); // the reboot runs and closes by itself
+            QCOMPARE(ok->text(), QStringLiteral("Close"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QVERIFY(chooseFromContextMenu(tree, "Reboot"));
+        QCOMPARE(listed, QStringList{host + ' ' + tree->row(0)->text(2)});
+        QCOMPARE(askedUris(m_fleet, host), QStringList{"/binary/bin/reboot"});
 
-        emit tree->menuAction(7); // Homepage
-        QCOMPARE(m_catcher.urls, QList<QUrl>{QUrl("http://" + host + "/index.html")});
-        emit tree->menuAction(12); // Refresh: marked and asked at once
+        auto *reload = window.findChild<QTimer *>("actionReloadTimer");
+        QVERIFY(reload && reload->isActive());
+        QCOMPARE(reload->interval(), 30000);
         QVERIFY(!tree->row(0)->loaded);
-        QCOMPARE(tree->runningCount(), 1);
-        QTRY_VERIFY(tree->row(0)->loaded);
+        m_fleet.clearRequests();
+        reload->start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(askedUris(m_fleet, host).contains("/binary/info"), 10000);
+    }
+
+    // Cancelled before anything was sent: nothing is read again.
+    void rebootCancelled()
+    {
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        QVERIFY(tree->addHost(SimFleet::block() + ".7", false, QString()));
+        tree->row(0)->setSelected(true);
+        tree->row(0)->loaded = true;
+        whenModal([](QWidget *widget) { QTest::keyClick(widget, Qt::Key_Escape); });
+        window.form()->actionReboot->trigger();
+        QVERIFY(!window.findChild<QTimer *>("actionReloadTimer")->isActive());
+        QVERIFY(tree->row(0)->loaded);
+    }
+
+    // What reading the stored device list has to say reaches the log pane.
+    void startUpWarningsReachTheLog()
+    {
+        {
+            ScopedSettings settings;
+            settings.beginWriteArray("KVNTree/server", 1);
+            settings.setArrayIndex(0);
+            settings.setValue("host", "999.1.1.1");
+            settings.endArray();
+        }
+        OrraGui window;
+        QStringList entries;
+        for (int i = 0; i < window.form()->logTree->topLevelItemCount(); ++i)
+            entries << window.form()->logTree->topLevelItem(i)->text(2);
+        QVERIFY(entries.contains("Failed to resolve host name \"999.1.1.1\"."));
+        QCOMPARE(entries.last(), QStringLiteral("Korvath KVN Manager started"));
+    }
+
+    // Escape cancels the password dialog: nothing changes.
+    void passwordDialogEscape()
+    {
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        QVERIFY(tree->addHost(SimFleet::block() + ".7", false, "old"));
+        tree->row(0)->setSelected(true);
+        whenModal([](QWidget *widget) {
+            QTest::keyClicks(widget->findChild<QLineEdit *>(), "new");
+            QTest::keyClick(widget->findChild<QLineEdit *>(), Qt::Key_Escape);
+        });
+        window.form()->actionEnter_HTTP_password->trigger();
+        QCOMPARE(tree->row(0)->password, QStringLiteral("old"));
+    }
+
+    // With the pane hidden, a double click shows it and loads the device from the device.
+    void doubleClickOpensTheProperties()
+    {
+        OrraGui window;
+        Ui::OrraGui *ui = window.form();
+        KVNTree *tree = ui->kvnTree;
+        const QString host = SimFleet::deviceAddress(0);
+        QVERIFY(tree->addHost(host, false, QString()));
+        QVERIFY(activate(&window));
+        QVERIFY(ui->kvnInfo->isHidden());
+        const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+        doubleClick(tree->viewport(), row.center());
+
+        QVERIFY(ui->kvnInfo->isVisible());
+        QVERIFY(tree->shortView());
+        QCOMPARE(ui->buView->icon().pixmap(16).toImage(),
+                 QIcon(":/buttons/right_arrow.png").pixmap(16).toImage());
+        QTRY_COMPARE_WITH_TIMEOUT(ui->kvnInfo->shownHost(), host, 10000);
+        QVERIFY(askedUris(m_fleet, host).contains("/binary/details"));
+    }
+
+    // Delete removes the selected devices while the list has the focus, and only then.
+    void deleteKeyRemovesTheSelection()
+    {
+        OrraGui window;
+        Ui::OrraGui *ui = window.form();
+        KVNTree *tree = ui->kvnTree;
+        const QString block = SimFleet::block();
+        for (const QString &host : {block + ".7", block + ".8", block + ".9"})
+            QVERIFY(tree->addHost(host, false, QString()));
+        ui->actionShow_Eventlog->trigger();
+        QVERIFY(activate(&window));
+        QCOMPARE(ui->actionRemove_from_view->shortcut(), QKeySequence(QKeySequence::Delete));
+
+        tree->row(1)->setSelected(true);
+        ui->logTree->setFocus();
+        QTest::keyClick(ui->logTree, Qt::Key_Delete);
+        QCOMPARE(tree->topLevelItemCount(), 3);
+
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QStringList left;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            left << tree->row(i)->host;
+        QCOMPARE(left, (QStringList{block + ".7", block + ".9"}));
+    }
+
+    // A refused add says why in the status line, for a few seconds.
+    void refusedAddsShowInTheStatusLine_data()
+    {
+        // Hosts of this test's block, .20 to .22 listed at the start.
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<QString>("message");
+        const QString b = SimFleet::block();
+        QTest::newRow("one listed") << QStringList{b + ".20"} << b + ".20 is already in the list";
+        QTest::newRow("three listed")
+            << QStringList{b + ".20", b + ".22", b + ".21"} << "3 devices are already in the list";
+        QTest::newRow("listed and new")
+            << QStringList{b + ".23", b + ".21"} << b + ".21 is already in the list";
+        QTest::newRow("twice in one go")
+            << QStringList{b + ".24", b + ".24"} << b + ".24 is already in the list";
+        QTest::newRow("listed and not resolvable")
+            << QStringList{b + ".20", "999.1.1.1", b + ".21"}
+            << "2 devices are already in the list; Failed to resolve host name \"999.1.1.1\".";
+        QTest::newRow("all added") << QStringList{b + ".25"} << QString();
+    }
+
+    void refusedAddsShowInTheStatusLine()
+    {
+        QFETCH(QStringList, hosts);
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        for (const char *suffix : {".20", ".21", ".22"})
+            QVERIFY(tree->addHost(SimFleet::block() + suffix, false, QString()));
+        QMetaObject::invokeMethod(&window, "addKVNs", Q_ARG(QStringList &, hosts));
+        auto *note = window.statusBar()->findChild<QLabel *>("lbStatusNote");
+        QVERIFY(note);
+        QTEST(note->text(), "message");
+    }
+
+    // The discovery dialog knows which devices are listed already.
+    void discoveryMarksListedDevices()
+    {
+        OrraGui window;
+        const QString listed = SimFleet::block() + ".20";
+        QVERIFY(window.form()->kvnTree->addHost(listed, false, QString()));
+        QString listedNote;
+        QString newNote;
+        whenModal([&](QWidget *widget) {
+            auto *finder = qobject_cast<Finder *>(widget);
+            QVERIFY(finder);
+            Device device;
+            device.ip = listed;
+            finder->found(device);
+            device.ip = SimFleet::block() + ".21";
+            finder->found(device);
+            auto *results = finder->findChild<QTreeWidget *>("twKVN");
+            listedNote = results->topLevelItem(0)->toolTip(0);
+            newNote = results->topLevelItem(1)->toolTip(0);
+            finder->reject();
+        });
+        window.form()->actionSearch_KVNs->trigger();
+        QCOMPARE(listedNote, listed + " is already in the list");
+        QCOMPARE(newNote, QString());
+    }
+
+    // The first window shows a typical row of the default columns whole.
+    void defaultSizeFitsTheColumns()
+    {
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        QVERIFY(tree->addHost(SimFleet::block() + ".30", false, QString()));
+        const QMap<QString, QString> typical{
+            {"ipaddr", "192.168.100.200"}, {"hostname", "kvn-sales-2nd-floor"},
+            {"swversion", "16.4.12"},      {"state", "Backup running"},
+            {"mac", "00:1A:2B:3C:4D:5E"},  {"longtime", "23:59:59"},
+            {"date", "2025-12-31"}};
+        for (const KVNColumn &column : tree->columns()) {
+            if (typical.contains(column.key))
+                tree->row(0)->setText(column.number, typical.value(column.key));
+        }
+        QVERIFY(activate(&window));
+        tree->adjust();
+        int needed = 0;
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            if (!tree->isColumnHidden(column))
+                needed += tree->columnWidth(column);
+        }
+        QVERIFY2(needed <= tree->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(tree->viewport()->width())));
+        QVERIFY(QRect(0, 0, 1280, 800).contains(QRect(window.pos(), window.size())));
     }
 
     void findOpensTheDiscoveryDialog()
@@ -375,7 +758,9 @@ private slots:
     {
         OrraGui window;
         KVNTree *tree = window.form()->kvnTree;
-        QStringList hosts{"10.0.0.7", "10.0.0.8", "10.0.0.7"};
+        // Addresses of this test's block: the refresh that follows asks them.
+        const QString block = SimFleet::block();
+        QStringList hosts{block + ".7", block + ".8", block + ".7"};
         QMetaObject::invokeMethod(&window, "addKVNs", Q_ARG(QStringList &, hosts));
         QCOMPARE(tree->topLevelItemCount(), 2);
     }
@@ -384,11 +769,16 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("1_0.18") << "1_0.18" << "1.0.28";
-        QTest::newRow("2_1.5") << "2_1.5" << "2.1.5";
-        QTest::newRow("no dot") << "1_0" << "1_0";
-        QTest::newRow("three parts") << "1.0.3" << "1.0.3";
-        QTest::newRow("1_0.x") << "1_0.x" << "1.0.10";
+        QTest::newRow("1_0.18") << "1_0.18"
+                                << "1.0.28";
+        QTest::newRow("2_1.5") << "2_1.5"
+                               << "2.1.5";
+        QTest::newRow("no dot") << "1_0"
+                                << "1_0";
+        QTest::newRow("three parts") << "1.0.3"
+                                     << "1.0.3";
+        QTest::newRow("1_0.x") << "1_0.x"
+                               << "1.0.10";
     }
 
     void versions()
