@@ -4,6 +4,7 @@
 #include "app/uihooks.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,6 +38,27 @@ void installGuiHooks()
     UiHooks::setWarning([](QWidget *parent, const QString &title, const QString &text) {
         QMessageBox::warning(ownerOf(parent), title, text, QMessageBox::Ok);
     });
+    UiHooks::setInformation([](QWidget *parent, const QString &title, const QString &text) {
+        QMessageBox::information(ownerOf(parent), title, text, QMessageBox::Ok);
+    });
+    UiHooks::setQuestion([](QWidget *parent, const QString &title, const QString &text) {
+        return QMessageBox::question(ownerOf(parent), title, text,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    });
+    UiHooks::setOpenFileChooser([](QWidget *parent, const QString &caption,
+                                   const QString &directory, const QString &filter) {
+        return QFileDialog::getOpenFileName(ownerOf(parent), caption, directory, filter);
+    });
+    UiHooks::setSaveFileChooser([](QWidget *parent, const QString &caption,
+                                   const QString &directory, const QString &filter) {
+        return QFileDialog::getSaveFileName(ownerOf(parent), caption, directory, filter);
+    });
+    UiHooks::setDirectoryChooser(
+        [](QWidget *parent, const QString &caption, const QString &directory) {
+            return QFileDialog::getExistingDirectory(ownerOf(parent), caption, directory,
+                                                     QFileDialog::ShowDirsOnly);
+        });
     UiHooks::setProgressFactory(
         [](const QString &label, const QString &cancelText, QWidget *parent) -> ProgressIndicator * {
             return new ProgressDialogIndicator(label, cancelText, parent);

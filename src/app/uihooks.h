@@ -17,19 +17,45 @@ public:
                                               const QString &label, QString *password)>;
     // A warning message box with an OK button.
     using Warning = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+    // An information message box with an OK button.
+    using Information = Warning;
+    // A question with Yes and No, No the default; true for Yes.
+    using Question = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
     // A modeless, cancellable progress window (busy indicator until a range is set).
     using ProgressFactory = std::function<ProgressIndicator *(
         const QString &label, const QString &cancelText, QWidget *parent)>;
+    // A file chooser: an existing file to open, or a name to save to; empty when the user
+    // cancels.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &caption,
+                                              const QString &directory, const QString &filter)>;
+    // An existing directory; empty when the user cancels.
+    using DirectoryChooser = std::function<QString(QWidget *parent, const QString &caption,
+                                                   const QString &directory)>;
 
     static void setPasswordPrompt(PasswordPrompt prompt);
     static void setWarning(Warning warning);
+    static void setInformation(Information information);
+    static void setQuestion(Question question);
     static void setProgressFactory(ProgressFactory factory);
+    static void setOpenFileChooser(FileChooser chooser);
+    static void setSaveFileChooser(FileChooser chooser);
+    static void setDirectoryChooser(DirectoryChooser chooser);
 
     // Without an installed prompt the answer is "cancelled".
     static bool askPassword(QWidget *parent, const QString &title, const QString &label,
                             QString *password);
     // Without an installed hook the warning goes nowhere (the event log has it).
     static void warning(QWidget *parent, const QString &title, const QString &text);
+    static void information(QWidget *parent, const QString &title, const QString &text);
+    // Without an installed hook the answer is No.
+    static bool question(QWidget *parent, const QString &title, const QString &text);
+    // Without an installed hook the user has cancelled: empty.
+    static QString openFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                const QString &filter);
+    static QString saveFileName(QWidget *parent, const QString &caption, const QString &directory,
+                                const QString &filter);
+    static QString existingDirectory(QWidget *parent, const QString &caption,
+                                     const QString &directory);
     // Null without an installed factory.
     static ProgressIndicator *createProgress(const QString &label, const QString &cancelText,
                                              QWidget *parent);
