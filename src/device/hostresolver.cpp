@@ -1,5 +1,6 @@
 #include "device/hostresolver.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QObject>
@@ -41,6 +42,18 @@ bool dottedParts(QStringView host, quint32 *address, bool *fits)
 }
 
 } // namespace
+
+LookupReceiver::LookupReceiver(QObject *context, std::function<void(const QHostAddress &)> done)
+    : QObject(QCoreApplication::instance()), m_context(context), m_done(std::move(done))
+{
+}
+
+void LookupReceiver::answer(const QHostInfo &info)
+{
+    if (m_context)
+        m_done(firstIPv4(info.addresses()));
+    deleteLater();
+}
 
 bool isDotted(const QString &host)
 {
@@ -94,9 +107,10 @@ void lookup(const QString &host, QObject *context,
             Qt::QueuedConnection);
         return;
     }
-    QHostInfo::lookupHost(name, context, [done](const QHostInfo &info) {
-        done(firstIPv4(info.addresses()));
-    });
+    // The answer goes to an object of its own that waits for it even when the asker has
+    // gone: Qt frees what it holds for a look-up only once the answer is delivered.
+    auto *receiver = new LookupReceiver(context, std::move(done));
+    QHostInfo::lookupHost(name, receiver, &LookupReceiver::answer);
 }
 
 } // namespace HostResolver

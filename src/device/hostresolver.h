@@ -6,7 +6,10 @@
 
 #include <functional>
 
-class QObject;
+#include <QObject>
+#include <QPointer>
+
+class QHostInfo;
 
 // Turns a host as the user gave it into the IPv4 address the program talks to; the
 // devices speak IPv4 only. This is the one place that does so for the whole program:
@@ -36,6 +39,19 @@ QHostAddress resolve(const QString &host);
 // destroyed.
 void lookup(const QString &host, QObject *context,
             std::function<void(const QHostAddress &)> done);
+
+// Receives one answer of the system's resolver for lookup(); internal.
+class LookupReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    LookupReceiver(QObject *context, std::function<void(const QHostAddress &)> done);
+    void answer(const QHostInfo &info);
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void(const QHostAddress &)> m_done;
+};
 
 // The address as the rest of the program shows and compares it: dotted decimal.
 inline QString addressText(const QHostAddress &address)
