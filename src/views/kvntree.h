@@ -166,6 +166,7 @@ private:
     bool m_reloadRequested = false;  // reload() came while a cycle ran: once it ends
     bool m_refreshRequested = false; // the same for refresh()
     bool m_fitColumnsToContents = false; // no stored column layout: fit after the first answers
+    bool m_firstAnswerFitted = false;
     QList<DeviceListChange> m_deviceListChanges;
     QSet<QString> m_cleanedDirectories; // device directories rid of interrupted downloads
     QTimer m_refreshTimer;

@@ -212,6 +212,12 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
                 item->setText(column, it.value());
         }
         item->setIcon(0, QIcon(okIcon));
+        // Without a stored layout the first answer shows what a row holds: the columns fit
+        // it at once, and everything read once the first refresh has ended.
+        if (m_fitColumnsToContents && !m_firstAnswerFitted) {
+            m_firstAnswerFitted = true;
+            adjust();
+        }
         if (autoDownload)
             checkBackup(item, parameters.value(QStringLiteral("lastbak")),
                         parameters.value(QStringLiteral("lastbackup")));
