@@ -289,27 +289,25 @@ private slots:
         QVERIFY(dialog.findChild<QLabel *>("lbAction")->text().isEmpty());
     }
 
-    // A wrong password is asked again; cancelling the prompt fails the device.
-    void wrongPasswordThenCancel()
+    void loginFailures_data()
     {
-        g_answers = {"wrong"};
-        RebootDialog dialog;
-        fillDialog(dialog, {Session, Plain});
-        QSignalSpy results(&dialog, &RebootDialog::rebootDone);
-        dialog.show();
-        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 15000);
-        QCOMPARE(results.at(0), (QVariantList{host(Session), true}));
-        QCOMPARE(results.at(1), (QVariantList{host(Plain), false}));
-        QCOMPARE(g_prompts, 2);
-        QCOMPARE(g_warnings, QStringList{"Reboot KVNs: Failed to login on " + host(Session) + "."});
-        QCOMPARE(uris(m_fleet.requests(host(Session))), QStringList{"POST /checklogin.php"});
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("loginStatus");
+        QTest::addColumn<int>("prompts");
+        // A wrong password is asked again; cancelling the prompt fails the device.
+        QTest::newRow("wrong password, then cancel") << QStringList{"wrong"} << 0 << 2;
+        // A login that fails for another reason than the password is not tried again.
+        QTest::newRow("status 500") << QStringList{"secret"} << 500 << 1;
     }
 
-    // A login that fails for another reason than the password is not tried again.
-    void failedLoginCountsOnce()
+    // A failed login fails its device once, and the next device is handled.
+    void loginFailures()
     {
-        g_answers = {"secret"};
-        QVERIFY(m_fleet.setFaults(host(Session), {{"status", 500}, {"match", "/checklogin.php"}}));
+        QFETCH(QStringList, answers);
+        QFETCH(int, loginStatus);
+        g_answers = answers;
+        if (loginStatus != 0)
+            QVERIFY(m_fleet.setFaults(host(Session), {{"status", loginStatus}, {"match", "/checklogin.php"}}));
         RebootDialog dialog;
         fillDialog(dialog, {Session, Plain});
         QSignalSpy results(&dialog, &RebootDialog::rebootDone);
@@ -317,6 +315,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 15000);
         QCOMPARE(results.at(0), (QVariantList{host(Session), true}));
         QCOMPARE(results.at(1), (QVariantList{host(Plain), false}));
+        QTEST(g_prompts, "prompts");
         QCOMPARE(g_warnings, QStringList{"Reboot KVNs: Failed to login on " + host(Session) + "."});
         QCOMPARE(uris(m_fleet.requests(host(Session))), QStringList{"POST /checklogin.php"});
         QCOMPARE(rebootsOf(Plain).size(), 1);
