@@ -32,6 +32,26 @@ void readAtLeast(QTcpSocket &socket, QByteArray *answer, qsizetype size, int wai
     }
 }
 
+// The entries of a device's backup list as curl fetches them; a failed fetch gives one
+// entry that says why, which no comparison takes for a list.
+QStringList backupList(int device)
+{
+    const CurlReply reply = curlFetch({deviceUrl(device, "/binary/backups")});
+    if (reply.status != 200)
+        return {QStringLiteral("<status %1: %2>").arg(reply.status).arg(reply.error)};
+    const DeviceReply list = DeviceReply::parse(reply.body);
+    if (!list.wellFormed || list.hasError)
+        return {QStringLiteral("<not a list: %1%2>").arg(list.parseError, list.error)};
+    return list.strings;
+}
+
+bool startBackup(int device)
+{
+    const CurlReply reply =
+        curlFetch({"--data", "ac=create", deviceUrl(device, "/binary/bin/backup")});
+    return reply.status == 200 && !DeviceReply::parse(reply.body).hasError;
+}
+
 qsizetype headEnd(const QByteArray &answer)
 {
     const qsizetype at = answer.indexOf("\r\n\r\n");
@@ -72,6 +92,8 @@ private slots:
     void controlCharactersGoOutRaw_data();
     void controlCharactersGoOutRaw();
     void faultsFromTheFleetFile();
+    void emptyBackupList();
+    void backupWithoutImage();
     void unknownFaultsAreRefused_data();
     void unknownFaultsAreRefused();
 
@@ -362,6 +384,44 @@ void TestKvnsimFaults::faultsFromTheFleetFile()
     QCOMPARE(faults.value("match").toString(), QString("/binary/details"));
 }
 
+// A device whose backup store is gone: a well-formed list without a single entry, also
+// while a backup runs; the entries come back with the store.
+void TestKvnsimFaults::emptyBackupList()
+{
+    const QString device = SimFleet::deviceAddress(0);
+    const QStringList stored{"backup-2026-11-20-02-00-1"};
+    // Long enough for the calls below on a loaded machine while the backup runs.
+    QVERIFY(m_fleet.setDeviceState(device, {{"backupSeconds", 6}}));
+    QVERIFY(m_fleet.setFaults(device, {{"emptyBackupList", true}}));
+    QCOMPARE(backupList(0), QStringList());
+    QVERIFY(startBackup(0));
+    QVERIFY(m_fleet.device(device).value("backupActive").toBool());
+    QCOMPARE(backupList(0), QStringList());
+    QVERIFY(m_fleet.setFaults(device, {}));
+    QCOMPARE(backupList(0), stored + QStringList{"backup-active"});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fleet.device(device).value("backupActive").toBool(), 20000);
+    QCOMPARE(backupList(0).size(), 2);
+    QVERIFY(m_fleet.setDeviceState(device, {{"backups", QJsonArray{stored.first()}}}));
+}
+
+// A backup process that runs its time and ends without an image: the list goes from
+// "active" back to what it was.
+void TestKvnsimFaults::backupWithoutImage()
+{
+    const QString device = SimFleet::deviceAddress(0);
+    const QStringList stored{"backup-2026-11-20-02-00-1"};
+    QVERIFY(m_fleet.setDeviceState(device, {{"backupSeconds", 4}}));
+    QVERIFY(m_fleet.setFaults(device, {{"backupNoImage", true}}));
+    QVERIFY(startBackup(0));
+    QCOMPARE(backupList(0), stored + QStringList{"backup-active"});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fleet.device(device).value("backupActive").toBool(), 20000);
+    QCOMPARE(backupList(0), stored);
+    const CurlReply info = curlFetch({deviceUrl(0, "/binary/info")});
+    QCOMPARE(DeviceReply::parse(info.body).params.value("lastbackup"),
+             QString("backup-2026-11-20-1.bin"));
+    QVERIFY(m_fleet.device(device).value("faults").toObject().value("backupNoImage").toBool());
+}
+
 void TestKvnsimFaults::unknownFaultsAreRefused_data()
 {
     QTest::addColumn<QJsonObject>("faults");
@@ -376,6 +436,10 @@ void TestKvnsimFaults::unknownFaultsAreRefused_data()
         << QJsonObject{{"splitAfterBytes", 10}} << "splitAfterBytes and splitDelayMs go together";
     QTest::newRow("negative delay")
         << QJsonObject{{"splitAfterBytes", 10}, {"splitDelayMs", -5}} << "at least 0";
+    QTest::newRow("backup fault as a text")
+        << QJsonObject{{"backupNoImage", "yes"}} << "backupNoImage must be true or false";
+    QTest::newRow("list fault as a number")
+        << QJsonObject{{"emptyBackupList", 1}} << "emptyBackupList must be true or false";
 }
 
 void TestKvnsimFaults::unknownFaultsAreRefused()

@@ -6,6 +6,7 @@
 #include "simfleet.h"
 #include "testimages.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -26,6 +27,9 @@ private slots:
     void brokenInstallImages_data();
     void brokenInstallImages();
     void oldProtocolUploadAndApply();
+    void uploadCutAfterBytes_data();
+    void uploadCutAfterBytes();
+    void deviceWritingTheImage();
 
 private:
     // Posts content as the manager does: its own multipart body with boundary 8fzn2L.
@@ -271,6 +275,61 @@ void TestKvnsimUpload::oldProtocolUploadAndApply()
     QVERIFY(!reply.body.contains(marker));
     const DeviceReply info = DeviceReply::parse(curlFetch({deviceUrl(1, "/binary/info")}).body);
     QCOMPARE(info.params.value("swversion"), QString("16.2.0"));
+}
+
+void TestKvnsimUpload::uploadCutAfterBytes_data()
+{
+    QTest::addColumn<int>("cuts");
+    QTest::newRow("every upload") << 0;
+    QTest::newRow("the next two") << 2;
+}
+
+// The device reads the head and so many body bytes, then drops the connection: curl sees
+// the upload fail, the record keeps what arrived, and nothing is installed. A fault for a
+// number of uploads is gone once they are cut.
+void TestKvnsimUpload::uploadCutAfterBytes()
+{
+    QFETCH(int, cuts);
+    // Minor 1: the device stays one without a session login.
+    const QByteArray image = TestImages::image("sw", 16, 1, 7, 300000);
+    QVERIFY(m_fleet.setDeviceState(SimFleet::deviceAddress(0), {{"swversion", "16.1.5"}}));
+    QVERIFY(m_fleet.setFaults(
+        SimFleet::deviceAddress(0),
+        {{"cutUploadAfterBytes", 5000}, {"cutUploads", cuts}, {"match", "/binary/bin/upload"}}));
+    m_fleet.clearRequests();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const CurlReply reply = post(0, "/binary/bin/upload", "binfile", image);
+        const bool cut = cuts == 0 || attempt < cuts;
+        QCOMPARE(reply.exitCode != 0, cut);
+        const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(0));
+        QCOMPARE(records.size(), attempt + 1);
+        const QJsonObject record = records.last().toObject();
+        QCOMPARE(record.value("complete").toBool(), !cut);
+        if (cut)
+            QCOMPARE(record.value("bodyLength").toInt(), 5000);
+        else
+            QVERIFY(DeviceReply::parse(reply.body).response.startsWith("Installed sw image"));
+    }
+    // Other paths are not cut.
+    QCOMPARE(curlFetch({deviceUrl(0, "/binary/info")}).status, 200);
+    QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("swversion").toString(),
+             QString(cuts == 0 ? "16.1.5" : "16.1.7"));
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {}));
+}
+
+// A device that takes its time to write an image says nothing until it is done.
+void TestKvnsimUpload::deviceWritingTheImage()
+{
+    QVERIFY(m_fleet.setDeviceState(SimFleet::deviceAddress(0), {{"writeMs", 1500}}));
+    QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("writeMs").toInt(), 1500);
+    QElapsedTimer clock;
+    clock.start();
+    const CurlReply reply =
+        post(0, "/binary/bin/upload", "binfile", TestImages::image("sw", 16, 1, 8, 64));
+    const qint64 waited = clock.elapsed();
+    QVERIFY(m_fleet.setDeviceState(SimFleet::deviceAddress(0), {{"writeMs", 0}}));
+    QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.8"));
+    QVERIFY2(waited >= 1500, qPrintable(QString::number(waited)));
 }
 
 QTEST_GUILESS_MAIN(TestKvnsimUpload)

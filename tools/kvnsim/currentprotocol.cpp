@@ -208,6 +208,9 @@ HttpResponse CurrentProtocol::details() const
 HttpResponse CurrentProtocol::backupList() const
 {
     KvnXmlWriter writer;
+    // A device whose backup store is gone answers with no entry, even while a backup runs.
+    if (m_device->state().faults.emptyBackupList)
+        return HttpResponse::xml(writer.finish());
     for (const QString &entry : m_device->state().backups)
         writer.string(entry);
     if (backupActive())
@@ -284,6 +287,8 @@ HttpResponse CurrentProtocol::backupAction(const FormData &form)
 void CurrentProtocol::finishBackup()
 {
     DeviceState &state = m_device->state();
+    if (state.faults.backupNoImage)
+        return; // the process has ended, but wrote nothing
     const QDateTime now = QDateTime::currentDateTime();
     const QString day = now.toString("yyyy-MM-dd");
     int number = 1;

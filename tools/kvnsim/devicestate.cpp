@@ -5,10 +5,10 @@
 namespace {
 
 const QStringList deviceKeys{
-    "address",   "hostname",    "type",     "mac",           "swversion",  "fwversion",
-    "hwversion", "serial",      "password", "protocol",      "params",     "printers",
-    "drivers",   "files",       "backups",  "backupSeconds", "backupSize", "rebootSeconds",
-    "protect",   "missingFile", "faults"};
+    "address",   "hostname", "type",        "mac",           "swversion",  "fwversion",
+    "hwversion", "serial",   "password",    "protocol",      "params",     "printers",
+    "drivers",   "files",    "backups",     "backupSeconds", "backupSize", "rebootSeconds",
+    "writeMs",   "protect",  "missingFile", "faults"};
 
 bool isVersion(const QString &text)
 {
@@ -127,6 +127,8 @@ bool DeviceState::applyJson(const QJsonObject &json, DeviceState *device, QStrin
         result.backupSize = qMax<qint64>(0, qint64(json.value("backupSize").toDouble()));
     if (json.contains("rebootSeconds"))
         result.rebootSeconds = json.value("rebootSeconds").toInt();
+    if (json.contains("writeMs"))
+        result.writeMs = qMax(0, json.value("writeMs").toInt());
     if (json.contains("protect")) {
         result.protect.clear();
         for (const QJsonValue &value : json.value("protect").toArray())
@@ -180,6 +182,7 @@ QJsonObject DeviceState::toJson() const
         {"backupSeconds", backupSeconds},
         {"backupSize", double(backupSize)},
         {"rebootSeconds", rebootSeconds},
+        {"writeMs", writeMs},
         {"protect", QJsonArray::fromStringList(protect)},
         {"missingFile", missingFileNotFound ? "404" : "empty"},
         {"faults", faults.toJson()},

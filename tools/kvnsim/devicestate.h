@@ -38,6 +38,7 @@ struct DeviceState
     int backupSeconds = 3;
     qint64 backupSize = 64 * 1024;
     int rebootSeconds = 5;
+    int writeMs = 0; // how long writing an uploaded image takes before the device answers
     QStringList protect = defaultProtectedPaths(); // path prefixes that need the password
     bool missingFileNotFound = false; // unknown driver files: 404 instead of an empty body
     Faults faults;

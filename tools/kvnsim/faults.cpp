@@ -55,6 +55,17 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             result.splitAfterBytes = qint64(value.toDouble(-1));
         } else if (key == "splitDelayMs") {
             result.splitDelayMs = value.toInt(-1);
+        } else if (key == "cutUploadAfterBytes") {
+            result.cutUploadAfterBytes = qint64(value.toDouble(-1));
+        } else if (key == "cutUploads") {
+            result.cutUploads = value.toInt(-1);
+        } else if (key == "backupNoImage" || key == "emptyBackupList") {
+            if (!value.isBool()) {
+                *error = QStringLiteral("%1 must be true or false").arg(key);
+                return false;
+            }
+            (key == "backupNoImage" ? result.backupNoImage : result.emptyBackupList) =
+                value.toBool();
         } else if (key == "match") {
             result.match = value.toString();
         } else if (key == "snmp") {
@@ -78,7 +89,8 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
         *error = QStringLiteral("negative latency");
         return false;
     }
-    for (const char *key : {"cutAfterBytes", "splitAfterBytes", "splitDelayMs"}) {
+    for (const char *key :
+         {"cutAfterBytes", "splitAfterBytes", "splitDelayMs", "cutUploadAfterBytes", "cutUploads"}) {
         if (json.contains(key) && !(json.value(key).toDouble(-1) >= 0)) {
             *error = QStringLiteral("%1 must be a number of at least 0").arg(key);
             return false;
@@ -103,6 +115,8 @@ QJsonObject Faults::toJson() const
         {"xml", xml},
         {"error", error},
         {"latin1", latin1},
+        {"backupNoImage", backupNoImage},
+        {"emptyBackupList", emptyBackupList},
         {"match", match},
         {"snmp", snmp},
         {"snmpErrorStatus", snmpErrorStatus},
@@ -113,6 +127,10 @@ QJsonObject Faults::toJson() const
     if (splitAfterBytes >= 0) {
         json.insert("splitAfterBytes", double(splitAfterBytes));
         json.insert("splitDelayMs", splitDelayMs);
+    }
+    if (cutUploadAfterBytes >= 0) {
+        json.insert("cutUploadAfterBytes", double(cutUploadAfterBytes));
+        json.insert("cutUploads", cutUploads);
     }
     return json;
 }
@@ -142,10 +160,20 @@ QString Faults::describe() const
         parts << QStringLiteral("split after %1 bytes by %2 ms")
                      .arg(splitAfterBytes)
                      .arg(splitDelayMs);
+    if (cutUploadAfterBytes >= 0)
+        parts << QStringLiteral("uploads cut after %1 bytes").arg(cutUploadAfterBytes);
     if (!snmp.isEmpty())
         parts << QStringLiteral("SNMP %1").arg(snmp);
     QString text = parts.join(", ");
     if (!text.isEmpty() && !match.isEmpty())
         text += QStringLiteral(" (on %1)").arg(match);
+    // Not bound to a path: listed after the match.
+    QStringList backupParts;
+    if (backupNoImage)
+        backupParts << "backups leave no image";
+    if (emptyBackupList)
+        backupParts << "empty backup list";
+    if (!backupParts.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + backupParts.join(", ");
     return text;
 }

@@ -24,6 +24,14 @@ struct Faults
     // (-1: all at once).
     qint64 splitAfterBytes = -1;
     int splitDelayMs = 0;
+    // The request's head and this many bytes of its body are read, then the connection is
+    // dropped (-1: never): an upload cut off. cutUploads > 0: only that many more requests
+    // are cut, then the fault is gone.
+    qint64 cutUploadAfterBytes = -1;
+    int cutUploads = 0;
+    // Backup faults of the device itself, whatever the path (match does not apply):
+    bool backupNoImage = false;   // a backup process runs its time and leaves no image
+    bool emptyBackupList = false; // the backup list is answered with no entry at all
     QString match;     // path prefix the per-request faults apply to
     QString snmp;      // "silent", "wrong-version", "error-status" or "long-name"
     int snmpErrorStatus = 5;

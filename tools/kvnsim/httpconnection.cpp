@@ -188,7 +188,7 @@ void HttpConnection::process()
             startExchange(request);
             progress = true;
         } else if (m_state == State::Body) {
-            if (consumeBody()) {
+            if (consumeBody() && m_state == State::Body) {
                 completeRequest();
                 progress = true;
             }
@@ -344,6 +344,8 @@ bool HttpConnection::consumeChunked(bool *failed)
         if (m_chunkState == ChunkState::Data) {
             const qint64 take = qMin<qint64>(m_remaining, m_in.size() - m_inPos);
             feedBody(m_in.constData() + m_inPos, take);
+            if (m_state == State::Closed)
+                return false;
             m_inPos += take;
             m_remaining -= take;
             if (m_remaining == 0)
@@ -393,6 +395,15 @@ bool HttpConnection::consumeChunked(bool *failed)
 
 void HttpConnection::feedBody(const char *data, qsizetype size)
 {
+    const qint64 dropAt = m_exchange ? m_exchange->bodyDropPoint() : -1;
+    if (dropAt >= 0 && m_bodyLength + size >= dropAt) {
+        // What arrived up to the drop point counts; then the client's upload is cut.
+        size = qsizetype(dropAt - m_bodyLength);
+        m_hash.addData(data, size);
+        m_bodyLength += size;
+        closeNow();
+        return;
+    }
     m_hash.addData(data, size);
     m_bodyLength += size;
     // After an early answer the body is only drained.

@@ -34,6 +34,11 @@ public:
     bool hasResponded() const { return m_responded; }
     HttpResponse takeResponse();
 
+    // The connection is dropped once this many bytes of the request body have arrived
+    // (-1: never), as a device that breaks off an upload does.
+    void dropAfterBody(qint64 bytes) { m_dropAfterBody = bytes; }
+    qint64 bodyDropPoint() const { return m_dropAfterBody; }
+
     // The handler will never answer; the connection stays open until the client leaves.
     void hang() { m_hanging = true; }
     bool isHanging() const { return m_hanging; }
@@ -49,4 +54,5 @@ private:
     HttpResponse m_response;
     bool m_responded = false;
     bool m_hanging = false;
+    qint64 m_dropAfterBody = -1;
 };

@@ -10,6 +10,7 @@
 #include "serviceendpoint.h"
 #include "snmpagent.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -183,6 +184,7 @@ HttpResponse SimDevice::login(const HttpRequest &request, const QByteArray &body
 void SimDevice::headReceived(HttpExchange *exchange)
 {
     const HttpRequest &request = exchange->request();
+    cutUpload(exchange);
     const Faults &faults = m_state.faults;
     // A device with a fault on this path shows it before anything else.
     if (faults.appliesTo(request.path) && (faults.hang || faults.status || faults.latencyMs))
@@ -197,6 +199,28 @@ void SimDevice::headReceived(HttpExchange *exchange)
         MultipartSink::attachTo(exchange, m_context.spoolDirectory);
 }
 
+void SimDevice::cutUpload(HttpExchange *exchange)
+{
+    Faults &faults = m_state.faults;
+    const HttpRequest &request = exchange->request();
+    if (faults.cutUploadAfterBytes < 0 || !faults.appliesTo(request.path) ||
+        !(request.hasHeader("Content-Length") || request.hasHeader("Transfer-Encoding")))
+        return;
+    exchange->dropAfterBody(faults.cutUploadAfterBytes);
+    // A fault for a number of uploads is used up by them.
+    if (faults.cutUploads > 0 && --faults.cutUploads == 0)
+        faults.cutUploadAfterBytes = -1;
+}
+
+bool SimDevice::writesImage(const HttpRequest &request) const
+{
+    if (request.method != "POST")
+        return false;
+    if (m_state.protocol == DeviceState::Protocol::Current)
+        return request.path == "/binary/bin/upload";
+    return request.path == "/admin/sw_upload.php" || request.path == "/cgi-bin/apply.cgi";
+}
+
 void SimDevice::requestReceived(HttpExchange *exchange)
 {
     if (RequestFaults::intercept(exchange, m_state.faults))
@@ -209,7 +233,17 @@ void SimDevice::requestReceived(HttpExchange *exchange)
         RequestFaults::deliver(exchange, *refusal, m_state.faults);
         return;
     }
-    RequestFaults::deliver(exchange, route(exchange), m_state.faults);
+    const HttpResponse response = route(exchange);
+    if (m_state.writeMs > 0 && writesImage(exchange->request())) {
+        // Writing the image: the device says nothing until it is done.
+        QPointer<HttpExchange> guard(exchange);
+        QTimer::singleShot(m_state.writeMs, Qt::PreciseTimer, this, [this, guard, response] {
+            if (guard)
+                RequestFaults::deliver(guard, response, m_state.faults);
+        });
+        return;
+    }
+    RequestFaults::deliver(exchange, response, m_state.faults);
 }
 
 HttpResponse SimDevice::route(HttpExchange *exchange)

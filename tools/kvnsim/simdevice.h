@@ -71,6 +71,10 @@ private:
     bool basicAuthorized(const HttpRequest &request) const;
     HttpResponse login(const HttpRequest &request, const QByteArray &body);
     HttpResponse route(HttpExchange *exchange);
+    // Applies the upload-cut fault to a request with a body.
+    void cutUpload(HttpExchange *exchange);
+    // An upload or apply after which the device writes an image.
+    bool writesImage(const HttpRequest &request) const;
 
     DeviceState m_state;
     DeviceContext m_context;
