@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QTcpServer>
+
+// An HTTP proxy for tests that really forwards: a request in absolute form ("GET
+// http://127.0.n.2/binary/info HTTP/1.1") goes on to that host in origin form with a
+// "Via" header, and the host's answer comes back as it was sent. Each connection carries
+// one request (the forwarded request asks the host to close, and the proxy closes the
+// client's connection after the answer). The request lines received are kept, so that a
+// test sees which requests took the proxy; the host sees "Via" on each forwarded one.
+//
+//     ForwardingProxy proxy;
+//     QVERIFY(proxy.listen(QHostAddress(SimFleet::block() + ".250"), 3128));
+class ForwardingProxy : public QTcpServer
+{
+    Q_OBJECT
+public:
+    explicit ForwardingProxy(QObject *parent = nullptr);
+
+    // The value of the "Via" header of forwarded requests.
+    static const QByteArray via;
+
+    QByteArrayList requestLines() const { return m_requestLines; }
+    void clear() { m_requestLines.clear(); }
+
+private:
+    void serve(QTcpSocket *client);
+
+    QByteArrayList m_requestLines;
+};
