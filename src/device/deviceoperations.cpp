@@ -14,4 +14,9 @@ QString driverFileUri(const QString &fileName)
     return uri(driverFile) + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }
 
+QString formField(const QString &name, const QString &value)
+{
+    return name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 } // namespace DeviceOperations

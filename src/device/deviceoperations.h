@@ -64,5 +64,8 @@ inline QString uri(const DeviceOperation &operation)
 QString backupDownloadUri(const QString &imageName);
 // "/binary/getfile?fn=" + file name, percent-encoded so that it stays one query value.
 QString driverFileUri(const QString &fileName);
+// name "=" value for a form body, the value encoded so that "&", "+", "%" or "=" in it
+// (a file name, say) stays part of the value.
+QString formField(const QString &name, const QString &value);
 
 } // namespace DeviceOperations

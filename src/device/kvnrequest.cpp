@@ -10,6 +10,7 @@
 #include "device/kvn.h"
 
 #include <QAuthenticator>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -37,6 +38,7 @@ struct ProxySettings
 };
 ProxySettings s_proxy;
 int s_idleTimeout = 60000;
+int s_replyTimeout = 15 * 60 * 1000;
 
 const QByteArray multipartBoundary = "8fzn2L";
 const qint64 downloadReadBuffer = 1024 * 1024;
@@ -45,6 +47,10 @@ const QByteArray htmlErrorMarker = "Error:&nbsp;</font>";
 // Qt's upload path asks the body device for its size three times for every 16 KiB it
 // sends, and a file asks the file system each time. An upload body does not change while
 // it is sent (its Content-Length is already on the wire), so the size is read once.
+//
+// It is read as a stream: the HTTP client cannot rewind it, so a connection that breaks
+// during the upload fails the request instead of being resent behind the caller's back
+// (the caller decides about sending again, and says so).
 class UploadFile : public QFile
 {
 public:
@@ -56,9 +62,18 @@ public:
         return opened;
     }
     qint64 size() const override { return isOpen() ? m_size : QFile::size(); }
+    bool isSequential() const override { return true; }
 
 private:
     qint64 m_size = 0;
+};
+
+// An upload body built in memory, read as a stream for the same reason.
+class UploadBuffer : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+    bool isSequential() const override { return true; }
 };
 
 int clampToInt(qint64 value)
@@ -80,6 +95,8 @@ int clientErrorNumber(QNetworkReply::NetworkError error)
         return KVNRequest::ConnectionRefused;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    // An upload whose connection broke and that cannot be sent again unasked (UploadFile).
+    case QNetworkReply::ContentReSendError:
         return KVNRequest::UnexpectedClose;
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:
@@ -173,6 +190,23 @@ void KVNRequest::setIdleTimeout(int milliseconds)
 int KVNRequest::idleTimeout()
 {
     return s_idleTimeout;
+}
+
+void KVNRequest::setReplyTimeout(int milliseconds)
+{
+    s_replyTimeout = milliseconds;
+}
+
+int KVNRequest::replyTimeout()
+{
+    return s_replyTimeout;
+}
+
+bool KVNRequest::failedInTransport() const
+{
+    if (m_errorCode == ConnectionRefused || m_errorCode == UnexpectedClose)
+        return true;
+    return m_errorCode == Aborted && m_timedOut && !m_wholeSent;
 }
 
 // ---------------------------------------------------------------- results
@@ -299,6 +333,9 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_htmlPage.clear();
     m_cachedCredentialsTried = false;
     m_state = Unconnected;
+    m_wholeSent = false;
+    m_waitingForWork = false;
+    m_uploading = !filename.isNull();
 
     if (m_parser) {
         m_parser->clear();
@@ -435,6 +472,9 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
     } else {
         const qint64 length = bodyDevice ? bodyDevice->size() : body.size();
         request.setHeader(QNetworkRequest::ContentLengthHeader, length);
+        // A streamed body goes out as it is read, never gathered in memory first.
+        if (bodyDevice)
+            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         reply = bodyDevice ? m_connection->post(request, bodyDevice)
                            : m_connection->post(request, body);
     }
@@ -443,21 +483,37 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
     // memory grew with the body.
     if (m_downloadMode)
         reply->setReadBufferSize(downloadReadBuffer);
-    watch(reply);
+    watch(reply, method == "GET");
     restartIdleTimer();
     return reply;
 }
 
-void KVNRequest::watch(QNetworkReply *reply)
+void KVNRequest::watch(QNetworkReply *reply, bool bodyless)
 {
     connect(reply, &QNetworkReply::metaDataChanged, this, &KVNRequest::responseHeaderReceived);
     connect(reply, &QNetworkReply::readyRead, this, &KVNRequest::readData);
     connect(reply, &QNetworkReply::socketStartedConnecting, this,
             [this] { getStateChange(Connecting); });
-    connect(reply, &QNetworkReply::requestSent, this, [this] { getStateChange(Sending); });
-    connect(reply, &QNetworkReply::uploadProgress, this,
-            [this](qint64 sent, qint64 total) { uploadProgress(clampToInt(sent), clampToInt(total)); });
+    connect(reply, &QNetworkReply::requestSent, this, [this, reply, bodyless] {
+        // Without a body the request is whole once its head has gone.
+        if (bodyless)
+            wholeRequestSent(reply);
+        getStateChange(Sending);
+    });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this, reply](qint64 sent, qint64 total) {
+        // The HTTP client's closing (0, 0) says nothing of the body.
+        if (sent == 0 && total <= 0)
+            return;
+        // A streamed body's size is known here, not to the HTTP client.
+        if (total <= 0 && reply == m_reply && m_uploading)
+            total = m_uploadLength;
+        if (total > 0 && sent == total)
+            wholeRequestSent(reply);
+        uploadProgress(clampToInt(sent), clampToInt(total));
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (received > 0)
+            m_waitingForWork = false;
         restartIdleTimer();
         if (m_downloadMode)
             updateProgress(clampToInt(received), clampToInt(total));
@@ -503,6 +559,17 @@ bool KVNRequest::startUpload(const QString &filename, const QString &name)
     return true;
 }
 
+void KVNRequest::wholeRequestSent(QNetworkReply *reply)
+{
+    if (reply != m_reply || reply == m_dummyReply)
+        return;
+    m_wholeSent = true;
+    // A device that writes what it got answers when it is done, which may take minutes.
+    if (m_uploading || m_awaitsWork)
+        m_waitingForWork = true;
+    restartIdleTimer();
+}
+
 void KVNRequest::sendUploadBody()
 {
     const QList<QPair<QByteArray, QByteArray>> headers = {
@@ -511,11 +578,17 @@ void KVNRequest::sendUploadBody()
         {"Accept", "*/*"},
     };
     if (m_uploadFile->isOpen()) {
-        m_uploadFile->seek(0);
+        m_uploadLength = m_uploadFile->size();
         m_reply = send("POST", QByteArray(), m_uploadFile, headers);
     } else {
-        m_reply = send("POST", m_uploadBody, nullptr, headers);
-        m_uploadBody.clear(); // the reply keeps its own reference
+        auto *body = new UploadBuffer(this);
+        body->setData(m_uploadBody);
+        body->open(QIODevice::ReadOnly);
+        m_uploadBody.clear(); // the buffer keeps its own reference
+        m_uploadLength = body->size();
+        m_reply = send("POST", QByteArray(), body, headers);
+        // Gone with the reply that reads it.
+        connect(m_reply, &QObject::destroyed, body, &QObject::deleteLater);
     }
 }
 
@@ -541,7 +614,7 @@ void KVNRequest::startConnectTimer()
 void KVNRequest::restartIdleTimer()
 {
     if (m_running)
-        m_idleTimer.start(s_idleTimeout);
+        m_idleTimer.start(m_waitingForWork ? s_replyTimeout : s_idleTimeout);
 }
 
 void KVNRequest::timeout()
@@ -620,6 +693,7 @@ void KVNRequest::responseHeaderReceived()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
+    m_waitingForWork = false;
     restartIdleTimer();
     const int status = statusOf(reply);
     debugLog(1, "<1>response %d for %s\n", status, qPrintable(reply->url().path()));
@@ -649,6 +723,7 @@ void KVNRequest::readData()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
+    m_waitingForWork = false;
     restartIdleTimer();
     // Reading is reported once a reply, not once a chunk.
     if (m_state != Reading)

@@ -67,6 +67,9 @@ public:
     void closeOutput(bool remove);
     // Older devices answer with HTML pages instead of XML.
     void setOldHtmlMode(bool on) { m_oldHtmlMode = on; }
+    // The device does what a request asks (writes an image) before it answers: once the
+    // whole request has gone, the answer may take replyTimeout(). Uploads always do.
+    void setAwaitsWork(bool on) { m_awaitsWork = on; }
 
     int id() const { return m_id; }
     QString host() const { return m_host; }
@@ -74,6 +77,11 @@ public:
     QHostAddress address() const { return m_address; }
     int errorCode() const { return m_errorCode; }
     int httpStatus() const { return m_httpStatus; }
+    bool timedOut() const { return m_timedOut; }
+    // The last request failed in transport in a way that leaves the device idle: refused,
+    // reset or closed before any answer, or timed out before the device had all of it. A
+    // time-out while the device has it all may find it at work on it.
+    bool failedInTransport() const;
     // The text for the user's message box.
     QString errorText() const;
     qint64 bytesReceived() const { return m_bytesReceived; }
@@ -102,6 +110,10 @@ public:
     // How long a request may go without a byte moving either way (default 60 s).
     static void setIdleTimeout(int milliseconds);
     static int idleTimeout();
+    // How long a device may take to answer once it has a whole upload, or a request that
+    // awaits its work (default 15 minutes): writing a large image takes minutes.
+    static void setReplyTimeout(int milliseconds);
+    static int replyTimeout();
 
     static constexpr int connectTimeout = 5000;
 
@@ -134,7 +146,8 @@ private:
     void createConnection();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
                         const QList<QPair<QByteArray, QByteArray>> &headers);
-    void watch(QNetworkReply *reply);
+    void watch(QNetworkReply *reply, bool bodyless);
+    void wholeRequestSent(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
     void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
     bool startUpload(const QString &filename, const QString &name);
@@ -171,11 +184,16 @@ private:
     bool m_outputOpenedHere = false;
     QFile *m_uploadFile = nullptr;
     QByteArray m_uploadBody; // an upload body built in memory
+    qint64 m_uploadLength = 0; // of the upload body in hand
     QByteArray m_postData;
     QString m_httpErrorText;
     qint64 m_bytesReceived = 0;
     bool m_timedOut = false;
     bool m_oldHtmlMode = false;
+    bool m_awaitsWork = false;
+    bool m_uploading = false;      // the request in hand is a multipart upload
+    bool m_wholeSent = false;      // the device has all of the request
+    bool m_waitingForWork = false; // ... and is at work on it: no answer yet
     QByteArray m_htmlPage;
     QWidget *m_parentWidget = nullptr; // not owned; outlives the request by contract
     QElapsedTimer m_startTime;
