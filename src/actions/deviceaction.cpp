@@ -1,6 +1,7 @@
 #include "actions/deviceaction.h"
 
 #include "app/debuglog.h"
+#include "app/eventlog.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 
@@ -20,6 +21,8 @@ DeviceAction::DeviceAction(QObject *parent)
     : QObject(parent), m_request(new KVNRequest(nullptr))
 {
     m_request->setParent(this);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &DeviceAction::retry);
 }
 
 DeviceAction::~DeviceAction() = default;
@@ -29,6 +32,12 @@ void DeviceAction::setDevices(const QStringList &devices)
     m_devices = devices;
     m_current = 0;
     m_errors = 0;
+}
+
+void DeviceAction::setRetries(int count, int delayMs)
+{
+    m_retries = qMax(0, count);
+    m_retryTimer.setInterval(qMax(0, delayMs));
 }
 
 void DeviceAction::setVersion(const QString &device, const QString &version)
@@ -60,6 +69,8 @@ void DeviceAction::start()
     m_current = 0;
     m_errors = 0;
     m_loggedIn = false;
+    m_step = 0;
+    m_attempt = 0;
     doRequest();
 }
 
@@ -69,6 +80,7 @@ void DeviceAction::abort()
         return;
     m_aborted = true;
     m_running = false;
+    m_retryTimer.stop();
     // Nothing the request still does reaches this object.
     m_request->disconnect(this);
     m_request->abort();
@@ -94,6 +106,12 @@ void DeviceAction::doRequest()
         }
         return;
     }
+    send(device);
+}
+
+// The device's request of the step in hand.
+void DeviceAction::send(const QString &device)
+{
     debugLog(0, "<13>%s - device %d: %s\n", logName(), m_current, qPrintable(device));
     emit requestStarted(m_current, device);
     if (m_aborted)
@@ -105,12 +123,43 @@ void DeviceAction::doRequest()
     }
 }
 
+bool DeviceAction::mayRetry(const QString &) const
+{
+    return m_request->failedInTransport();
+}
+
 void DeviceAction::requestDone(int, bool error)
 {
     disconnect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
-    debugLog(0, "<13>%s - requestDone - %s: %s\n", logName(),
-             qPrintable(m_devices.value(m_current)), error ? "ERROR" : "SUCCESS");
+    const QString device = m_devices.value(m_current);
+    debugLog(0, "<13>%s - requestDone - %s: %s\n", logName(), qPrintable(device),
+             error ? "ERROR" : "SUCCESS");
+    if (error && m_attempt < m_retries && mayRetry(device)) {
+        ++m_attempt;
+        const QString reason = m_request->errorText();
+        EventLog::info(tr("Sending to %1 failed (%2); trying again in %3 s (%4 of %5)")
+                           .arg(device, reason)
+                           .arg(m_retryTimer.interval() / 1000.0)
+                           .arg(m_attempt)
+                           .arg(m_retries));
+        emit retrying(device, m_attempt, m_retries, reason);
+        if (!m_aborted)
+            m_retryTimer.start();
+        return;
+    }
+    if (!error && m_step + 1 < requestsPerDevice()) {
+        ++m_step;
+        m_attempt = 0;
+        send(device);
+        return;
+    }
     finishDevice(error ? RequestFailed : Succeeded);
+}
+
+void DeviceAction::retry()
+{
+    if (m_running && m_current < total())
+        send(m_devices.at(m_current));
 }
 
 void DeviceAction::loginDone(int, bool error)
@@ -140,6 +189,8 @@ void DeviceAction::finishDevice(Outcome outcome)
         ++m_errors;
     ++m_current;
     m_loggedIn = false;
+    m_step = 0;
+    m_attempt = 0;
     emit deviceDone(device, outcome);
     // From the event loop: a long list of devices that fail at once does not nest, and
     // an owner that aborted while it handled the result hears nothing more.

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class KVNRequest;
 
@@ -20,6 +21,12 @@ class KVNRequest;
 // then forgets) is tried again, so that the user is asked for the password once more and
 // can cancel; any other failure of the login fails the device once, and the action goes
 // on with the next one.
+//
+// An action may take several requests per device (requestsPerDevice()); the device is done
+// when its last one has succeeded or any one has failed. A request that failed in transport
+// (refused, reset, timed out) before it had gone out whole may be sent again
+// (setRetries()); a device's own answer, and a request the device may already be acting
+// on, never are.
 class DeviceAction : public QObject
 {
     Q_OBJECT
@@ -46,6 +53,8 @@ public:
     // The device in hand, which is also the number of devices finished.
     int current() const { return m_current; }
     int errors() const { return m_errors; }
+    // Which of the device's requests is in hand (0 for the first).
+    int step() const { return m_step; }
     bool isRunning() const { return m_running; }
     bool isAborted() const { return m_aborted; }
     KVNRequest *request() const { return m_request; }
@@ -53,6 +62,10 @@ public:
     // Whether a device with this software version needs a session login before an
     // action request: major 15 or 16 with minor 2 or more.
     static bool requiresSessionLogin(const QString &version);
+
+    // Transport failures are tried again up to count times, delayMs apart (none by default).
+    void setRetries(int count, int delayMs);
+    int retries() const { return m_retries; }
 
 public slots:
     void start();
@@ -63,6 +76,8 @@ signals:
     void requestStarted(int index, const QString &device);
     // A session login failed; it is tried again when the device refused the password.
     void loginFailed(const QString &device);
+    // A request failed in transport and goes out again in a moment (attempt of attempts).
+    void retrying(const QString &device, int attempt, int attempts, const QString &reason);
     // The device's result; emitted once for every device that was reached.
     void deviceDone(const QString &device, DeviceAction::Outcome outcome);
     // Every device has its result.
@@ -71,7 +86,12 @@ signals:
 protected:
     // Starts the action's request for the device on request(); false when nothing could
     // be sent (the request then reports nothing).
+    // step() says which of the device's requests it is.
     virtual bool sendRequest(const QString &device) = 0;
+    virtual int requestsPerDevice() const { return 1; }
+    // Whether a failed request may go out again: by default when it failed in transport
+    // in a way that leaves the device idle (KVNRequest::failedInTransport()).
+    virtual bool mayRetry(const QString &device) const;
     // Whether the device needs a session login before its request.
     virtual bool needsLogin(const QString &device) const;
     // The name debug lines carry.
@@ -81,14 +101,20 @@ private slots:
     void doRequest();
     void requestDone(int id, bool error);
     void loginDone(int id, bool error);
+    void retry();
 
 private:
+    void send(const QString &device);
     void finishDevice(Outcome outcome);
 
     QStringList m_devices;
     QHash<QString, QString> m_versions;
     int m_current = 0;
     int m_errors = 0;
+    int m_step = 0;    // the device's request in hand
+    int m_attempt = 0; // retries of that request so far
+    int m_retries = 0;
+    QTimer m_retryTimer;
     bool m_loggedIn = false; // the device in hand has its session
     bool m_running = false;
     bool m_aborted = false;
