@@ -143,6 +143,16 @@ QString SoftwareImage::versionText() const
     return QString();
 }
 
+QString SoftwareImage::deviceVersion() const
+{
+    if (!m_valid || (word(TypeWord) != Software && word(TypeWord) != Firmware))
+        return QString();
+    return QStringLiteral("%1.%2.%3")
+        .arg(word(MajorWord))
+        .arg(word(MinorWord) & MinorDigitMask)
+        .arg(word(PatchWord));
+}
+
 bool SoftwareImage::isSoftwareOrModule() const
 {
     return m_valid && (word(TypeWord) == Software || word(TypeWord) == Module);

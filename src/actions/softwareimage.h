@@ -34,7 +34,12 @@ public:
     QString versionText() const;
     // Meaningful only when valid.
     quint32 majorVersion() const { return word(MajorWord); }
+    quint32 payloadSize() const { return word(PayloadWord); }
     bool isSoftwareOrModule() const;
+    bool isFirmware() const { return m_valid && word(TypeWord) == Firmware; }
+    // The version a device reports once it runs this image ("16.4.2": major, minor as
+    // counted, patch), for software and firmware images; null for every other kind.
+    QString deviceVersion() const;
 
     // Whether an image of this major version suits a device with these versions: the
     // major must equal the first number of either. A version that does not begin with a

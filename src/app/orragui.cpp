@@ -3,6 +3,8 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "app/log.h"
+#include "actions/installationcheck.h"
+#include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
 #include "app/version.h"
 #include "device/deviceoperations.h"
@@ -12,6 +14,7 @@
 #include "queues/database.h"
 #include "ui_orragui.h"
 #include "views/kvntree.h"
+#include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 
 #include <QCoreApplication>
@@ -25,6 +28,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QUrl>
+#include <memory>
 
 namespace {
 // How long after an action the devices it touched are read again.
@@ -456,10 +460,51 @@ void OrraGui::search()
     disconnect(&finder, &Finder::selected, this, &OrraGui::addKVNs);
 }
 
-// The dialogs of these actions are not part of this build yet.
+// A selection with a device that is not compatible with the manager goes through
+// KVNUpdater (those devices get the image in their old protocol, the others in the current
+// one). After "Close" the devices are read again, and the refreshes that follow tell
+// whether each device now runs the image's version.
 void OrraGui::swInstall()
 {
-    debugLog(0, "<9>swInstall: not available yet\n");
+    const KVNTree::SelectedDevices devices = m_ui->kvnTree->selectedDevices();
+    if (devices.hosts.isEmpty())
+        return;
+    std::unique_ptr<KVNInstaller> dialog;
+    if (devices.anyNotCompatible) {
+        QStringList notCompatible;
+        for (QTreeWidgetItem *item : m_ui->kvnTree->selectedItems()) {
+            const auto *row = static_cast<KVNTreeItem *>(item);
+            if (row->notCompatible)
+                notCompatible << row->host;
+        }
+        auto updater = std::make_unique<KVNUpdater>(this);
+        updater->setNotCompatible(notCompatible);
+        dialog = std::move(updater);
+    } else {
+        dialog = std::make_unique<KVNInstaller>(this);
+    }
+    dialog->setDevices(devices.hosts, devices.table);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    reloadAfterAction(devices.hosts);
+
+    const QString version = dialog->image().deviceVersion();
+    if (version.isEmpty() || dialog->installedHosts().isEmpty())
+        return;
+    auto *check = new InstallationCheck(this);
+    connect(m_ui->kvnTree, &KVNTree::refreshResult, check, &InstallationCheck::deviceRefreshed);
+    connect(check, &InstallationCheck::deviceChecked, this,
+            [this](const QString &host, bool ok, const QString &text) {
+                for (int i = 0; i < m_ui->kvnTree->topLevelItemCount(); ++i) {
+                    if (m_ui->kvnTree->row(i)->host == host)
+                        m_ui->kvnTree->row(i)->setToolTip(0, ok ? QString() : text);
+                }
+            });
+    connect(check, &InstallationCheck::finished, check, &QObject::deleteLater);
+    check->watch(dialog->installedHosts(),
+                 dialog->image().isFirmware() ? QStringLiteral("fwversion")
+                                              : QStringLiteral("swversion"),
+                 version);
 }
 
 void OrraGui::reboot()

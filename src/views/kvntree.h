@@ -91,6 +91,8 @@ signals:
     void setStatus(const QString &msg, int n, int m);
     // A short message for the status line: why a device was not added, and the like.
     void statusMessage(const QString &text);
+    // A row's refresh has ended: the device's summary parameters, or its failure.
+    void refreshResult(const QString &host, bool error, const QHash<QString, QString> &parameters);
 
 public slots:
     virtual void setKVN(KVN *record);

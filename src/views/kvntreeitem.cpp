@@ -29,7 +29,8 @@ QVariant KVNTreeItem::data(int column, int role) const
         return QCoreApplication::translate("KVNTree", "A software update is available.");
     if (column == m_errorColumn && !m_errorText.isEmpty())
         return m_errorText;
-    return QString();
+    // A tool tip given to the row (the outcome of an installation, say).
+    return QTreeWidgetItem::data(column, role);
 }
 
 bool KVNTreeItem::operator<(const QTreeWidgetItem &other) const

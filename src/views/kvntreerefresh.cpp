@@ -231,6 +231,8 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
     // What the selection allows (menus, devices handled together) follows the new state.
     if (item->isSelected() && (wasOk != item->ok || wasNotCompatible != item->notCompatible))
         selectionChanged();
+    emit refreshResult(item->host, error,
+                       error ? QHash<QString, QString>() : request->parameters());
 }
 
 void KVNTree::checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup)

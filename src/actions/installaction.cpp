@@ -1,0 +1,26 @@
+#include "actions/installaction.h"
+
+#include "app/debuglog.h"
+#include "device/deviceoperations.h"
+#include "device/kvnrequest.h"
+
+InstallAction::InstallAction(QObject *parent) : DeviceAction(parent)
+{
+    setRetries(defaultRetries, defaultRetryDelayMs);
+}
+
+bool InstallAction::sendRequest(const QString &device)
+{
+    debugLog(0, "<13>uploaded %d / %d\n", current(), total());
+    return request()->doFileRequest(device, DeviceOperations::uri(DeviceOperations::upload),
+                                    m_bodyPath, QStringLiteral("binfile"));
+}
+
+QString InstallAction::resultText(int total, int handled, int errors)
+{
+    if (errors == handled)
+        return tr("Failed to update the selected devices");
+    if (errors > 0)
+        return tr("Updated %1 devices with %2 errors").arg(total).arg(errors);
+    return tr("The software image has been transmitted to all selected devices.");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "actions/deviceaction.h"
+
+// Installs an image on each device in turn in the current protocol: the prepared upload
+// body (UploadBody) is posted to "/binary/bin/upload", after a session login where the
+// device's software needs one. A connection refused, reset or timed out before the device
+// had the whole body is tried again (twice by default, a few seconds apart).
+class InstallAction : public DeviceAction
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultRetries = 2;
+    static constexpr int defaultRetryDelayMs = 3000;
+
+    explicit InstallAction(QObject *parent = nullptr);
+
+    // The complete body file that every device gets.
+    void setBodyPath(const QString &path) { m_bodyPath = path; }
+    QString bodyPath() const { return m_bodyPath; }
+
+    // The result text for the user once every device has its result.
+    QString resultText() const { return resultText(total(), current(), errors()); }
+    // The same for any installation: total devices, devices handled, errors among them.
+    static QString resultText(int total, int handled, int errors);
+
+protected:
+    bool sendRequest(const QString &device) override;
+    const char *logName() const override { return "UpdateDialog"; }
+
+private:
+    QString m_bodyPath;
+};

@@ -1,0 +1,83 @@
+#include "actions/installdialog.h"
+
+#include "app/debuglog.h"
+#include "app/eventlog.h"
+#include "app/uihooks.h"
+#include "device/kvnrequest.h"
+#include "ui_fileloader.h"
+
+InstallDialog::InstallDialog(QWidget *parent) : ActionDialog(parent)
+{
+    setWindowTitle(tr("Install software"));
+}
+
+void InstallDialog::useAction(DeviceAction *action)
+{
+    setAction(action);
+    connect(action, &DeviceAction::requestStarted, this, &InstallDialog::requestStarted);
+    connect(action, &DeviceAction::loginFailed, this, &InstallDialog::loginFailed);
+    connect(action, &DeviceAction::retrying, this, &InstallDialog::retrying);
+    connect(action, &DeviceAction::deviceDone, this, &InstallDialog::deviceDone);
+    connect(action, &DeviceAction::finished, this, &InstallDialog::actionFinished);
+    connect(action->request(), &KVNRequest::transmitted, this, &InstallDialog::setProgress);
+}
+
+void InstallDialog::setProgress(int done, int total)
+{
+    form()->pbTotal->setMaximum(total);
+    form()->pbTotal->setValue(done);
+}
+
+void InstallDialog::requestStarted(int index, const QString &address)
+{
+    form()->lbStatistic->setText(
+        tr("%1 (%2/%3) ...").arg(address).arg(index + 1).arg(action()->total()));
+    form()->pbTotal->setValue(0);
+}
+
+void InstallDialog::loginFailed(const QString &address)
+{
+    UiHooks::warning(this, tr("Install software"), tr("Failed to login on %1.").arg(address));
+}
+
+void InstallDialog::retrying(const QString &address, int attempt, int attempts, const QString &)
+{
+    form()->lbStatistic->setText(tr("%1 (%2/%3) ... trying again (%4 of %5)")
+                                     .arg(address)
+                                     .arg(action()->current() + 1)
+                                     .arg(action()->total())
+                                     .arg(attempt)
+                                     .arg(attempts));
+}
+
+void InstallDialog::deviceDone(const QString &address, DeviceAction::Outcome outcome)
+{
+    debugLog(0, "<13>upload request done : %s\n",
+             outcome == DeviceAction::Succeeded ? "SUCCESS" : "ERROR");
+    const bool failed = outcome != DeviceAction::Succeeded;
+    if (outcome == DeviceAction::RequestFailed) {
+        const QString reason = request()->errorText();
+        UiHooks::warning(this, tr("Install software"),
+                         tr("Failed to install software image on %1: %2").arg(address, reason));
+        EventLog::info(tr("Failed to install software on \"%1\": %2").arg(address, reason));
+    } else if (failed) {
+        EventLog::info(
+            tr("Failed to install software on \"%1\": %2").arg(address, tr("not logged in")));
+    } else {
+        EventLog::info(tr("Successfully installed software on %1.").arg(address));
+    }
+    emit installDone(address, failed);
+}
+
+void InstallDialog::failAll(const QStringList &devices, const QString &reason)
+{
+    for (const QString &address : devices) {
+        EventLog::info(tr("Failed to install software on \"%1\": %2").arg(address, reason));
+        emit installDone(address, true);
+    }
+}
+
+void InstallDialog::actionFinished()
+{
+    finish(resultText());
+}

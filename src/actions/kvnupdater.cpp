@@ -1,0 +1,33 @@
+#include "actions/kvnupdater.h"
+
+#include "app/uihooks.h"
+#include "ui_updatedialog.h"
+
+KVNUpdater::KVNUpdater(QWidget *parent) : KVNInstaller(parent)
+{
+    form()->lbInfo->setText(tr("You can install a new Software Version or Module Image on the "
+                               "KVNs that are not compatible with the KVN Manager."));
+    for (int column = 1; column < form()->twKVNs->columnCount(); ++column)
+        form()->twKVNs->setColumnHidden(column, true);
+}
+
+void KVNUpdater::setDevices(const QStringList &addresses, const QList<QStringList> &rows)
+{
+    m_addresses = addresses;
+    KVNInstaller::setDevices(addresses, rows);
+}
+
+void KVNUpdater::selectImage()
+{
+    if (!chooseImage(tr("Select KVN Software or Module")))
+        return;
+    if (!image().isSoftwareOrModule()) {
+        UiHooks::warning(this, tr("Image selection"),
+                         tr("Only Software Images or Modules can be selected for KVN Manager "
+                            "incompatible KVNs"));
+        form()->leImage->clear();
+        return;
+    }
+    filterRows();
+    showImage();
+}

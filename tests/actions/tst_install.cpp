@@ -1,0 +1,763 @@
+// Software installation against the simulated fleet: the upload body byte for byte, the
+// requests each kind of device gets, the results on the right rows, the texts and the event
+// log; cancelling while the body is built and while an upload runs; images that change
+// after they were chosen and a disk that fills up; cut uploads, retries and devices that
+// take their time; the old protocol; devices that already run the version.
+#include "actions/installaction.h"
+#include "actions/installationcheck.h"
+#include "actions/kvninstaller.h"
+#include "actions/kvnupdater.h"
+#include "actions/oldinstallaction.h"
+#include "actions/updatedialog.h"
+#include "actions/updateolddialog.h"
+#include "actions/uploadbody.h"
+#include "app/eventlog.h"
+#include "app/startup.h"
+#include "app/uihooks.h"
+#include "device/kvnrequest.h"
+#include "simfleet.h"
+#include "views/kvntree.h"
+#include "views/kvntreeitem.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QStringList g_log;
+QStringList g_warnings;
+QStringList g_questions;
+bool g_answerYes = false;
+QStringList g_answers; // what the password prompt answers, in turn; none left: cancel
+QString g_chosenFile;  // what the file chooser answers
+
+QString host(int device)
+{
+    return SimFleet::deviceAddress(device);
+}
+
+// The devices of the fleet below.
+enum Device { Plain, Session, Basic, Failing, Old, Cutting, SlowWriter, Refusing, Unsuitable };
+
+QImage iconImage(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
+
+// An image file built from the documented header layout: "KVNI", the kind, the payload
+// size at 12, major/minor/patch at 32/36/40 (big-endian words), then the payload.
+void writeImage(const QString &path, const QByteArray &kind, quint32 major, quint32 minor,
+                quint32 patch, qint64 payloadSize)
+{
+    QByteArray header(128, '\0');
+    memcpy(header.data(), "KVNI", 4);
+    memcpy(header.data() + 4, kind.constData(), size_t(kind.size()));
+    qToBigEndian<quint32>(quint32(payloadSize), header.data() + 12);
+    qToBigEndian<quint32>(major, header.data() + 32);
+    qToBigEndian<quint32>(minor, header.data() + 36);
+    qToBigEndian<quint32>(patch, header.data() + 40);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(header), qint64(128));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 31 + 7) >> 3);
+    for (qint64 left = payloadSize; left > 0; left -= block.size()) {
+        const qint64 n = qMin<qint64>(left, block.size());
+        QCOMPARE(file.write(block.constData(), n), n);
+    }
+}
+
+// The digest of the body the installation must send: boundary line, disposition with the
+// body file's own name, transfer encoding, empty line, the image, closing boundary.
+QString expectedDigest(const QByteArray &fileName, const QString &imagePath)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData("--8fzn2L\r\ncontent-disposition: form-data; name=\"binfile\"; filename=\"" +
+                 fileName + "\"\r\nContent-Transfer-Encoding: binary\r\n\r\n");
+    QFile image(imagePath);
+    if (!image.open(QIODevice::ReadOnly))
+        return QString();
+    hash.addData(&image);
+    hash.addData("\r\n--8fzn2L--\r\n");
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QStringList uris(const QJsonArray &requests)
+{
+    QStringList result;
+    for (const QJsonValue &request : requests)
+        result << request.toObject().value("method").toString() + ' ' +
+                      request.toObject().value("uri").toString();
+    return result;
+}
+
+QStringList bodyFilesIn(const QString &directory)
+{
+    return QDir(directory).entryList({"kvnupload*"}, QDir::Files);
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+private:
+    SimFleet m_fleet;
+    QTemporaryDir m_images;
+    QTemporaryDir m_temp; // the system's temporary directory for this test
+    QString m_image;      // sw 16.4.3, a few blocks long
+    QString m_firmware;   // fw 16.2.0
+
+    QJsonArray requestsTo(int device, const QString &uri)
+    {
+        QJsonArray found;
+        for (const QJsonValue &request : m_fleet.requests(host(device))) {
+            if (request.toObject().value("uri").toString() == uri)
+                found.append(request);
+        }
+        return found;
+    }
+
+    QJsonArray uploadsOf(int device) { return requestsTo(device, "/binary/bin/upload"); }
+
+    QStringList hosts(const QList<int> &devices)
+    {
+        QStringList result;
+        for (int device : devices)
+            result << host(device);
+        return result;
+    }
+
+    // The rows the main window gives: "ipaddr", "hostname", "swversion", "fwversion".
+    QList<QStringList> rows(const QList<int> &devices)
+    {
+        QList<QStringList> result;
+        for (int device : devices) {
+            const QJsonObject state = m_fleet.device(host(device));
+            const bool old = state.value("protocol").toString() == "old";
+            result << (old ? QStringList{host(device), QString(), QString(), QString()}
+                           : QStringList{host(device), state.value("hostname").toString(),
+                                         state.value("swversion").toString(),
+                                         state.value("fwversion").toString()});
+        }
+        return result;
+    }
+
+    void fillDialog(UpdateDialog &dialog, const QList<int> &devices)
+    {
+        dialog.setUpload(hosts(devices), m_image);
+        for (int device : devices)
+            dialog.setVersion(host(device),
+                              m_fleet.device(host(device)).value("swversion").toString());
+        dialog.installAction()->setRetries(InstallAction::defaultRetries, 200);
+    }
+
+    QTreeWidgetItem *rowOf(QDialog &dialog, int index)
+    {
+        return dialog.findChild<QTreeWidget *>("twKVNs")->topLevelItem(index);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Upload bodies are made in the system's temporary directory: this one.
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        setApplicationNames();
+        EventLog::setSink(
+            [](int kind, const QString &text) { g_log << QString::number(kind) + ' ' + text; });
+        UiHooks::setWarning([](QWidget *, const QString &title, const QString &text) {
+            g_warnings << title + ": " + text;
+        });
+        UiHooks::setQuestion([](QWidget *, const QString &title, const QString &text) {
+            g_questions << title + ": " + text;
+            return g_answerYes;
+        });
+        UiHooks::setOpenFileChooser([](QWidget *, const QString &, const QString &,
+                                       const QString &) { return g_chosenFile; });
+        UiHooks::setPasswordPrompt(
+            [](QWidget *, const QString &, const QString &, QString *answer) {
+                if (g_answers.isEmpty())
+                    return false;
+                *answer = g_answers.takeFirst();
+                return true;
+            });
+        m_image = m_images.filePath("kvnsw-16.4.3.bin");
+        writeImage(m_image, "sw", 16, 4, 3, 3 * UploadBody::BlockSize + 777);
+        m_firmware = m_images.filePath("kvnfw-16.2.0.bin");
+        writeImage(m_firmware, "fw", 16, 2, 0, 5000);
+        const QJsonArray devices{
+            QJsonObject{{"swversion", "16.1.5"}},
+            QJsonObject{{"swversion", "16.4.2"}, {"password", "secret"}},
+            QJsonObject{{"swversion", "15.1.9"}, {"fwversion", "16.0.3"}, {"password", "secret"}},
+            QJsonObject{{"swversion", "16.1.5"}},
+            QJsonObject{{"swversion", "11.6.20"}, {"type", 153}, {"protocol", "old"}},
+            QJsonObject{{"swversion", "16.1.5"}},
+            QJsonObject{{"swversion", "16.1.5"}},
+            QJsonObject{{"swversion", "16.1.5"}},
+            QJsonObject{{"swversion", "15.1.9"}, {"fwversion", "15.0.3"}},
+        };
+        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
+                 qPrintable(m_fleet.errorString()));
+    }
+
+    void init()
+    {
+        g_log.clear();
+        g_warnings.clear();
+        g_questions.clear();
+        g_answers.clear();
+        g_answerYes = false;
+        KVNRequest::clearPasswordCache();
+        for (int device = Plain; device <= Unsuitable; ++device)
+            QVERIFY(m_fleet.setFaults(host(device), {}));
+        QVERIFY(m_fleet.setFaults(host(Failing),
+                                  {{"error", "disk full"}, {"match", "/binary/bin/upload"}}));
+        QVERIFY(m_fleet.setFaults(host(Refusing), {{"connect", "refuse"}}));
+        for (int device : {Plain, Failing, Cutting, SlowWriter, Refusing})
+            QVERIFY(
+                m_fleet.setDeviceState(host(device), {{"swversion", "16.1.5"}, {"writeMs", 0}}));
+        QVERIFY(m_fleet.setDeviceState(host(Session), {{"swversion", "16.4.2"}}));
+        QVERIFY(m_fleet.setDeviceState(host(Basic), {{"swversion", "15.1.9"}}));
+        QVERIFY(m_fleet.setDeviceState(
+            host(Old), {{"swversion", "11.6.20"}, {"type", 153}, {"protocol", "old"}}));
+        m_fleet.clearRequests();
+    }
+
+    void cleanup()
+    {
+        // No body file outlives its dialog.
+        QCOMPARE(bodyFilesIn(m_temp.path()), QStringList());
+    }
+
+    // A selection of every kind, through the dialog the main window opens for it: the
+    // not-compatible device gets the old protocol, the others the current one.
+    void mixedFleet()
+    {
+        g_answers = {"secret", "secret"};
+        g_chosenFile = m_image;
+        const QList<int> chosen{Plain, Session, Basic, Failing, Old};
+        KVNUpdater dialog;
+        dialog.setNotCompatible({host(Old)});
+        dialog.setDevices(hosts(chosen), rows(chosen));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Install Software"));
+        QCOMPARE(dialog.findChild<QLabel *>("lbInfo")->text(),
+                 QStringLiteral("You can install a new Software Version or Module Image on the "
+                                "KVNs that are not compatible with the KVN Manager."));
+        auto *buttons = dialog.findChild<QDialogButtonBox *>("buttonBox");
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        QCOMPARE(ok->text(), QStringLiteral("Install"));
+        QVERIFY(!ok->isEnabled());
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(dialog.findChild<QLineEdit *>("leImage")->text(), m_image);
+        QCOMPARE(dialog.findChild<QLabel *>("lbType")->text(), QStringLiteral("Software image"));
+        QCOMPARE(dialog.findChild<QLabel *>("lbVersion")->text(), QStringLiteral("16-4.3"));
+
+        // What the upload dialogs show, read while they run.
+        QStringList results;
+        QString bodyPath;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *upload = qobject_cast<InstallDialog *>(QApplication::activeModalWidget());
+            if (!upload)
+                return;
+            if (auto *current = qobject_cast<UpdateDialog *>(upload); current && bodyPath.isEmpty())
+                bodyPath = current->bodyPath();
+            const QString text = upload->findChild<QLabel *>("lbAction")->text();
+            if (upload->findChild<QProgressBar *>("pbTotal")->isHidden() && !results.contains(text))
+                results << text;
+        });
+        watcher.start(10);
+        dialog.show();
+        QTest::mouseClick(ok, Qt::LeftButton); // returns once both uploads have ended
+        watcher.stop();
+
+        QCOMPARE(results, (QStringList{"Updated 4 devices with 1 errors",
+                                       "The software image has been transmitted to all selected "
+                                       "devices."}));
+        QCOMPARE(ok->text(), QStringLiteral("Close"));
+        QVERIFY(buttons->button(QDialogButtonBox::Cancel)->isHidden());
+
+        // Every current device got the same body, byte for byte.
+        QVERIFY(!bodyPath.isEmpty());
+        QVERIFY(!QFile::exists(bodyPath));
+        const QString digest = expectedDigest(bodyPath.toLatin1(), m_image);
+        for (int device : {Plain, Session, Basic, Failing}) {
+            const QJsonArray uploads = uploadsOf(device);
+            QVERIFY2(!uploads.isEmpty(), qPrintable(host(device)));
+            const QJsonObject last = uploads.last().toObject();
+            QCOMPARE(last.value("sha256").toString(), digest);
+            QVERIFY(last.value("complete").toBool());
+        }
+        // A device's own error is not tried again.
+        QCOMPARE(uploadsOf(Failing).size(), 1);
+        QCOMPARE(uris(m_fleet.requests(host(Session))).mid(0, 2),
+                 (QStringList{"POST /checklogin.php", "POST /binary/bin/upload"}));
+        // The old device: its own upload with the image's name, then the apply.
+        QCOMPARE(uris(m_fleet.requests(host(Old))),
+                 (QStringList{"GET /admin/home1.php", "POST /admin/sw_upload.php",
+                              "POST /cgi-bin/apply.cgi"}));
+        QCOMPARE(
+            requestsTo(Old, "/admin/sw_upload.php").first().toObject().value("sha256").toString(),
+            expectedDigest(m_image.toUtf8(), m_image));
+
+        for (int device : {Plain, Session, Basic})
+            QCOMPARE(m_fleet.device(host(device)).value("swversion").toString(), QString("16.4.3"));
+        QCOMPARE(m_fleet.device(host(Old)).value("swversion").toString(), QString("16.4.3"));
+
+        for (int i = 0; i < chosen.size(); ++i) {
+            const QString icon = chosen[i] == Failing ? ":/tree/error.png" : ":/tree/ok.png";
+            QVERIFY2(iconImage(rowOf(dialog, i)->icon(0)) == iconImage(QIcon(icon)),
+                     qPrintable(host(chosen[i])));
+        }
+        QCOMPARE(g_warnings, QStringList{"Install software: Failed to install software image on " +
+                                         host(Failing) + ": Error from server: disk full"});
+        QVERIFY(g_log.contains("2 Failed to install software on \"" + host(Failing) +
+                               "\": Error from server: disk full"));
+        for (int device : {Plain, Session, Basic, Old})
+            QCOMPARE(g_log.count("2 Successfully installed software on " + host(device) + "."), 1);
+        QCOMPARE(dialog.installedHosts(), hosts({Plain, Session, Basic}));
+
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(accepted.size(), 1);
+    }
+
+    void resultTexts_data()
+    {
+        QTest::addColumn<QList<int>>("devices");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all") << QList<int>{Plain, Cutting}
+                             << "The software image has been transmitted to all selected devices.";
+        QTest::newRow("none") << QList<int>{Failing, Refusing}
+                              << "Failed to update the selected devices";
+        QTest::newRow("some") << QList<int>{Failing, Plain, Cutting}
+                              << "Updated 3 devices with 1 errors";
+    }
+
+    void resultTexts()
+    {
+        QFETCH(QList<int>, devices);
+        UpdateDialog dialog;
+        fillDialog(dialog, devices);
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        dialog.show();
+        auto *button = dialog.findChild<QPushButton *>("buAbort");
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Close"), 30000);
+        QTEST(dialog.findChild<QLabel *>("lbAction")->text(), "text");
+        QCOMPARE(results.size(), devices.size());
+        // A refused connection was tried again, and each try logged.
+        if (devices.contains(Refusing))
+            QCOMPARE(g_log.filter("Sending to " + host(Refusing) + " failed").size(),
+                     InstallAction::defaultRetries);
+    }
+
+    // Only the devices the image suits get it, each logged in by its own version.
+    void installerWithAnUnsuitableDevice()
+    {
+        g_answers = {"secret"};
+        g_chosenFile = m_image;
+        const QList<int> chosen{Plain, Unsuitable, Session};
+        KVNInstaller dialog;
+        dialog.setDevices(hosts(chosen), rows(chosen));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QCOMPARE(g_warnings,
+                 QStringList{"Image selection: The selected image is not compatible with all "
+                             "selected KVNs.\nIt will be installed on the remaining compatible "
+                             "KVNs."});
+        QVERIFY(rowOf(dialog, 1)->isDisabled());
+        QVERIFY(!rowOf(dialog, 0)->isDisabled());
+        QCOMPARE(dialog.compatibleAddresses(), hosts({Plain, Session}));
+        auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(uris(m_fleet.requests(host(Unsuitable))), QStringList());
+        QCOMPARE(uris(m_fleet.requests(host(Plain))),
+                 QStringList{"GET /admin/home1.php"} + QStringList{"POST /binary/bin/upload"});
+        QCOMPARE(uris(m_fleet.requests(host(Session))).first(), QString("POST /checklogin.php"));
+        QCOMPARE(dialog.installedHosts(), hosts({Plain, Session}));
+    }
+
+    void updaterRefusesFirmware()
+    {
+        g_chosenFile = m_firmware;
+        KVNUpdater dialog;
+        dialog.setNotCompatible({host(Old)});
+        dialog.setDevices(hosts({Old}), rows({Old}));
+        QVERIFY(dialog.findChild<QTreeWidget *>("twKVNs")->isColumnHidden(1));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QCOMPARE(g_warnings, QStringList{"Image selection: Only Software Images or Modules can be "
+                                         "selected for KVN Manager incompatible KVNs"});
+        QVERIFY(dialog.findChild<QLineEdit *>("leImage")->text().isEmpty());
+        QVERIFY(!dialog.findChild<QDialogButtonBox *>("buttonBox")
+                     ->button(QDialogButtonBox::Ok)
+                     ->isEnabled());
+    }
+
+    void invalidImage()
+    {
+        g_chosenFile = m_images.filePath("not-an-image.bin");
+        QFile file(g_chosenFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300, 'x'));
+        file.close();
+        KVNInstaller dialog;
+        dialog.setDevices(hosts({Plain}), rows({Plain}));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QCOMPARE(g_warnings, QStringList{"Image selection: The selected image is not valid"});
+        QVERIFY(!dialog.findChild<QDialogButtonBox *>("buttonBox")
+                     ->button(QDialogButtonBox::Ok)
+                     ->isEnabled());
+    }
+
+    // Cancel while the body is being built: nothing is sent, and the file is gone.
+    void cancelWhileTheBodyIsBuilt()
+    {
+        const QString big = m_images.filePath("big.bin");
+        writeImage(big, "sw", 16, 4, 3, 96 * UploadBody::BlockSize);
+        auto dialog = std::make_unique<UpdateDialog>();
+        dialog->setUpload(hosts({Plain}), big);
+        QSignalSpy results(dialog.get(), &UpdateDialog::installDone);
+        QSignalSpy rejected(dialog.get(), &QDialog::rejected);
+        // The window is served between the blocks of the copy: a timer of the event loop
+        // clicks Cancel as soon as the file has grown past two blocks.
+        qint64 sizeAtCancel = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            const QStringList files = bodyFilesIn(m_temp.path());
+            if (files.size() != 1)
+                return;
+            const qint64 size = QFileInfo(m_temp.filePath(files.first())).size();
+            if (size <= 2 * UploadBody::BlockSize)
+                return;
+            poll.stop();
+            sizeAtCancel = size;
+            QVERIFY(dialog->bodyPath().isEmpty());
+            QTest::mouseClick(dialog->findChild<QPushButton *>("buAbort"), Qt::LeftButton);
+        });
+        poll.start(0);
+        dialog->show();
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.size(), 1, 20000);
+        QVERIFY(sizeAtCancel < 96 * UploadBody::BlockSize);
+        QCOMPARE(bodyFilesIn(m_temp.path()), QStringList());
+        dialog.reset();
+        QCOMPARE(results.size(), 0);
+        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+        QFile::remove(big);
+    }
+
+    // Cancel while a device writes the image: no result, nothing more sent, file gone.
+    void cancelWhileUploading()
+    {
+        QVERIFY(m_fleet.setDeviceState(host(SlowWriter), {{"writeMs", 4000}}));
+        auto dialog = std::make_unique<UpdateDialog>();
+        fillDialog(*dialog, {SlowWriter, Plain});
+        QSignalSpy results(dialog.get(), &UpdateDialog::installDone);
+        QSignalSpy rejected(dialog.get(), &QDialog::rejected);
+        dialog->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!uploadsOf(SlowWriter).isEmpty(), 20000);
+        QVERIFY(!dialog->bodyPath().isEmpty());
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(dialog->action()->isAborted());
+        dialog.reset();
+        QCOMPARE(results.size(), 0);
+        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+    }
+
+    void imageChangedAfterSelection_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("cut") << qint64(128 + UploadBody::BlockSize);
+        QTest::newRow("grown") << qint64(128 + 3 * UploadBody::BlockSize + 778);
+    }
+
+    // The image is checked when it is chosen; what is sent is what was checked, or nothing.
+    void imageChangedAfterSelection()
+    {
+        QFETCH(qint64, size);
+        const QString copy = m_images.filePath("changing.bin");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_image, copy));
+        g_chosenFile = copy;
+        KVNInstaller dialog;
+        dialog.setDevices(hosts({Plain, Cutting}), rows({Plain, Cutting}));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QVERIFY(QFile::resize(copy, size));
+        auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QCOMPARE(g_warnings, QStringList{"Install software: The image " + copy +
+                                         " has changed since it was chosen"});
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(iconImage(rowOf(dialog, row)->icon(0)) == iconImage(QIcon(":/tree/error.png")));
+        QCOMPARE(uploadsOf(Plain).size(), 0);
+        QCOMPARE(dialog.installedHosts(), QStringList());
+        QCOMPARE(ok->text(), QStringLiteral("Close"));
+    }
+
+    // A disk that fills up while the body is written: the file and the reason are named,
+    // every device fails, the dialog is rejected (the main window must not reload).
+    void diskFullWhileBuilding()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 1024 * 1024 + 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        UpdateDialog dialog;
+        fillDialog(dialog, {Plain, Cutting});
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        const int result = dialog.exec();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(results.size(), 2);
+        QCOMPARE(results.at(0), (QVariantList{host(Plain), true}));
+        QCOMPARE(results.at(1), (QVariantList{host(Cutting), true}));
+        QCOMPARE(g_warnings.size(), 1);
+        QVERIFY2(g_warnings.first().startsWith("Install software: Cannot write the upload file " +
+                                               m_temp.path() + "/kvnupload."),
+                 qPrintable(g_warnings.first()));
+        QVERIFY2(g_warnings.first().contains("too large"), qPrintable(g_warnings.first()));
+        QCOMPARE(uploadsOf(Plain).size(), 0);
+    }
+
+    void cutUploads_data()
+    {
+        QTest::addColumn<int>("cuts");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("cut once, then accepted") << 1 << false;
+        QTest::newRow("cut every time") << 0 << true;
+    }
+
+    // A connection cut mid-upload is tried again, each try logged; a device that keeps
+    // cutting fails once the tries are used up.
+    void cutUploads()
+    {
+        QFETCH(int, cuts);
+        QFETCH(bool, failed);
+        QVERIFY(m_fleet.setFaults(host(Cutting), {{"cutUploadAfterBytes", 100000},
+                                                  {"cutUploads", cuts},
+                                                  {"match", "/binary/bin/upload"}}));
+        UpdateDialog dialog;
+        fillDialog(dialog, {Cutting});
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        QSignalSpy retries(dialog.installAction(), &DeviceAction::retrying);
+        dialog.show();
+        QVERIFY(results.wait(60000));
+        QCOMPARE(results.first(), (QVariantList{host(Cutting), failed}));
+        const QJsonArray uploads = uploadsOf(Cutting);
+        const int tries = failed ? 1 + InstallAction::defaultRetries : 2;
+        QCOMPARE(retries.size(), tries - 1);
+        QCOMPARE(g_log.filter("Sending to " + host(Cutting) + " failed").size(), tries - 1);
+        QCOMPARE(uploads.size(), tries);
+        QCOMPARE(uploads.last().toObject().value("complete").toBool(), !failed);
+        QCOMPARE(m_fleet.device(host(Cutting)).value("swversion").toString(),
+                 failed ? QString("16.1.5") : QString("16.4.3"));
+    }
+
+    // A device that is silent for longer than the idle time-out while it writes the image
+    // is waited for.
+    void deviceWritingTheImage()
+    {
+        const int idle = KVNRequest::idleTimeout();
+        KVNRequest::setIdleTimeout(1000);
+        QVERIFY(m_fleet.setDeviceState(host(SlowWriter), {{"writeMs", 3000}}));
+        UpdateDialog dialog;
+        fillDialog(dialog, {SlowWriter});
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        QSignalSpy progress(dialog.installAction()->request(), &KVNRequest::transmitted);
+        dialog.show();
+        const bool ended = results.wait(30000);
+        KVNRequest::setIdleTimeout(idle);
+        QVERIFY(ended);
+        QCOMPARE(results.first(), (QVariantList{host(SlowWriter), false}));
+        QCOMPARE(uploadsOf(SlowWriter).size(), 1);
+        // The progress counts the body's bytes up to its whole size.
+        const int size = int(QFileInfo(dialog.bodyPath()).size());
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), (QVariantList{size, size}));
+        QCOMPARE(dialog.findChild<QProgressBar *>("pbTotal")->maximum(), size);
+    }
+
+    void alreadyOnTheVersion_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("left out") << false;
+        QTest::newRow("installed again") << true;
+    }
+
+    // A device that already runs the image's version is named before anything is sent,
+    // and left out unless the user confirms.
+    void alreadyOnTheVersion()
+    {
+        QFETCH(bool, confirm);
+        g_answerYes = confirm;
+        g_answers = {""}; // a device on 16.4.3 logs in; this one has no password
+        g_chosenFile = m_image;
+        QVERIFY(m_fleet.setDeviceState(host(Cutting), {{"swversion", "16.4.3"}}));
+        KVNInstaller dialog;
+        dialog.setDevices(hosts({Plain, Cutting}), rows({Plain, Cutting}));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QTest::mouseClick(
+            dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+        QCOMPARE(g_questions, QStringList{"Install software: These KVNs already run version "
+                                          "16.4.3:\n" +
+                                          host(Cutting) + "\n\nInstall the image on them again?"});
+        QCOMPARE(uploadsOf(Plain).size(), 1);
+        QCOMPARE(uploadsOf(Cutting).size(), confirm ? 1 : 0);
+        QCOMPARE(g_log.contains("2 " + host(Cutting) +
+                                " already runs version 16.4.3; the image was not installed there."),
+                 !confirm);
+        QCOMPARE(rowOf(dialog, 1)->icon(0).isNull(), !confirm);
+    }
+
+    void oldProtocol_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("name with form characters") << QByteArray("sw") << "a&b+c%d=e f.bin"
+                                                   << "";
+        QTest::newRow("image the device refuses") << QByteArray("fw") << "fw.bin"
+                                                  << "This image type is not supported.";
+    }
+
+    // Upload then apply, the name form-encoded; a failure page ends the device with its
+    // message (code 105), and nothing is applied after a failed upload.
+    void oldProtocol()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        const QString path = m_images.filePath(name);
+        writeImage(path, kind, 16, 5, 0, 2000);
+        UpdateOldDialog dialog;
+        dialog.setUpload(hosts({Old}), path);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Install software"));
+        QSignalSpy results(&dialog, &UpdateOldDialog::installDone);
+        QSignalSpy requests(dialog.installAction(), &DeviceAction::requestStarted);
+        QStringList actions;
+        connect(dialog.installAction(), &DeviceAction::requestStarted,
+                [&] { actions << dialog.findChild<QLabel *>("lbAction")->text(); });
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QPushButton *>("buAbort")->text(),
+                                  QStringLiteral("Close"), 30000);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first(), (QVariantList{host(Old), !error.isEmpty()}));
+        if (error.isEmpty()) {
+            QCOMPARE(actions,
+                     (QStringList{"Installing \"" + name + "\" ...", "Applying image " + name}));
+            const QJsonArray applies = requestsTo(Old, "/cgi-bin/apply.cgi");
+            QCOMPARE(applies.size(), 1);
+            QCOMPARE(
+                applies.first().toObject().value("sha256").toString(),
+                QString::fromLatin1(QCryptographicHash::hash("in=" + QUrl::toPercentEncoding(name),
+                                                             QCryptographicHash::Sha256)
+                                        .toHex()));
+            QCOMPARE(m_fleet.device(host(Old)).value("swversion").toString(), QString("16.5.0"));
+            QCOMPARE(
+                dialog.findChild<QLabel *>("lbAction")->text(),
+                QStringLiteral("The software image has been transmitted to all selected devices."));
+            QCOMPARE(g_log.count("2 Successfully installed software on " + host(Old) + "."), 1);
+        } else {
+            QCOMPARE(requestsTo(Old, "/cgi-bin/apply.cgi").size(), 0);
+            QCOMPARE(dialog.installAction()->request()->errorCode(), int(KVNRequest::HtmlError));
+            QCOMPARE(g_warnings,
+                     QStringList{"Install software: Failed to install software image on " +
+                                 host(Old) + ": " + error});
+            QCOMPARE(dialog.findChild<QLabel *>("lbAction")->text(),
+                     QStringLiteral("Failed to update the selected devices"));
+        }
+    }
+
+    // An installation counts once the device comes back with the image's version: at once
+    // for one that does, at the end of the time for one that still reports another version
+    // or does not answer; each outcome logged.
+    void finalCheck()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        tree.setAutoRefresh(false, 60);
+        const QList<int> installed{Plain, Cutting, SlowWriter, Refusing};
+        // Rows a run before stored in this test's settings may be there already.
+        for (int device : installed)
+            tree.addHost(host(device), false, QString());
+        KVNTreeItem *staleRow = nullptr;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            if (tree.row(i)->host == host(SlowWriter))
+                staleRow = tree.row(i);
+        }
+        QVERIFY(staleRow);
+        QVERIFY(m_fleet.setDeviceState(host(Plain), {{"swversion", "16.4.3"}}));
+        InstallationCheck check;
+        QCOMPARE(check.timeout(), 10 * 60 * 1000);
+        check.setTimeout(10000);
+        connect(&tree, &KVNTree::refreshResult, &check, &InstallationCheck::deviceRefreshed);
+        QSignalSpy checked(&check, &InstallationCheck::deviceChecked);
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        check.watch(hosts(installed), "swversion", "16.4.3");
+
+        QSignalSpy completed(&tree, &KVNTree::requestsCompleted);
+        tree.reload();
+        QVERIFY(completed.wait(30000));
+        QCOMPARE(checked.size(), 1);
+        QCOMPARE(checked.at(0),
+                 (QVariantList{host(Plain), true, host(Plain) + " runs version 16.4.3 now."}));
+        // Back a little later with the new version.
+        QVERIFY(m_fleet.setDeviceState(host(Cutting), {{"swversion", "16.4.3"}}));
+        tree.reload();
+        QVERIFY(completed.wait(30000));
+        QCOMPARE(checked.size(), 2);
+        QCOMPARE(checked.at(1).at(0).toString(), host(Cutting));
+        QCOMPARE(check.pending(), hosts({SlowWriter, Refusing}));
+
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(checked.size(), 4);
+        const QString stale = host(SlowWriter) + " still reports 16.1.5 after installing 16.4.3";
+        const QString away = host(Refusing) + " has not answered since installing 16.4.3";
+        QCOMPARE(checked.at(2), (QVariantList{host(SlowWriter), false, stale}));
+        QCOMPARE(checked.at(3), (QVariantList{host(Refusing), false, away}));
+        QVERIFY(g_log.contains("2 " + host(Plain) + " runs version 16.4.3 now."));
+        QVERIFY(g_log.contains("1 " + stale));
+        QVERIFY(g_log.contains("1 " + away));
+
+        // The main window puts the outcome into the row's tool tip.
+        staleRow->setToolTip(0, stale);
+        QCOMPARE(staleRow->data(0, Qt::ToolTipRole).toString(), stale);
+    }
+
+    // The old protocol's failure page (code 105): the page's message is the error text.
+    void applyOfAnImageNeverUploaded()
+    {
+        KVNRequest request;
+        request.setOldHtmlMode(true);
+        QSignalSpy done(&request, &KVNRequest::done);
+        QVERIFY(request.doRequest(host(Old), "/cgi-bin/apply.cgi", "in=never.bin"));
+        QVERIFY(done.wait(15000));
+        QCOMPARE(done.first().at(1).toBool(), true);
+        QCOMPARE(request.errorCode(), int(KVNRequest::HtmlError));
+        // The message up to its first full stop, as the devices' pages are read.
+        QCOMPARE(request.errorText(), QStringLiteral("No uploaded image named never."));
+    }
+};
+
+QTEST_MAIN(TestInstall)
+#include "tst_install.moc"
