@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "app/log.h"
+#include "actions/backupdialog.h"
 #include "actions/installationcheck.h"
 #include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
@@ -532,7 +533,17 @@ void OrraGui::exportSettings()
 
 void OrraGui::manageBackups()
 {
-    debugLog(0, "<9>manageBackups: not available yet\n");
+    KVNTree *tree = m_ui->kvnTree;
+    const QList<QTreeWidgetItem *> selection = tree->selectedItems();
+    if (selection.size() != 1)
+        return;
+    if (m_downloadDir.isEmpty())
+        m_downloadDir = tree->backupDirectory;
+    BackupDialog dialog(this, m_downloadDir);
+    dialog.setDevice(tree->selectedHosts().value(0),
+                     tree->itemTexts(selection.first(), {QStringLiteral("swversion")}).value(0));
+    dialog.exec();
+    m_downloadDir = dialog.downloadDirectory();
 }
 
 void OrraGui::driverpackage()

@@ -1,0 +1,171 @@
+#include "actions/backupsession.h"
+
+#include "actions/backupaction.h"
+#include "app/debuglog.h"
+#include "device/deviceoperations.h"
+#include "device/downloadfile.h"
+#include "device/kvnrequest.h"
+#include "views/backupstore.h"
+
+#include <QDir>
+
+#include <utility>
+
+BackupSession::BackupSession(QObject *parent) : QObject(parent), m_action(new BackupAction(this))
+{
+    connect(m_action, &DeviceAction::loginFailed, this, &BackupSession::loginFailed);
+    connect(m_action, &DeviceAction::deviceDone, this, &BackupSession::actionDeviceDone);
+    connect(m_action, &DeviceAction::finished, this, &BackupSession::actionFinished);
+}
+
+// A download still running is cut off: its temporary file goes with it.
+BackupSession::~BackupSession() = default;
+
+void BackupSession::setDevice(const QString &host, const QString &version)
+{
+    m_host = host;
+    m_version = version;
+    m_action->setDevices({host});
+    m_action->setVersion(host, version);
+}
+
+KVNRequest *BackupSession::request() const
+{
+    return m_action->request();
+}
+
+void BackupSession::setOperation(Operation operation)
+{
+    const bool wasBusy = isBusy();
+    m_operation = operation;
+    if (wasBusy != isBusy())
+        emit busyChanged(isBusy());
+}
+
+bool BackupSession::requestList()
+{
+    if (isBusy() || m_aborted || m_host.isEmpty())
+        return false;
+    setOperation(Listing);
+    connect(request(), &KVNRequest::done, this, &BackupSession::listFinished);
+    request()->doRequest(m_host, DeviceOperations::uri(DeviceOperations::backupList), QString());
+    return true;
+}
+
+void BackupSession::listFinished(int, bool error)
+{
+    disconnect(request(), &KVNRequest::done, this, &BackupSession::listFinished);
+    if (!error)
+        m_list = BackupList::parse(request()->strings());
+    setOperation(NoOperation);
+    emit listDone(error);
+}
+
+bool BackupSession::createBackup()
+{
+    m_action->setCreate();
+    return startAction(Creating);
+}
+
+bool BackupSession::deleteImages(const QStringList &names)
+{
+    if (names.isEmpty())
+        return false;
+    m_action->setDelete(names);
+    if (!startAction(Deleting))
+        return false;
+    m_deleting = names;
+    return true;
+}
+
+bool BackupSession::startAction(Operation operation)
+{
+    if (isBusy() || m_aborted || m_host.isEmpty())
+        return false;
+    setOperation(operation);
+    m_outcome = DeviceAction::RequestFailed;
+    m_action->setDevices({m_host});
+    m_action->start();
+    return true;
+}
+
+void BackupSession::actionDeviceDone(const QString &, DeviceAction::Outcome outcome)
+{
+    m_outcome = outcome;
+}
+
+// The action ends once it has reported its one device; only then may the request be
+// used again.
+void BackupSession::actionFinished()
+{
+    const Operation finished = m_operation;
+    setOperation(NoOperation);
+    if (finished == Creating)
+        emit createDone(m_outcome);
+    else if (finished == Deleting)
+        emit deleteDone(std::exchange(m_deleting, {}), m_outcome);
+}
+
+QString BackupSession::localPath(const QString &directory, const QString &name)
+{
+    const QString fileName = BackupStore::plainFileName(name);
+    return fileName.isEmpty() ? QString() : directory + QDir::separator() + fileName;
+}
+
+BackupSession::DownloadStart BackupSession::download(const QString &name, const QString &directory)
+{
+    if (isBusy() || m_aborted)
+        return SessionBusy;
+    debugLog(4, "<11>download directory: %s\n", qPrintable(directory));
+    if (m_host.isEmpty() || directory.isEmpty())
+        return NoDirectory;
+    if (!QDir(directory).exists()) {
+        debugLog(4, "<11>%s does not exist\n", qPrintable(directory));
+        if (!QDir().mkpath(directory))
+            return DirectoryInaccessible;
+    }
+    const QString target = localPath(directory, name);
+    m_downloadName = name;
+    m_downloadTarget = target.isEmpty() ? directory + QDir::separator() + name : target;
+    if (target.isEmpty())
+        return FileNotOpened;
+    m_download = std::make_unique<DownloadFile>(target);
+    if (!m_download->open(QIODevice::WriteOnly)) {
+        m_download.reset();
+        return FileNotOpened;
+    }
+    setOperation(Downloading);
+    connect(request(), &KVNRequest::done, this, &BackupSession::downloadFinished);
+    request()->doDownloadRequest(m_host, DeviceOperations::backupDownloadUri(name),
+                                 m_download.get());
+    return DownloadStarted;
+}
+
+void BackupSession::downloadFinished(int, bool error)
+{
+    disconnect(request(), &KVNRequest::done, this, &BackupSession::downloadFinished);
+    bool failed = error;
+    QString errorText = error ? request()->errorText() : QString();
+    if (error) {
+        m_download->discard();
+    } else if (!m_download->commit()) {
+        failed = true;
+        errorText = m_download->errorString();
+    }
+    m_download.reset();
+    setOperation(NoOperation);
+    emit downloadDone(m_downloadName, m_downloadTarget, failed, errorText);
+}
+
+void BackupSession::abort()
+{
+    if (m_aborted)
+        return;
+    m_aborted = true;
+    // Nothing the request still does reaches the action or this session.
+    m_action->abort();
+    request()->disconnect(this);
+    m_download.reset();
+    m_deleting.clear();
+    setOperation(NoOperation);
+}
