@@ -504,12 +504,6 @@ void KVNTree::editKVN()
     }
 }
 
-void KVNTree::preferences()
-{
-    // The preferences dialog is not part of this build yet.
-    debugLog(0, "<3>preferences requested\n");
-}
-
 QStringList KVNTree::selectedHosts() const
 {
     QStringList hosts;
