@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Installing one 256 MiB software image on ten kvnsim devices (127.0.231.2 to .11, no
+# password, so nobody logs in), beside the peer tools in the same run:
+#  - the whole installation (the body built once, then posted to each device in turn)
+#    against ten `curl -T` uploads of the same body;
+#  - building the body (UploadBody) against `cp` of the image;
+#  - the installation's peak memory above the same program run without work.
+# Best of RUNS (default 3) wall-clock times, the sides taking turns.
+# Usage: run.sh BUILD_DIR
+set -euo pipefail
+build=${1:?usage: run.sh BUILD_DIR}
+tool=$build/bench/install/bench_install
+sim=$build/tools/kvnsim/kvnsim
+runs=${RUNS:-3}
+payload=$((256 * 1024 * 1024))
+count=10
+# shellcheck source=bench/simfleet.sh
+. "$(dirname "$0")/../simfleet.sh"
+
+hosts=()
+for i in $(seq 2 $((count + 1))); do hosts+=("127.0.231.$i"); done
+# Ten current-protocol devices of major 16 without a password.
+{
+    printf '{"devices": ['
+    sep=
+    for h in "${hosts[@]}"; do
+        printf '%s{"address": "%s", "swversion": "16.1.5", "password": ""}' "$sep" "$h"
+        sep=', '
+    done
+    printf ']}\n'
+} >"$work/fleet.json"
+start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
+
+"$tool" make "$work/image.bin" "$payload"
+"$tool" body "$work/image.bin" "$work/body.bin"
+cat "$work/image.bin" "$work/body.bin" >/dev/null # in the page cache for every run alike
+
+# One timed command: prints "seconds peak_kib cpu_seconds".
+timed() {
+    /usr/bin/time -f '%e %M %U %S' -o "$work/t" "$@" >"$work/out" 2>"$work/err" ||
+        { cat "$work/err" >&2; return 1; }
+    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/t"
+}
+best() { sort -n | head -n 1; }
+curl_all() {
+    local h
+    for h in "${hosts[@]}"; do
+        curl -sS -o /dev/null -T "$work/body.bin" -X POST \
+            -H 'Content-type: multipart/form-data, boundary=8fzn2L' "http://$h/binary/bin/upload"
+    done
+}
+export -f curl_all 2>/dev/null || true
+
+: >"$work/install"; : >"$work/curl"; : >"$work/build"; : >"$work/built"; : >"$work/cp"
+: >"$work/builds"
+for _ in $(seq "$runs"); do
+    timed "$tool" install "$work/image.bin" "${hosts[@]}" >>"$work/install"
+    cat "$work/out" >>"$work/builds"
+    timed bash -c "$(declare -p hosts work); $(declare -f curl_all); curl_all" >>"$work/curl"
+    timed "$tool" build "$work/image.bin" >>"$work/build"
+    sed -n 's/^build=\([0-9.]*\).*/\1/p' "$work/out" >>"$work/built"
+    rm -f "$work/copy.bin"
+    timed cp "$work/image.bin" "$work/copy.bin" >>"$work/cp"
+    rm -f "$work/copy.bin"
+done
+idle=$(timed "$tool" idle | awk '{ print $2 }')
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+line() { # label, "seconds peak cpu"
+    read -r s kib cpu <<<"$2"
+    printf '%-44s %7s s %8s KiB peak %6s s CPU\n' "$1" "$s" "$kib" "$cpu"
+}
+read -r in_s in_kib _ < <(best <"$work/install")
+read -r cu_s _ < <(best <"$work/curl")
+# The body's own time, inside the program (its start-up is not the copy's).
+bu_s=$(best <"$work/built")
+read -r cp_s _ < <(best <"$work/cp")
+
+printf '256 MiB image on %s kvnsim devices, best of %s; load average %s\n' "$count" "$runs" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
+line "install: body once + 10 uploads (manager)" "$(best <"$work/install")"
+line "install: 10 x curl -T of the body" "$(best <"$work/curl")"
+line "body: UploadBody (whole program)" "$(best <"$work/build")"
+printf '%-44s %7s s\n' "body: UploadBody (the build itself)" "$bu_s"
+line "body: cp of the image" "$(best <"$work/cp")"
+printf 'manager runs: %s\n' "$(tr '\n' ' ' <"$work/builds")"
+printf 'idle program peak: %s KiB\n' "$idle"
+printf 'install time ratio manager / curl -T: %s  (goal at most 1.15)\n' "$(ratio "$in_s" "$cu_s")"
+printf 'body time ratio UploadBody / cp: %s  (goal at most 1.5)\n' "$(ratio "$bu_s" "$cp_s")"
+printf 'manager memory above idle: %d KiB  (goal under 32768)\n' "$((in_kib - idle))"
