@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHash>
 #include <QNetworkCookieJar>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -193,6 +194,7 @@ private:
     bool m_awaitsWork = false;
     bool m_uploading = false;      // the request in hand is a multipart upload
     bool m_wholeSent = false;      // the device has all of the request
+    QNetworkReply::NetworkError m_networkError = QNetworkReply::NoError; // of a failed transport
     bool m_waitingForWork = false; // ... and is at work on it: no answer yet
     QByteArray m_htmlPage;
     QWidget *m_parentWidget = nullptr; // not owned; outlives the request by contract
