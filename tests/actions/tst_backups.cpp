@@ -20,6 +20,7 @@
 #include "uianswers.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
+#include "whenmodal.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -123,18 +124,6 @@ template <typename T> T *child(QWidget *parent, const char *name)
     if (!widget)
         qWarning("no %s", name);
     return widget;
-}
-
-void whenModal(std::function<void(QWidget *)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *widget = QApplication::activeModalWidget();
-        if (!widget) {
-            whenModal(step);
-            return;
-        }
-        step(widget);
-    });
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 #include "views/passworddialog.h"
+#include "whenmodal.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -30,18 +31,6 @@
 #include <QtTest>
 
 namespace {
-
-void whenModal(std::function<void(QWidget *)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *widget = QApplication::activeModalWidget();
-        if (!widget) {
-            whenModal(step);
-            return;
-        }
-        step(widget);
-    });
-}
 
 struct SeenBox
 {

@@ -11,6 +11,8 @@
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
 
+#include "whenmodal.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -78,19 +80,6 @@ QStringList columnTexts(const KVNTree &tree, int column)
     for (int i = 0; i < tree.topLevelItemCount(); ++i)
         texts << tree.topLevelItem(i)->text(column);
     return texts;
-}
-
-// Runs `step` on the next modal dialog that opens.
-void whenModal(std::function<void(QWidget *)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget *widget = QApplication::activeModalWidget();
-        if (!widget) {
-            whenModal(step);
-            return;
-        }
-        step(widget);
-    });
 }
 
 } // namespace
