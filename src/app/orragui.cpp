@@ -1,12 +1,12 @@
 #include "app/orragui.h"
 
-#include "app/appsettings.h"
-#include "app/debuglog.h"
-#include "app/log.h"
 #include "actions/backupdialog.h"
 #include "actions/installationcheck.h"
 #include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
+#include "app/appsettings.h"
+#include "app/debuglog.h"
+#include "app/log.h"
 #include "app/version.h"
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
@@ -15,7 +15,6 @@
 #include "queues/database.h"
 #include "ui_orragui.h"
 #include "views/kvntree.h"
-#include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 
 #include <QCoreApplication>
@@ -471,15 +470,9 @@ void OrraGui::swInstall()
     if (devices.hosts.isEmpty())
         return;
     std::unique_ptr<KVNInstaller> dialog;
-    if (devices.anyNotCompatible) {
-        QStringList notCompatible;
-        for (QTreeWidgetItem *item : m_ui->kvnTree->selectedItems()) {
-            const auto *row = static_cast<KVNTreeItem *>(item);
-            if (row->notCompatible)
-                notCompatible << row->host;
-        }
+    if (!devices.notCompatible.isEmpty()) {
         auto updater = std::make_unique<KVNUpdater>(this);
-        updater->setNotCompatible(notCompatible);
+        updater->setNotCompatible(devices.notCompatible);
         dialog = std::move(updater);
     } else {
         dialog = std::make_unique<KVNInstaller>(this);
@@ -496,10 +489,7 @@ void OrraGui::swInstall()
     connect(m_ui->kvnTree, &KVNTree::refreshResult, check, &InstallationCheck::deviceRefreshed);
     connect(check, &InstallationCheck::deviceChecked, this,
             [this](const QString &host, bool ok, const QString &text) {
-                for (int i = 0; i < m_ui->kvnTree->topLevelItemCount(); ++i) {
-                    if (m_ui->kvnTree->row(i)->host == host)
-                        m_ui->kvnTree->row(i)->setToolTip(0, ok ? QString() : text);
-                }
+                m_ui->kvnTree->setRowToolTip(host, ok ? QString() : text);
             });
     connect(check, &InstallationCheck::finished, check, &QObject::deleteLater);
     check->watch(dialog->installedHosts(),

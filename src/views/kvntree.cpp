@@ -521,9 +521,20 @@ KVNTree::SelectedDevices KVNTree::selectedDevices() const
         const auto *row = static_cast<KVNTreeItem *>(item);
         devices.hosts << row->host;
         devices.table << itemTexts(row, tableKeys);
-        devices.anyNotCompatible = devices.anyNotCompatible || row->notCompatible;
+        if (row->notCompatible)
+            devices.notCompatible << row->host;
     }
     return devices;
+}
+
+void KVNTree::setRowToolTip(const QString &host, const QString &text)
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (row(i)->host == host) {
+            row(i)->setToolTip(0, text);
+            return;
+        }
+    }
 }
 
 QStringList KVNTree::listedAddresses() const

@@ -45,9 +45,11 @@ public:
     {
         QStringList hosts;
         QList<QStringList> table;
-        bool anyNotCompatible = false;
+        QStringList notCompatible; // the hosts of rows marked not compatible
     };
     SelectedDevices selectedDevices() const;
+    // Gives the first row of the host a tool tip (the outcome of an action on it).
+    void setRowToolTip(const QString &host, const QString &text);
     // The address column of every row, in row order.
     QStringList listedAddresses() const;
     QStringList itemTexts(const QTreeWidgetItem *row, const QStringList &keys) const;
