@@ -6,6 +6,7 @@
 #include "app/uihooks.h"
 #include "app/version.h"
 #include "device/deviceoperations.h"
+#include "device/devicereply.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 
@@ -398,7 +399,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
 // Sends the request prepared by doFileRequest(), once the device's address is known.
 void KVNRequest::dispatch(const QString &filename, const QString &name)
 {
-    if (!m_connection)
+    if (!m_connectionDecided)
         createConnection();
     const bool login = m_uri == QLatin1String(DeviceOperations::sessionLogin.uri);
     if (login) {
@@ -425,28 +426,35 @@ void KVNRequest::dispatch(const QString &filename, const QString &name)
 
 void KVNRequest::createConnection()
 {
-    m_connection = new QNetworkAccessManager(this);
-    m_connection->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    connect(m_connection, &QNetworkAccessManager::authenticationRequired, this,
-            &KVNRequest::onAuthenticationRequired);
-
+    m_connectionDecided = true;
+    m_proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     // The proxy is decided once, for the device this object talks to first.
-    QNetworkProxy proxy(QNetworkProxy::NoProxy);
-    if (!s_proxy.address.isEmpty()) {
-        bool excepted = false;
-        for (const QString &exception : std::as_const(s_proxy.exceptions)) {
-            if (HostResolver::parseDotted(exception) == m_address) {
-                excepted = true;
-                break;
-            }
+    if (s_proxy.address.isEmpty())
+        return;
+    bool excepted = false;
+    for (const QString &exception : std::as_const(s_proxy.exceptions)) {
+        if (HostResolver::parseDotted(exception) == m_address) {
+            excepted = true;
+            break;
         }
-        if (s_proxy.exceptionsEnabled && excepted)
-            debugLog(0, "<1>Do not set http proxy for %s.\n", qPrintable(m_host));
-        else
-            proxy = QNetworkProxy(QNetworkProxy::HttpProxy, s_proxy.address,
-                                  quint16(s_proxy.port));
     }
-    m_connection->setProxy(proxy);
+    if (s_proxy.exceptionsEnabled && excepted) {
+        debugLog(0, "<1>Do not set http proxy for %s.\n", qPrintable(m_host));
+        return;
+    }
+    m_proxy = QNetworkProxy(QNetworkProxy::HttpProxy, s_proxy.address, quint16(s_proxy.port));
+}
+
+QNetworkAccessManager *KVNRequest::manager()
+{
+    if (!m_connection) {
+        m_connection = new QNetworkAccessManager(this);
+        m_connection->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        connect(m_connection, &QNetworkAccessManager::authenticationRequired, this,
+                &KVNRequest::onAuthenticationRequired);
+        m_connection->setProxy(m_proxy);
+    }
+    return m_connection;
 }
 
 QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body,
@@ -473,16 +481,38 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     QNetworkReply *reply;
-    if (method == "GET") {
-        reply = m_connection->get(request);
+    // Downloads stay with the network access manager, which hands a large body over
+    // faster than the own socket does yet.
+    if (m_proxy.type() == QNetworkProxy::NoProxy && !m_downloadMode) {
+        // Credentials the device accepted before go with the request, so that a body is
+        // not cut off by a challenge.
+        if (!m_authorization.isEmpty() && m_authorizationHost == m_host)
+            request.setRawHeader("Authorization", m_authorization);
+        if (method != "GET")
+            request.setHeader(QNetworkRequest::ContentLengthHeader,
+                              bodyDevice ? bodyDevice->size() : body.size());
+        auto *own = new DeviceReply(method, request, body, bodyDevice, this);
+        connect(own, &DeviceReply::authenticationRequired, this,
+                [this, own](QAuthenticator *authenticator) {
+                    onAuthenticationRequired(own, authenticator);
+                });
+        connect(own, &QNetworkReply::finished, this, [this, own] {
+            if (!own->acceptedAuthorization().isEmpty()) {
+                m_authorization = own->acceptedAuthorization();
+                m_authorizationHost = m_host;
+            }
+        });
+        reply = own;
+    } else if (method == "GET") {
+        reply = manager()->get(request);
     } else {
         const qint64 length = bodyDevice ? bodyDevice->size() : body.size();
         request.setHeader(QNetworkRequest::ContentLengthHeader, length);
         // A streamed body goes out as it is read, never gathered in memory first.
         if (bodyDevice)
             request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply = bodyDevice ? m_connection->post(request, bodyDevice)
-                           : m_connection->post(request, body);
+        reply = bodyDevice ? manager()->post(request, bodyDevice)
+                           : manager()->post(request, body);
     }
     // Without a bound, Qt's network thread reads a large download as fast as the network
     // delivers it and queues all of it for this thread, which writes it out more slowly:

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHash>
 #include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -145,6 +146,7 @@ private:
 
     void dispatch(const QString &filename, const QString &name);
     void createConnection();
+    QNetworkAccessManager *manager();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
                         const QList<QPair<QByteArray, QByteArray>> &headers);
     void watch(QNetworkReply *reply, bool bodyless);
@@ -165,7 +167,14 @@ private:
     void *m_userData = nullptr;
     int m_id = 0;
     ProgressIndicator *m_progressDialog = nullptr;
-    QNetworkAccessManager *m_connection = nullptr;
+    // The connection's set-up, decided by the first request: without a proxy a request
+    // goes on a socket of its own (DeviceReply); through a proxy, and for downloads, the
+    // network access manager carries it.
+    bool m_connectionDecided = false;
+    QNetworkProxy m_proxy;
+    QNetworkAccessManager *m_connection = nullptr; // created when first needed
+    QByteArray m_authorization; // what the device accepted, sent with later requests
+    QString m_authorizationHost;
     QPointer<QNetworkReply> m_reply;       // the request now on the wire
     QPointer<QNetworkReply> m_dummyReply;  // "/admin/home1.php" before an upload
     QPointer<QNetworkReply> m_loginReply;  // the last login POST

@@ -528,6 +528,87 @@ private slots:
         QCOMPARE(request.parameters().value(bulkyName), QStringLiteral("long"));
     }
 
+    // A device's web server may send a reply in chunks instead of with its length: it
+    // reads as the same reply does with its length, also when a read of the connection
+    // ends inside a chunk, inside a chunk's size line or between its data and line break.
+    void chunkedReplies_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const auto split = [](int bytes) {
+            return QJsonObject{
+                {"chunked", true}, {"splitAfterBytes", bytes}, {"splitDelayMs", 200}};
+        };
+        // The first chunk's size line is "2bc;first" with its line break (11 bytes), its
+        // data 700 bytes and a line break; the next size line follows at byte 713.
+        QTest::newRow("summary") << "/binary/info" << QJsonObject{{"chunked", true}} << 0
+                                 << "No error";
+        QTest::newRow("cut inside a chunk") << "/binary/details" << split(300) << 0 << "No error";
+        QTest::newRow("cut inside a size line")
+            << "/binary/details" << split(715) << 0 << "No error";
+        QTest::newRow("cut inside a line break")
+            << "/binary/details" << split(712) << 0 << "No error";
+        QTest::newRow("error element")
+            << "/binary/info" << QJsonObject{{"chunked", true}, {"error", "disk full"}} << 101
+            << "Error from server: disk full";
+        QTest::newRow("document cut short")
+            << "/binary/details" << QJsonObject{{"chunked", true}, {"xml", "truncated"}} << 103
+            << "Returned data is not in valid format";
+    }
+
+    void chunkedReplies()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QJsonObject, faults);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        KVNRequest withLength;
+        QVERIFY(!get(withLength, Faulty, uri));
+        QVERIFY(!withLength.parameters().isEmpty());
+
+        QVERIFY(m_fleet.setFaults(address(Faulty), faults));
+        KVNRequest chunked;
+        QCOMPARE(get(chunked, Faulty, uri), code != 0);
+        QCOMPARE(chunked.errorCode(), code);
+        QCOMPARE(chunked.errorText(), text);
+        // The same settings (the device's clock moves between the two requests).
+        if (code == 0) {
+            QCOMPARE(chunked.parameters().keys().size(), withLength.parameters().keys().size());
+            QCOMPARE(chunked.parameters().value("hostname"), QStringLiteral("faulty"));
+            QCOMPARE(chunked.parameters().value("swversion"),
+                     withLength.parameters().value("swversion"));
+        }
+    }
+
+    // Credentials that the device accepted for the probe go with the upload itself: the
+    // body is sent once, whole, and not refused by a challenge halfway.
+    void uploadCarriesAcceptedCredentials()
+    {
+        KVNRequest::setPasswordCache(address(Protected), "secret");
+        const QByteArray content(400000, 'z');
+        const QString path = writeFile("protected.bin", content);
+        KVNRequest request;
+        QVERIFY(request.doFileRequest(address(Protected), "/binary/bin/upload", path));
+        finish(request);
+        QCOMPARE(g_prompts, 0);
+        QList<QJsonObject> uploads;
+        for (const QJsonValue &sent : m_fleet.requests(address(Protected))) {
+            if (sent.toObject().value("uri").toString() == QLatin1String("/binary/bin/upload"))
+                uploads << sent.toObject();
+        }
+        QCOMPARE(uploads.size(), 1);
+        QVERIFY(header(uploads.first(), "Authorization").startsWith("Basic "));
+        const QByteArray body = "--8fzn2L\r\ncontent-disposition: form-data; name=\"userfile\"; "
+                                "filename=\"" +
+                                path.toUtf8() +
+                                "\"\r\n"
+                                "Content-Transfer-Encoding: binary\r\n\r\n" +
+                                content + "\r\n--8fzn2L--\r\n";
+        QCOMPARE(uploads.first().value("sha256").toString().toLatin1(), sha256(body));
+    }
+
     // An older device writes ISO 8859-1 without saying so and lets control characters
     // through: the reply is read all the same, with the letters kept and the control
     // characters dropped.

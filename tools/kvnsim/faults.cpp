@@ -49,6 +49,8 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             result.error = value.toString();
         } else if (key == "latin1") {
             result.latin1 = value.toBool();
+        } else if (key == "chunked") {
+            result.chunked = value.toBool();
         } else if (key == "cutAfterBytes") {
             result.cutAfterBytes = qint64(value.toDouble(-1));
         } else if (key == "splitAfterBytes") {
@@ -121,6 +123,8 @@ QJsonObject Faults::toJson() const
         {"snmp", snmp},
         {"snmpErrorStatus", snmpErrorStatus},
     };
+    if (chunked)
+        json.insert("chunked", true);
     // Only when set: there is no number that means "never".
     if (cutAfterBytes >= 0)
         json.insert("cutAfterBytes", double(cutAfterBytes));
@@ -154,6 +158,8 @@ QString Faults::describe() const
         parts << QStringLiteral("error \"%1\"").arg(error);
     if (latin1)
         parts << "Latin-1 XML";
+    if (chunked)
+        parts << "chunked replies";
     if (cutAfterBytes >= 0)
         parts << QStringLiteral("cut after %1 bytes").arg(cutAfterBytes);
     if (splitAfterBytes >= 0)

@@ -18,6 +18,9 @@ struct Faults
     QString xml;       // "malformed" or "truncated" XML replies
     QString error;     // an "error" element with this text in every XML reply
     bool latin1 = false; // XML replies in ISO 8859-1 with a declaration naming no encoding
+    // Answers in chunked transfer encoding, in small chunks, as a page written by a
+    // script is sent (not a fault of the device, a manner of its web server).
+    bool chunked = false;
     // The answer's head and this many body bytes, then the connection is dropped (-1: never).
     qint64 cutAfterBytes = -1;
     // The answer's head and this many body bytes at once, the rest splitDelayMs later

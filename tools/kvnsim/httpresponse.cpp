@@ -31,7 +31,10 @@ QByteArray HttpResponse::serializeHead(bool keepAlive) const
                       "\r\nServer: kvnsim\r\n";
     for (const auto &field : headers)
         head += field.first + ": " + field.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(body.size() + streamedSize) + "\r\n";
+    if (chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(body.size() + streamedSize) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
     return head;

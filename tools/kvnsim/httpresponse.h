@@ -12,6 +12,7 @@ struct HttpResponse
     HttpHeaders headers;
     QByteArray body;
     bool close = false;
+    bool chunked = false; // body is already in chunked transfer encoding
     std::function<void()> afterSent;
     // A large body goes out in pieces after body: streamedSize bytes in all, each piece
     // asked of streamed (at most the size it is given) only once the previous one is sent.

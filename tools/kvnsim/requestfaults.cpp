@@ -50,6 +50,22 @@ void RequestFaults::mangleXml(HttpResponse *response, const Faults &faults)
     }
 }
 
+// Small chunks with an extension on one of them, so that chunk boundaries fall inside
+// tags and texts of the reply.
+void RequestFaults::encodeChunked(HttpResponse *response)
+{
+    constexpr qsizetype piece = 700;
+    QByteArray encoded;
+    for (qsizetype at = 0; at < response->body.size(); at += piece) {
+        const QByteArray data = response->body.mid(at, piece);
+        encoded += QByteArray::number(data.size(), 16) + (at == 0 ? ";first" : "") + "\r\n" + data +
+                   "\r\n";
+    }
+    encoded += "0\r\n\r\n";
+    response->body = encoded;
+    response->chunked = true;
+}
+
 void RequestFaults::deliver(HttpExchange *exchange, HttpResponse response, const Faults &faults)
 {
     const bool applies = faults.appliesTo(exchange->request().path);
@@ -58,6 +74,8 @@ void RequestFaults::deliver(HttpExchange *exchange, HttpResponse response, const
         response.dropAfter = faults.cutAfterBytes;
         response.pauseAfter = faults.splitAfterBytes;
         response.pauseMs = faults.splitDelayMs;
+        if (faults.chunked && !response.streamed)
+            encodeChunked(&response);
     }
     if (!applies || faults.latencyMs <= 0) {
         exchange->respond(response);

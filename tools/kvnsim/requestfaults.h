@@ -14,4 +14,6 @@ public:
     // Breaks an XML answer as the faults say, then sends it, after the latency if any.
     static void deliver(HttpExchange *exchange, HttpResponse response, const Faults &faults);
     static void mangleXml(HttpResponse *response, const Faults &faults);
+    // Puts the body into chunked transfer encoding.
+    static void encodeChunked(HttpResponse *response);
 };
