@@ -6,11 +6,14 @@
 # cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
 # stall of the GUI event loop (and how much of it was the GUI thread's own work; on a busy
 # machine the rest is time the scheduler gave to other processes), the most work the GUI
-# thread did between two ticks of its 1 ms timer, and CPU time per device.
+# thread did between two ticks of its 1 ms timer, and CPU time per device. Then the whole
+# program starts with the same devices in its settings (bench_startup): the time to its
+# shown window, and its first refresh. DEVICES=5000 is the large site.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
 tool=$build/bench/refresh/bench_refresh
+startup=$build/bench/startup/bench_startup
 sim=$build/tools/kvnsim/kvnsim
 devices=${DEVICES:-500}
 cycles=${CYCLES:-3}
@@ -19,28 +22,27 @@ base=127.0.231.2
 # shellcheck source=bench/simfleet.sh
 . "$(dirname "$0")/../simfleet.sh"
 
-address() { # n-th address from the base
-    local a b c d
-    IFS=. read -r a b c d <<<"$base"
-    local v=$(((a << 24) + (b << 16) + (c << 8) + d + $1))
-    echo "$((v >> 24 & 255)).$((v >> 16 & 255)).$((v >> 8 & 255)).$((v & 255))"
+addresses() { # the devices' addresses, one a line, as kvnsim hands them out from the base
+    awk -v base="$base" -v n="$devices" 'BEGIN {
+        split(base, p, "."); v = p[1] * 16777216 + p[2] * 65536 + p[3] * 256 + p[4]
+        for (i = 0; i < n; i++) {
+            a = v + i
+            printf "%d.%d.%d.%d\n", int(a / 16777216) % 256, int(a / 65536) % 256, int(a / 256) % 256, a % 256
+        }
+    }'
 }
 
-{
-    printf '{"devices": ['
-    for i in $(seq "$devices"); do
-        [ "$i" -gt 1 ] && printf ','
-        printf '{"swversion": "16.1.7", "password": "", "faults": {"latencyMs": %d}}' "$latency"
-    done
-    printf ']}\n'
-} >"$work/fleet.json"
+awk -v n="$devices" -v l="$latency" 'BEGIN {
+    printf "{\"devices\": ["
+    for (i = 1; i <= n; i++)
+        printf "%s{\"swversion\": \"16.1.7\", \"password\": \"\", \"faults\": {\"latencyMs\": %d}}", (i > 1 ? "," : ""), l
+    printf "]}\n"
+}' >"$work/fleet.json"
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json" --base "$base"
 
-: >"$work/urls.curl"
-for i in $(seq 0 $((devices - 1))); do
-    printf 'url = "http://%s/binary/info"\noutput = "/dev/null"\n' "$(address "$i")" \
-        >>"$work/urls.curl"
-done
+addresses >"$work/hosts"
+awk '{ printf "url = \"http://%s/binary/info\"\noutput = \"/dev/null\"\n", $1 }' "$work/hosts" \
+    >"$work/urls.curl"
 
 peer() { # prints "seconds answered cpu_seconds"
     local t0 t1
@@ -56,6 +58,10 @@ read -r peer1_s peer1_ok peer1_cpu < <(peer)
 "$tool" "$base" "$devices" "$cycles" >"$work/ours" 2>"$work/ours.err" ||
     { cat "$work/ours" "$work/ours.err"; exit 1; }
 read -r peer2_s peer2_ok peer2_cpu < <(peer)
+env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_CONFIG_DIRS="$work/etc" QT_QPA_PLATFORM=offscreen \
+    "$startup" "$work/hosts" >"$work/startup" 2>"$work/startup.err" ||
+    { cat "$work/startup" "$work/startup.err"; exit 1; }
 
 ideal=$(awk -v n="$devices" -v l="$latency" 'BEGIN { printf "%.3f", int((n + 4) / 5) * l / 1000 }')
 peer_s=$(printf '%s\n%s\n' "$peer1_s" "$peer2_s" | sort -n | head -n 1)
@@ -82,3 +88,8 @@ while read -r line; do
     printf '%-34s most GUI-thread work between two ticks: %s ms\n' "" \
         "$(field longest_busy_ms "$line")"
 done <"$work/ours"
+startup_ms=$(sed -n 's/^process start to shown window: \([0-9]*\) ms/\1/p' "$work/startup")
+printf '%-34s %7s ms to the shown window with %s devices listed\n' "program start-up" \
+    "$startup_ms" "$devices"
+printf '%-34s %s\n' "" "$(grep '^first refresh' "$work/startup")"
+printf '%-34s %s\n' "" "$(grep '^longest event-loop stall' "$work/startup")"

@@ -28,6 +28,7 @@ const QString statusText = QStringLiteral("%1 of %2 requests done.");
 const QString okIcon = QStringLiteral(":/tree/ok.png");
 const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
 const QString notCompatibleIcon = QStringLiteral(":/tree/not_compatible.png");
+const QString updateIcon = QStringLiteral(":/res/mini_pix_warning.xpm");
 
 } // namespace
 
@@ -199,7 +200,7 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
         item->ok = false;
         item->notCompatible = request->errorCode() == KVNRequest::DeviceError ||
                               request->errorCode() == KVNRequest::BadStatus;
-        item->setIcon(0, QIcon(item->notCompatible ? notCompatibleIcon : noResponseIcon));
+        setRowIcon(item, 0, item->notCompatible ? notCompatibleIcon : noResponseIcon);
         ++m_failedRequests;
     } else {
         item->ok = true;
@@ -211,7 +212,7 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
             if (column >= 0)
                 item->setText(column, it.value());
         }
-        item->setIcon(0, QIcon(okIcon));
+        setRowIcon(item, 0, okIcon);
         // Without a stored layout the first answer shows what a row holds: the columns fit
         // it at once, and everything read once the first refresh has ended.
         if (m_fitColumnsToContents && !m_firstAnswerFitted) {
@@ -226,13 +227,28 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
     bool updateKnown = false;
     for (const QString &version : std::as_const(item->updateVersions))
         updateKnown = updateKnown || isNewerDeviceVersion(item->text(3), version, true);
-    item->setIcon(3, updateKnown ? QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")) : QIcon());
+    setRowIcon(item, 3, updateKnown ? updateIcon : QString());
 
     // What the selection allows (menus, devices handled together) follows the new state.
     if (item->isSelected() && (wasOk != item->ok || wasNotCompatible != item->notCompatible))
         selectionChanged();
     emit refreshResult(item->host, error,
                        error ? QHash<QString, QString>() : request->parameters());
+}
+
+// An empty resource name removes the icon. A row is only touched when its icon changes: a
+// cell set again is painted again, even with the same icon.
+void KVNTree::setRowIcon(KVNTreeItem *item, int column, const QString &resource)
+{
+    QIcon icon;
+    if (!resource.isEmpty()) {
+        auto cached = m_icons.find(resource);
+        if (cached == m_icons.end())
+            cached = m_icons.insert(resource, QIcon(resource));
+        icon = *cached;
+    }
+    if (item->icon(column).cacheKey() != icon.cacheKey())
+        item->setIcon(column, icon);
 }
 
 void KVNTree::checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup)
