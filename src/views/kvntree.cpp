@@ -3,9 +3,10 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "app/eventlog.h"
-#include "device/kvn.h"
+#include "device/deviceversion.h"
 #include "device/downloadfile.h"
 #include "device/hostresolver.h"
+#include "device/kvn.h"
 #include "device/kvnrequest.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
@@ -14,8 +15,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace {
 
@@ -700,4 +703,25 @@ void KVNTree::headerMenu(const QPoint &pos)
 void KVNTree::test()
 {
     debugLog(0, "<3>test\n");
+}
+
+void KVNTree::offerUpdates(const QStringList &versions)
+{
+    static const QRegularExpression triple(
+        QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)\\.\\d+\\.\\d+")));
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        KVNTreeItem *item = row(i);
+        const QRegularExpressionMatch current = triple.match(item->text(3));
+        if (!current.hasMatch())
+            continue;
+        for (const QString &version : versions) {
+            const QRegularExpressionMatch offered = triple.match(version);
+            if (!offered.hasMatch() || offered.captured(1) != current.captured(1) ||
+                item->updateVersions.contains(version))
+                continue;
+            item->updateVersions << version;
+            if (isNewerDeviceVersion(item->text(3), version, true))
+                item->setIcon(3, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
+        }
+    }
 }

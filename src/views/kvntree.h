@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -54,6 +55,9 @@ public:
     QStringList listedAddresses() const;
     QStringList itemTexts(const QTreeWidgetItem *row, const QStringList &keys) const;
     void markForReload(const QStringList &hosts);
+    // The device software the maker offers: each row takes the versions of its own major
+    // number into its update versions and shows the update icon when one is newer.
+    void offerUpdates(const QStringList &versions);
     KVNTreeItem *row(int index) const;
 
     // Columns
@@ -152,6 +156,7 @@ private:
     void removeDownloadLeftovers(const QString &directory);
     void startRefreshTimer();
     bool answered() const; // any row's device answered
+    void setRowIcon(KVNTreeItem *item, int column, const QString &resource);
     bool cycleRunning() const { return !m_pending.isEmpty() || !m_running.isEmpty(); }
 
     QHash<QString, int> m_columnMap;
@@ -173,6 +178,9 @@ private:
     bool m_firstAnswerFitted = false;
     QList<DeviceListChange> m_deviceListChanges;
     QSet<QString> m_cleanedDirectories; // device directories rid of interrupted downloads
+    // Row icons by resource name, read once: an icon made from a file name reads the file
+    // again, which cost more than the device's answer did.
+    QHash<QString, QIcon> m_icons;
     QTimer m_refreshTimer;
     QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
 };

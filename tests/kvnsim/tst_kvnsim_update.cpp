@@ -35,6 +35,12 @@ private slots:
     void unknownPaths();
     void faults_data();
     void faults();
+    void digestListDescribesEachImage();
+    void installerSignatureFaults_data();
+    void installerSignatureFaults();
+    void rawListsAndRedirects();
+    void imageOverrides_data();
+    void imageOverrides();
 
 private:
     bool verifies(const QString &publicKey, const QByteArray &data, const QByteArray &signature);
@@ -222,6 +228,106 @@ void TestKvnsimUpdate::faults()
     QCOMPARE(reply.status, status);
     QVERIFY(m_fleet.setUpdateServerFaults(QJsonObject()));
     QCOMPARE(curlFetch({updateUrl("/download/tools/kvnmanager-version")}).status, 200);
+}
+
+void TestKvnsimUpdate::digestListDescribesEachImage()
+{
+    const CurlReply digests = curlFetch({updateUrl("/download/tools/kvnxxx-digests")});
+    QCOMPARE(digests.status, 200);
+    int entries = 0;
+    for (const QByteArray &line : digests.body.split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        QCOMPARE(fields.size(), 3);
+        const CurlReply image = curlFetch({updateUrl(QString::fromUtf8(fields.at(2)))});
+        QCOMPARE(image.status, 200);
+        QCOMPARE(QByteArray::number(image.body.size()), fields.at(1));
+        const PeerToolResult sum =
+            PeerTool::run("sha256sum", {writeScratchFile(m_directory, "image.bin", image.body)});
+        QCOMPARE(sum.out.left(64), fields.at(0));
+        ++entries;
+    }
+    QCOMPARE(entries, 4);
+}
+
+void TestKvnsimUpdate::installerSignatureFaults_data()
+{
+    QTest::addColumn<QJsonObject>("change");
+    QTest::addColumn<int>("signatureStatus");
+    QTest::newRow("tampered installer") << QJsonObject{{"tamperInstaller", true}} << 200;
+    QTest::newRow("signature of other bytes") << QJsonObject{{"signature", "wrong"}} << 200;
+    QTest::newRow("no signature") << QJsonObject{{"signature", "missing"}} << 404;
+}
+
+void TestKvnsimUpdate::installerSignatureFaults()
+{
+    QFETCH(QJsonObject, change);
+    QFETCH(int, signatureStatus);
+    QVERIFY(m_fleet.setUpdateServer(change));
+    const CurlReply installer = curlFetch({updateUrl("/download/tools/kvnmanager-1.0.30.exe")});
+    const CurlReply signature = curlFetch({updateUrl("/download/tools/kvnmanager-1.0.30.exe.sig")});
+    QVERIFY(m_fleet.setUpdateServer({{"tamperInstaller", false}, {"signature", "good"}}));
+    QCOMPARE(installer.status, 200);
+    QCOMPARE(installer.body.size(), m_installer.size());
+    QCOMPARE(signature.status, signatureStatus);
+    if (signatureStatus == 200)
+        QVERIFY(!verifies(m_openSslPublicKey, installer.body, signature.body));
+}
+
+void TestKvnsimUpdate::rawListsAndRedirects()
+{
+    const QString list = "/download/tools/kvnxxx-versions";
+    QVERIFY(m_fleet.setUpdateServer({{"versionFile", "# nothing\n2026/01/02:Version=9.9.9\n"},
+                                     {"versionList", "../hostile-1.2.3.bin\n"},
+                                     {"redirects", QJsonObject{{list, "/mirror" + list}}}}));
+    QCOMPARE(curlFetch({updateUrl("/download/tools/kvnmanager-version")}).body,
+             QByteArray("# nothing\n2026/01/02:Version=9.9.9\n"));
+    const CurlReply moved = curlFetch({updateUrl(list)});
+    QCOMPARE(moved.status, 302);
+    QCOMPARE(moved.header("Location"), ("/mirror" + list).toUtf8());
+    QCOMPARE(curlFetch({"-L", updateUrl(list)}).body, QByteArray("../hostile-1.2.3.bin\n"));
+    QVERIFY(m_fleet.setUpdateServer({{"versionFile", QJsonValue()},
+                                     {"versionList", QJsonValue()},
+                                     {"redirects", QJsonObject()}}));
+    QVERIFY(curlFetch({updateUrl(list)}).body.contains("/download/kvn/16.4.3/kvnsw-16.4.3.bin"));
+    QVERIFY(!m_fleet.setUpdateServer({{"signature", "maybe"}}));
+}
+
+void TestKvnsimUpdate::imageOverrides_data()
+{
+    QTest::addColumn<QJsonObject>("image");
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<quint32>("major");
+    QTest::addColumn<quint32>("patch");
+    QTest::addColumn<int>("size");
+    QTest::newRow("firmware") << QJsonObject{{"kind", "fw"}} << QByteArray("fw") << 16u << 3u
+                              << 5128;
+    QTest::newRow("other version")
+        << QJsonObject{{"version", "16.4.9"}} << QByteArray("sw") << 16u << 9u << 5128;
+    QTest::newRow("other major") << QJsonObject{{"major", 15}} << QByteArray("sw") << 15u << 3u
+                                 << 5128;
+    QTest::newRow("cut") << QJsonObject{{"cut", 700}} << QByteArray("sw") << 16u << 3u << 700;
+}
+
+void TestKvnsimUpdate::imageOverrides()
+{
+    QFETCH(QJsonObject, image);
+    QFETCH(QByteArray, kind);
+    QFETCH(quint32, major);
+    QFETCH(quint32, patch);
+    QFETCH(int, size);
+    QVERIFY(m_fleet.setUpdateServer({{"images", QJsonObject{{"16.4.3", image}}}}));
+    const CurlReply reply = curlFetch({updateUrl("/download/kvn/16.4.3/kvnsw-16.4.3.bin")});
+    const QByteArray digests = curlFetch({updateUrl("/download/tools/kvnxxx-digests")}).body;
+    QVERIFY(m_fleet.setUpdateServer({{"images", QJsonObject()}}));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body.size(), size);
+    QCOMPARE(reply.body.mid(4, kind.size()), kind);
+    QCOMPARE(qFromBigEndian<quint32>(reply.body.constData() + 32), major);
+    QCOMPARE(qFromBigEndian<quint32>(reply.body.constData() + 40), patch);
+    // The digest list names the image as it is meant to be: whole.
+    QVERIFY(digests.contains(" 5128 /download/kvn/16.4.3/kvnsw-16.4.3.bin\n"));
 }
 
 QTEST_GUILESS_MAIN(TestKvnsimUpdate)

@@ -7,6 +7,7 @@
 #include "serviceendpoint.h"
 #include "updatesigner.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace {
@@ -49,7 +50,7 @@ bool UpdateServer::applyState(const QJsonObject &json, QString *error)
     const bool reopen = changed.address != m_config.address || changed.port != m_config.port ||
                         changed.enabled != m_config.enabled ||
                         changed.faults.connect != m_config.faults.connect;
-    if (changed.imageSize != m_config.imageSize)
+    if (changed.imageSize != m_config.imageSize || changed.images != m_config.images)
         m_images.clear();
     m_config = changed;
     return !reopen || start(error);
@@ -78,8 +79,27 @@ QByteArray UpdateServer::installer() const
                                 seedFromText("installer-" + version));
 }
 
+QByteArray UpdateServer::servedInstaller() const
+{
+    QByteArray bytes = installer();
+    if (m_config.tamperInstaller && !bytes.isEmpty())
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x01);
+    return bytes;
+}
+
+HttpResponse UpdateServer::installerSignature() const
+{
+    if (!m_signer || m_config.signature == "missing")
+        return HttpResponse::error(404);
+    if (m_config.signature == "wrong")
+        return HttpResponse::binary(m_signer->sign(installer() + "other bytes"));
+    return HttpResponse::binary(m_signer->sign(installer()));
+}
+
 QByteArray UpdateServer::versionFile() const
 {
+    if (!m_config.versionFile.isNull())
+        return m_config.versionFile.toUtf8();
     return "# KVN Manager release information\n"
            "# release date : version = number\n" +
            m_config.releaseDate.toUtf8() + " : version = " + m_config.managerVersion.toUtf8() +
@@ -88,9 +108,23 @@ QByteArray UpdateServer::versionFile() const
 
 QByteArray UpdateServer::deviceVersionList() const
 {
+    if (!m_config.versionList.isNull())
+        return m_config.versionList.toUtf8();
     QByteArray list = "# KVN device software images\n";
     for (const QString &version : m_config.deviceVersions)
         list += imagePath(version).toUtf8() + '\n';
+    return list;
+}
+
+QByteArray UpdateServer::digestList() const
+{
+    // "<sha256> <size> <path>" of each listed image as it is meant to be (whole).
+    QByteArray list = "# SHA-256, size and path of each device software image\n";
+    for (const QString &version : m_config.deviceVersions) {
+        const QByteArray image = deviceImage(version);
+        list += QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex() + ' ' +
+                QByteArray::number(image.size()) + ' ' + imagePath(version).toUtf8() + '\n';
+    }
     return list;
 }
 
@@ -99,12 +133,25 @@ QByteArray UpdateServer::deviceImage(const QString &version) const
     auto cached = m_images.constFind(version);
     if (cached != m_images.constEnd())
         return *cached;
-    const QStringList parts = version.split('.');
-    const QByteArray image =
-        ImageHeader::buildImage("sw", parts.value(0).toUInt(), parts.value(1).toUInt(),
-                                parts.value(2).toUInt(), m_config.imageSize);
+    // A test may make the image of a correctly named file something else.
+    const QJsonObject change = m_config.images.value(version);
+    const QStringList parts = change.value("version").toString(version).split('.');
+    const quint32 major =
+        change.contains("major") ? quint32(change.value("major").toInt()) : parts.value(0).toUInt();
+    QByteArray image = ImageHeader::buildImage(change.value("kind").toString("sw").toUtf8(), major,
+                                               parts.value(1).toUInt(), parts.value(2).toUInt(),
+                                               m_config.imageSize);
+    if (change.value("invalid").toBool())
+        image.replace(0, 4, "JUNK");
     m_images.insert(version, image);
     return image;
+}
+
+QByteArray UpdateServer::servedImage(const QString &version) const
+{
+    const QByteArray image = deviceImage(version);
+    const QJsonObject change = m_config.images.value(version);
+    return change.contains("cut") ? image.left(change.value("cut").toInt()) : image;
 }
 
 void UpdateServer::headReceived(HttpExchange *) {}
@@ -118,6 +165,18 @@ void UpdateServer::requestReceived(HttpExchange *exchange)
 
 HttpResponse UpdateServer::route(const QByteArray &path) const
 {
+    const auto redirect = m_config.redirects.constFind(QString::fromUtf8(path));
+    if (redirect != m_config.redirects.constEnd())
+        return HttpResponse::redirect(redirect->toUtf8());
+    // A place to redirect to: "/mirror/P" serves what P serves, without P's redirect.
+    static const QByteArray mirror = "/mirror";
+    if (path.startsWith(mirror + '/'))
+        return content(path.mid(mirror.size()));
+    return content(path);
+}
+
+HttpResponse UpdateServer::content(const QByteArray &path) const
+{
     const QString manager = QStringLiteral("kvnmanager-%1").arg(m_config.managerVersion);
     const QByteArray tools =
         path.startsWith(toolsPrefix) ? path.mid(toolsPrefix.size()) : QByteArray();
@@ -125,12 +184,14 @@ HttpResponse UpdateServer::route(const QByteArray &path) const
         return HttpResponse::plain(200, versionFile());
     if (tools == "kvnxxx-versions")
         return HttpResponse::plain(200, deviceVersionList());
+    if (tools == "kvnxxx-digests")
+        return HttpResponse::plain(200, digestList());
     if (tools == "readme-" + manager.toUtf8() + ".html")
         return HttpResponse::html(200, releaseNotes("KVN Manager", m_config.managerVersion));
     if (tools == manager.toUtf8() + ".exe")
-        return HttpResponse::binary(installer());
-    if (tools == manager.toUtf8() + ".exe.sig" && m_signer)
-        return HttpResponse::binary(m_signer->sign(installer()));
+        return HttpResponse::binary(servedInstaller());
+    if (tools == manager.toUtf8() + ".exe.sig")
+        return installerSignature();
 
     static const QRegularExpression devicePath(
         "^/download/kvn/(\\d+\\.\\d+\\.\\d+)/(kvnsw-\\1\\.bin|readme-\\1\\.html)$");
@@ -138,7 +199,7 @@ HttpResponse UpdateServer::route(const QByteArray &path) const
     if (match.hasMatch() && m_config.deviceVersions.contains(match.captured(1))) {
         const QString version = match.captured(1);
         if (match.captured(2).endsWith(".bin"))
-            return HttpResponse::binary(deviceImage(version));
+            return HttpResponse::binary(servedImage(version));
         return HttpResponse::html(200, releaseNotes("KVN software", version));
     }
     return HttpResponse::error(404);

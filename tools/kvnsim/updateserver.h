@@ -18,8 +18,10 @@ class UpdateSigner;
 //   /download/tools/kvnmanager-V.exe                the installer
 //   /download/tools/kvnmanager-V.exe.sig            its detached Ed25519 signature
 //   /download/tools/kvnxxx-versions                 one device image path a line
+//   /download/tools/kvnxxx-digests                  "<sha256> <size> <path>" of each image
 //   /download/kvn/V/kvnsw-V.bin                     a valid software image of V
 //   /download/kvn/V/readme-V.html                   its release notes
+//   /mirror/P                                       what P serves (a redirect target)
 class UpdateServer : public QObject, public HttpHandler
 {
     Q_OBJECT
@@ -43,9 +45,15 @@ public:
 
 private:
     HttpResponse route(const QByteArray &path) const;
+    HttpResponse content(const QByteArray &path) const;
     QByteArray versionFile() const;
     QByteArray deviceVersionList() const;
+    QByteArray digestList() const;
+    // The image as it is meant to be, and as it is served (a test may cut it).
     QByteArray deviceImage(const QString &version) const;
+    QByteArray servedImage(const QString &version) const;
+    QByteArray servedInstaller() const;
+    HttpResponse installerSignature() const;
 
     UpdateServerConfig m_config;
     const UpdateSigner *m_signer;

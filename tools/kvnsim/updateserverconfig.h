@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,20 @@ struct UpdateServerConfig
     bool enabled = true;
     Faults faults;
 
+    // What a broken or hostile server sends instead, for tests:
+    QString versionFile;                        // the whole manager version file (null: generated)
+    QString versionList;                        // the whole device version list (null: generated)
+    QString signature = QStringLiteral("good"); // "good", "missing" (404) or "wrong"
+    bool tamperInstaller = false;               // one byte of the installer changed after signing
+    QMap<QString, QString> redirects;           // path -> Location of a 302 answer
+    // version -> how its image is made instead: {"kind": "fw", "version": "16.4.4",
+    // "major": 15, "invalid": true (no image at all), "cut": bytes served}
+    QMap<QString, QJsonObject> images;
+
     // Absent keys keep their present values.
     static bool applyJson(const QJsonObject &json, UpdateServerConfig *config, QString *error);
     QJsonObject toJson() const;
+
+private:
+    static bool applyOverrides(const QJsonObject &json, UpdateServerConfig *config, QString *error);
 };

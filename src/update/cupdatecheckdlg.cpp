@@ -1,0 +1,143 @@
+#include "update/cupdatecheckdlg.h"
+
+#include "app/appsettings.h"
+#include "app/debuglog.h"
+#include "app/uihooks.h"
+#include "device/downloadfile.h"
+#include "ui_updatecheckdlg.h"
+#include "update/chttp.h"
+#include "update/managerversionfile.h"
+#include "update/updatesite.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString installerName(const QString &version)
+{
+    return QStringLiteral("kvnmanager-%1.exe").arg(version);
+}
+
+constexpr int downloadIdleTimeoutMs = 30000;
+
+} // namespace
+
+CUpdateCheckDlg::CUpdateCheckDlg(QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::UpdateCheckDlg>())
+{
+    m_ui->setupUi(this);
+    setWindowTitle(QCoreApplication::applicationName());
+    connect(m_ui->m_updateButton, &QPushButton::clicked, this, &CUpdateCheckDlg::download);
+    connect(m_ui->m_cancelButton, &QPushButton::clicked, this, &CUpdateCheckDlg::cancelDownload);
+}
+
+CUpdateCheckDlg::~CUpdateCheckDlg() = default;
+
+QString CUpdateCheckDlg::downloadDirectory()
+{
+    return AppSettings::dataDirectory(QStringLiteral("updates"));
+}
+
+bool CUpdateCheckDlg::isNewerVersion(const QString &latest, const QString &dateText,
+                                     const QString &format) const
+{
+    return ManagerVersionFile::isNewerVersion(m_ui->m_installedVers->text(), latest, dateText,
+                                              format, m_buildDate);
+}
+
+void CUpdateCheckDlg::download()
+{
+    debugLog(1, "<15>CUpdateCheckDlg::download()\n");
+    const QString version = m_ui->m_latestVers->text();
+    if (!ManagerVersionFile::isAcceptableVersion(version))
+        return;
+    m_ui->m_updateButton->setEnabled(false);
+    const QString proposed = installerName(version);
+    const QString path =
+        UiHooks::saveFileName(this, QCoreApplication::applicationName(),
+                              downloadDirectory() + QLatin1Char('/') + proposed, QString());
+    if (path.isEmpty()) {
+        m_ui->m_updateButton->setEnabled(true);
+        return;
+    }
+    debugLog(1, "<15>saving the installer as %s\n", qPrintable(path));
+    m_file = std::make_unique<DownloadFile>(path);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        UiHooks::information(this, QCoreApplication::applicationName(),
+                             tr("Unable to save the file %1: %2").arg(path, m_file->errorString()));
+        m_file.reset();
+        return;
+    }
+    m_signature.close();
+    m_signature.setData(QByteArray());
+    m_signature.open(QIODevice::WriteOnly);
+    delete m_http;
+    m_http = new CHttp(this);
+    // The same server and proxy as the check itself.
+    m_http->setHost(UpdateSite::host(), UpdateSite::port());
+    m_http->setProxy(UpdateSite::proxy());
+    m_http->setIdleTimeout(downloadIdleTimeoutMs);
+    connect(m_http, &CHttp::dataReadProgress, this, &CUpdateCheckDlg::updateProgress);
+    connect(m_http, &CHttp::done, this, &CUpdateCheckDlg::httpRequestDone);
+    m_aborted = false;
+    const QString serverPath = QStringLiteral("/download/tools/") + proposed;
+    m_httpGetId = m_http->get(serverPath, m_file.get());
+    m_signatureId = m_http->get(serverPath + QStringLiteral(".sig"), &m_signature);
+    debugLog(1, "<15>GET %s (%d)\n", qPrintable(serverPath), m_httpGetId);
+    m_ui->m_progressLabel->setText(tr("Downloading %1.").arg(proposed));
+    m_ui->m_progressFrame->show();
+}
+
+void CUpdateCheckDlg::updateProgress(int id, qint64 bytesRead, qint64 totalBytes)
+{
+    if (m_aborted || id != m_httpGetId)
+        return;
+    // The bar counts in kilobytes, so that installers past 2 GB still fit.
+    m_ui->m_progressBar->setMaximum(int(qMax<qint64>(totalBytes, 0) / 1024));
+    m_ui->m_progressBar->setValue(int(bytesRead / 1024));
+}
+
+void CUpdateCheckDlg::httpRequestDone(bool)
+{
+    debugLog(1, "<15>CUpdateCheckDlg::httpRequestDone()\n");
+    m_signature.close();
+    if (m_aborted || !m_file)
+        return;
+    const QString error = m_http->errorString(m_httpGetId);
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    if (!m_file->commit()) {
+        fail(m_file->errorString());
+        return;
+    }
+    m_installerPath = m_file->target();
+    m_file.reset();
+    m_ui->m_progressLabel->setText(tr("Download completed successfully."));
+    const QString name = QCoreApplication::applicationName();
+    if (UiHooks::question(this, name, tr("Close %1 and start the installation now?").arg(name)))
+        accept();
+    else
+        reject();
+}
+
+void CUpdateCheckDlg::fail(const QString &reason)
+{
+    m_file.reset(); // the partial file goes with it
+    UiHooks::information(this, QCoreApplication::applicationName(),
+                         tr("Update failed.") + QLatin1Char('\n') + QLatin1Char('(') + reason +
+                             QLatin1Char(')'));
+    reject();
+}
+
+void CUpdateCheckDlg::cancelDownload()
+{
+    if (m_http) {
+        m_aborted = true;
+        m_http->cancelled = true;
+        m_http->abort();
+    }
+    m_file.reset();
+    reject();
+}

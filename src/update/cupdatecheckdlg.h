@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QBuffer>
+#include <QDate>
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+class CHttp;
+class DownloadFile;
+namespace Ui {
+class UpdateCheckDlg;
+}
+
+// The result of the manager's update check: the installed and the latest version, the
+// release notes, and the download of the installer with its signature. The installer is
+// saved under a temporary name and takes its chosen name only when it arrived whole; the
+// dialog is accepted when the user wants it started now. Starting it (after its check) is
+// the caller's job.
+class CUpdateCheckDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CUpdateCheckDlg(QWidget *parent = nullptr);
+    ~CUpdateCheckDlg() override;
+
+    Ui::UpdateCheckDlg *form() const { return m_ui.get(); }
+    void setBuildDate(const QDate &date) { m_buildDate = date; }
+    bool isNewerVersion(const QString &latest, const QString &dateText,
+                        const QString &format) const;
+
+    // The downloaded installer (empty before a download) and its signature as the server
+    // sent it (empty when it sent none).
+    QString installerPath() const { return m_installerPath; }
+    QByteArray signature() const { return m_signature.data(); }
+
+    // Where the installer is offered to be saved: a folder of the program's own.
+    static QString downloadDirectory();
+
+public slots:
+    void download();
+    void cancelDownload();
+
+private slots:
+    void updateProgress(int id, qint64 bytesRead, qint64 totalBytes);
+    void httpRequestDone(bool error);
+
+private:
+    void fail(const QString &reason);
+
+    std::unique_ptr<Ui::UpdateCheckDlg> m_ui;
+    QPointer<CHttp> m_http;
+    std::unique_ptr<DownloadFile> m_file;
+    QBuffer m_signature;
+    QDate m_buildDate;
+    QString m_installerPath;
+    int m_httpGetId = 0;
+    int m_signatureId = 0;
+    bool m_aborted = false;
+};

@@ -1,0 +1,202 @@
+#include "update/managerupdatecheck.h"
+
+#include "app/debuglog.h"
+#include "app/uihooks.h"
+#include "app/version.h"
+#include "ui_updatecheckdlg.h"
+#include "update/chttp.h"
+#include "update/cupdatecheckdlg.h"
+#include "update/installerstarter.h"
+#include "update/installerverifier.h"
+#include "update/managerversionfile.h"
+#include "update/updatesite.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProgressDialog>
+#include <QTextCursor>
+
+const char *const ManagerUpdateCheck::versionPath = "/download/tools/kvnmanager-version";
+
+namespace {
+
+const char *const dateFormat = "yyyy/MM/dd";
+
+QString headline(const QString &text)
+{
+    return QStringLiteral("<b><font color=\"darkred\">") + text + QStringLiteral("</font></b>");
+}
+
+} // namespace
+
+ManagerUpdateCheck::ManagerUpdateCheck(QWidget *window) : QObject(window), m_window(window) {}
+
+ManagerUpdateCheck::~ManagerUpdateCheck()
+{
+    delete m_updateDialog;
+    delete m_updateProgress;
+}
+
+bool ManagerUpdateCheck::isRunning() const
+{
+    return (m_updateHttp && m_updateHttp->hasPendingRequests()) || m_updateDialog;
+}
+
+void ManagerUpdateCheck::checkForUpdates(bool silent)
+{
+    debugLog(1, "<9>checkForUpdates(%s)\n", silent ? "silent" : "manual");
+    m_installerPath.clear();
+    delete m_updateHttp;
+    m_updateHttp = new CHttp(this);
+    m_updateHttp->silent = silent;
+    m_updateHttp->setHost(UpdateSite::host(), UpdateSite::port());
+    m_updateHttp->setProxy(UpdateSite::proxy());
+    m_updateHttp->setHeaderTimeout(connectTimeoutMs);
+    m_updateHttp->setIdleTimeout(idleTimeoutMs);
+    connect(m_updateHttp, &CHttp::done, this, &ManagerUpdateCheck::updateCheckDone);
+
+    m_updateBuffer.close();
+    m_updateBuffer.setData(QByteArray());
+    m_updateBuffer.open(QIODevice::WriteOnly);
+
+    delete m_updateProgress;
+    if (!silent) {
+        m_updateProgress = new QProgressDialog(m_window);
+        m_updateProgress->setWindowTitle(QCoreApplication::applicationName());
+        m_updateProgress->setLabelText(tr("Checking for updates."));
+        m_updateProgress->setMinimumDuration(1000);
+        m_updateProgress->setRange(0, 100);
+        m_updateProgress->setValue(0);
+        connect(m_updateProgress, &QProgressDialog::canceled, this,
+                &ManagerUpdateCheck::cancelUpdateCheck);
+        connect(m_updateHttp, &CHttp::dataReadProgress, this,
+                &ManagerUpdateCheck::updateCheckUpdateProgress);
+    }
+    m_versionRequestId = m_updateHttp->get(QLatin1String(versionPath), &m_updateBuffer);
+}
+
+void ManagerUpdateCheck::updateCheckUpdateProgress(int id, qint64 bytesRead, qint64 totalBytes)
+{
+    if (!m_updateHttp || m_updateHttp->cancelled || !m_updateProgress || id != m_versionRequestId)
+        return;
+    m_updateProgress->setMaximum(int(qBound(qint64(0), totalBytes, qint64(INT_MAX))));
+    m_updateProgress->setValue(int(qBound(qint64(0), bytesRead, qint64(INT_MAX))));
+}
+
+void ManagerUpdateCheck::cancelUpdateCheck()
+{
+    if (!m_updateHttp)
+        return;
+    m_updateHttp->cancelled = true;
+    m_updateHttp->abort();
+}
+
+void ManagerUpdateCheck::updateCheckDone(bool)
+{
+    debugLog(1, "<9>updateCheckDone()\n");
+    delete m_updateProgress;
+    m_updateBuffer.close();
+    if (!m_updateHttp || m_updateHttp->cancelled) {
+        end();
+        return;
+    }
+    const QString error = m_updateHttp->errorString(m_versionRequestId);
+    if (!error.isEmpty()) {
+        if (!m_updateHttp->silent)
+            UiHooks::information(m_window, QCoreApplication::applicationName(),
+                                 tr("Update failed.") + QStringLiteral("\n(") + error +
+                                     QLatin1Char(')'));
+        end();
+        return;
+    }
+    const ManagerVersionFile file = ManagerVersionFile::parse(m_updateBuffer.data());
+    delete m_updateDialog;
+    m_updateDialog = new CUpdateCheckDlg(m_window);
+    Ui::UpdateCheckDlg *form = m_updateDialog->form();
+    form->m_installedVers->setText(displayVersion());
+    m_updateDialog->setBuildDate(buildDate());
+    form->m_latestVers->setText(file.version());
+    if (m_updateDialog->isNewerVersion(file.version(), file.releaseDate(),
+                                       QLatin1String(dateFormat))) {
+        form->m_updateInfo->setText(headline(tr("A new version is available.")));
+        form->m_updateButton->setEnabled(true);
+        getReadmeFile(); // the dialog shows once the release notes are in
+        return;
+    }
+    if (!m_updateHttp->silent) {
+        form->m_updateInfo->setText(headline(tr("You already have the latest version.")));
+        form->m_updateButton->setEnabled(false);
+        m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
+        m_updateDialog->exec();
+    }
+    delete m_updateDialog;
+    end();
+}
+
+void ManagerUpdateCheck::getReadmeFile()
+{
+    m_installerPath.clear();
+    if (!m_updateDialog || !m_updateHttp)
+        return;
+    m_updateHttp->silent = true;
+    m_updateHttp->disconnect(this);
+    connect(m_updateHttp, &CHttp::done, this, &ManagerUpdateCheck::getReadmeDone);
+    m_updateBuffer.setData(QByteArray());
+    m_updateBuffer.open(QIODevice::WriteOnly);
+    const QString path = QStringLiteral("/download/tools/readme-kvnmanager-%1.html")
+                             .arg(m_updateDialog->form()->m_latestVers->text());
+    debugLog(1, "<9>GET %s\n", qPrintable(path));
+    m_readmeRequestId = m_updateHttp->get(path, &m_updateBuffer);
+}
+
+void ManagerUpdateCheck::getReadmeDone(bool)
+{
+    debugLog(1, "<9>getReadmeDone()\n");
+    m_updateBuffer.close();
+    if (!m_updateDialog) {
+        end();
+        return;
+    }
+    // Only a "200 OK" body reaches the buffer: an error page is never taken for the notes.
+    QString text;
+    if (m_updateHttp && !m_updateHttp->cancelled &&
+        m_updateHttp->errorString(m_readmeRequestId).isEmpty())
+        text = QString::fromUtf8(m_updateBuffer.data()).trimmed();
+    Ui::UpdateCheckDlg *form = m_updateDialog->form();
+    if (!text.isEmpty()) {
+        form->m_infoText->setHtml(text);
+        form->m_infoText->moveCursor(QTextCursor::Start);
+        form->m_infoGroupBox->show();
+    } else {
+        m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
+    }
+    if (m_updateDialog->exec() == QDialog::Accepted && m_updateDialog) {
+        m_installerPath = m_updateDialog->installerPath();
+        startInstaller(m_installerPath, m_updateDialog->signature());
+    }
+    delete m_updateDialog;
+    end();
+}
+
+void ManagerUpdateCheck::startInstaller(const QString &path, const QByteArray &signature)
+{
+    const QString title = QCoreApplication::applicationName();
+    QString reason;
+    if (!QFile::exists(path))
+        reason = tr("The installer %1 is missing.").arg(path);
+    else if (!InstallerVerifier::verify(path, signature, InstallerVerifier::trustedKeys(), &reason))
+        QFile::remove(path);
+    else if (!InstallerStarter::start(path))
+        reason = tr("The installer %1 could not be started.").arg(path);
+    if (!reason.isEmpty()) {
+        UiHooks::information(m_window, title,
+                             tr("The installation was not started.") + QLatin1Char('\n') + reason);
+        return;
+    }
+    emit installerStarted();
+}
+
+void ManagerUpdateCheck::end()
+{
+    emit finished();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QBuffer>
+#include <QObject>
+#include <QPointer>
+
+class CHttp;
+class CUpdateCheckDlg;
+class QProgressDialog;
+class QWidget;
+
+// The manager's own update check, for the main window: asks the maker's web server for
+// the version file, shows the result with the release notes, and, when the user has
+// downloaded the installer and wants it now, starts it once its signature verified and
+// emits installerStarted() (the main window then closes). An installer that is missing or
+// fails its check is not started, is deleted, and the user is told; the manager stays.
+//
+// A silent check shows no progress window and no box unless a newer version exists; it
+// gives up when the server sends no answer's head within connectTimeoutMs.
+class ManagerUpdateCheck : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ManagerUpdateCheck(QWidget *window);
+    ~ManagerUpdateCheck() override;
+
+    void checkForUpdates(bool silent);
+    bool isRunning() const;
+
+    static constexpr int connectTimeoutMs = 5000;
+    static constexpr int idleTimeoutMs = 30000;
+    static const char *const versionPath;
+
+signals:
+    void installerStarted();
+    // The check is over: nothing newer, a failure, or the result dialog has closed.
+    void finished();
+
+public slots:
+    void cancelUpdateCheck();
+
+private slots:
+    void updateCheckUpdateProgress(int id, qint64 bytesRead, qint64 totalBytes);
+    void updateCheckDone(bool error);
+    void getReadmeDone(bool error);
+
+private:
+    void getReadmeFile();
+    void startInstaller(const QString &path, const QByteArray &signature);
+    void end();
+
+    QWidget *m_window;
+    QPointer<CHttp> m_updateHttp;
+    QBuffer m_updateBuffer;
+    QPointer<QProgressDialog> m_updateProgress;
+    QPointer<CUpdateCheckDlg> m_updateDialog;
+    int m_versionRequestId = 0;
+    int m_readmeRequestId = 0;
+    QString m_installerPath;
+};

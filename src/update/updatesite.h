@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QNetworkProxy>
+#include <QString>
+#include <QStringList>
+
+// Where the maker's web server is and how to reach it: its host (the setting
+// "UpdateServer/host", which the environment variable KVN_UPDATE_SERVER overrides as
+// "host" or "host:port", for tests and the demo), its port, and the proxy rule that every
+// transfer with it follows (the proxy keys of the device tree's preferences).
+class UpdateSite
+{
+public:
+    static QString host();
+    static quint16 port();
+    // The proxy of the preferences, unless its exclusion list names the host exactly;
+    // no proxy at all when none is set.
+    static QNetworkProxy proxy();
+    // PEM files of further keys that may sign the manager installer: the setting
+    // "UpdateServer/keys" and the file in KVN_UPDATE_KEY (the demo's simulated server).
+    static QStringList extraKeyFiles();
+
+    static const char *const hostKey;
+    static const char *const keysKey;
+    static const char *const environmentVariable;
+    static const char *const keyEnvironmentVariable;
+    static const char *const defaultHost;
+};

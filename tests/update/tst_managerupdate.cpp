@@ -1,0 +1,366 @@
+// The manager's own update check against kvnsim's update server: newer, same and older
+// versions and odd version files, silent checks that show nothing, failures, redirects and
+// time-outs, the release notes, and the installer: downloaded whole, started only after its
+// signature verified, and deleted (not started) when it fails.
+#include "app/appsettings.h"
+#include "app/startup.h"
+#include "simfleet.h"
+#include "ui_updatecheckdlg.h"
+#include "uianswers.h"
+#include "update/cupdatecheckdlg.h"
+#include "update/installerstarter.h"
+#include "update/managerupdatecheck.h"
+#include "update/updatesite.h"
+#include "whenmodal.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int waitMs = 20000;
+constexpr int installerSize = 200000;
+
+// The windows that were shown, by class name.
+class ShowRecorder : public QObject
+{
+public:
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType() &&
+            static_cast<QWidget *>(object)->isWindow())
+            shown << QString::fromLatin1(object->metaObject()->className());
+        return false;
+    }
+};
+
+// What the result dialog showed when it opened.
+struct SeenDialog
+{
+    bool opened = false;
+    QString info;
+    QString installed;
+    QString latest;
+    bool updateEnabled = false;
+    bool notesShown = false;
+    QString notes;
+};
+
+void noteDialog(QWidget *widget, SeenDialog *seen)
+{
+    auto *dialog = qobject_cast<CUpdateCheckDlg *>(widget);
+    QVERIFY(dialog);
+    Ui::UpdateCheckDlg *form = dialog->form();
+    seen->opened = true;
+    seen->info = form->m_updateInfo->text();
+    seen->installed = form->m_installedVers->text();
+    seen->latest = form->m_latestVers->text();
+    seen->updateEnabled = form->m_updateButton->isEnabled();
+    seen->notesShown = form->m_infoGroupBox->isVisibleTo(dialog);
+    seen->notes = form->m_infoText->toPlainText();
+}
+
+const QString newer = "<b><font color=\"darkred\">A new version is available.</font></b>";
+const QString latest = "<b><font color=\"darkred\">You already have the latest version.</font></b>";
+
+} // namespace
+
+class TestManagerUpdate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void versions_data();
+    void versions();
+    void silentCheckWithoutNewsShowsNothing_data();
+    void silentCheckWithoutNewsShowsNothing();
+    void failures_data();
+    void failures();
+    void missingNotesLeaveTheDialogWithout();
+    void installer_data();
+    void installer();
+    void failedDownloadLeavesNothing();
+
+private:
+    // Runs a check to its end (the dialog answered by step, if one opens).
+    void runCheck(bool silent, std::function<void(QWidget *)> step = nullptr);
+
+    SimFleet m_fleet;
+    QTemporaryDir m_directory;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<ManagerUpdateCheck> m_check;
+    ShowRecorder m_recorder;
+    QStringList m_started;            // installers the starter was given
+    QList<QByteArray> m_startedBytes; // what they held at that moment
+    QStringList m_saveRequests;
+    QString m_savePath;
+};
+
+void TestManagerUpdate::initTestCase()
+{
+    setApplicationNames();
+    QCOMPARE(UpdateSite::host(), SimFleet::updateServerAddress());
+    UiAnswers::install();
+    UiHooks::setSaveFileChooser(
+        [this](QWidget *, const QString &caption, const QString &start, const QString &) {
+            m_saveRequests << caption + '|' + start;
+            return m_savePath;
+        });
+    InstallerStarter::setStarter([this](const QString &path) {
+        m_started << path;
+        QFile file(path);
+        m_startedBytes << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return true;
+    });
+    QVERIFY2(
+        m_fleet.start(QJsonObject{{"devices", QJsonArray{QJsonObject()}},
+                                  {"updateServer", QJsonObject{{"installerSize", installerSize}}}}),
+        qPrintable(m_fleet.errorString()));
+    qApp->installEventFilter(&m_recorder);
+}
+
+void TestManagerUpdate::init()
+{
+    ScopedSettings settings;
+    settings.clear();
+    settings.setValue(UpdateSite::keysKey, QStringList{m_fleet.publicKeyPath()});
+    QVERIFY(m_fleet.setUpdateServerFaults(QJsonObject()));
+    QVERIFY(m_fleet.setUpdateServer({{"managerVersion", "1.0.30"},
+                                     {"versionFile", QJsonValue()},
+                                     {"signature", "good"},
+                                     {"tamperInstaller", false},
+                                     {"redirects", QJsonObject()}}));
+    UiAnswers::clear();
+    m_recorder.shown.clear();
+    m_started.clear();
+    m_startedBytes.clear();
+    m_saveRequests.clear();
+    m_savePath = m_directory.filePath("kvnmanager-1.0.30.exe");
+    QFile::remove(m_savePath);
+    m_window = std::make_unique<QWidget>();
+    m_check = new ManagerUpdateCheck(m_window.get());
+}
+
+void TestManagerUpdate::cleanup()
+{
+    m_window.reset();
+}
+
+void TestManagerUpdate::runCheck(bool silent, std::function<void(QWidget *)> step)
+{
+    if (step)
+        whenModal(step);
+    QSignalSpy finished(m_check.data(), &ManagerUpdateCheck::finished);
+    m_check->checkForUpdates(silent);
+    QVERIFY(finished.wait(waitMs));
+}
+
+void TestManagerUpdate::versions_data()
+{
+    QTest::addColumn<QString>("offered");     // the server's manager version
+    QTest::addColumn<QString>("versionFile"); // null: the server's own
+    QTest::addColumn<QString>("shownLatest");
+    QTest::addColumn<bool>("isNewer");
+    QTest::newRow("newer patch") << "1.0.30" << QString() << "1.0.30" << true;
+    QTest::newRow("same") << "1.0.28" << QString() << "1.0.28" << false;
+    QTest::newRow("newer minor") << "1.1.0" << QString() << "1.1.0" << true;
+    QTest::newRow("older") << "0.9.99" << QString() << "0.9.99" << false;
+    QTest::newRow("numbers, not text") << "1.0.100" << QString() << "1.0.100" << true;
+    QTest::newRow("comment line ignored")
+        << "1.0.30"
+        << "# 2026/12/01 : version = 9.9.9\n2026/12/01:Version=1.0.30\n"
+        << "1.0.30" << true;
+    QTest::newRow("lower-case version") << "1.0.30"
+                                        << "2026/12/01 : version = 1.0.30"
+                                        << "1.0.30" << true;
+    QTest::newRow("upper-case VERSION") << "1.0.30"
+                                        << "2026/12/01 : VERSION = 1.0.30"
+                                        << "" << false;
+    QTest::newRow("hostile version") << "1.0.30"
+                                     << "2026/12/01 : version = 1.0.30/../../evil"
+                                     << "" << false;
+}
+
+void TestManagerUpdate::versions()
+{
+    QFETCH(QString, offered);
+    QFETCH(QString, versionFile);
+    QFETCH(QString, shownLatest);
+    QFETCH(bool, isNewer);
+    QVERIFY(m_fleet.setUpdateServer(
+        {{"managerVersion", offered},
+         {"versionFile", versionFile.isNull() ? QJsonValue() : versionFile}}));
+    SeenDialog seen;
+    runCheck(false, [&seen](QWidget *widget) {
+        noteDialog(widget, &seen);
+        QTest::mouseClick(widget->findChild<QPushButton *>("m_cancelButton"), Qt::LeftButton);
+    });
+    QVERIFY(seen.opened);
+    QCOMPARE(seen.installed, QString("1.0.28"));
+    QCOMPARE(seen.latest, shownLatest);
+    QCOMPARE(seen.info, isNewer ? newer : latest);
+    QCOMPARE(seen.updateEnabled, isNewer);
+    QCOMPARE(seen.notesShown, isNewer);
+    if (isNewer)
+        QVERIFY2(seen.notes.contains("KVN Manager " + offered), qPrintable(seen.notes));
+    QVERIFY(m_started.isEmpty());
+    QVERIFY(UiAnswers::information.isEmpty());
+}
+
+void TestManagerUpdate::silentCheckWithoutNewsShowsNothing_data()
+{
+    QTest::addColumn<QJsonObject>("server");
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::newRow("same version") << QJsonObject{{"managerVersion", "1.0.28"}} << QJsonObject();
+    QTest::newRow("server hangs") << QJsonObject() << QJsonObject{{"hang", true}};
+    QTest::newRow("error status") << QJsonObject() << QJsonObject{{"status", 500}};
+}
+
+void TestManagerUpdate::silentCheckWithoutNewsShowsNothing()
+{
+    QFETCH(QJsonObject, server);
+    QFETCH(QJsonObject, faults);
+    QVERIFY(m_fleet.setUpdateServer(server));
+    QVERIFY(m_fleet.setUpdateServerFaults(faults));
+    runCheck(true);
+    QCOMPARE(m_recorder.shown, QStringList());
+    QCOMPARE(UiAnswers::information, QStringList());
+    QVERIFY(!m_check->isRunning());
+}
+
+void TestManagerUpdate::failures_data()
+{
+    QTest::addColumn<QJsonObject>("server");
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<QString>("reason");
+    const QString path = ManagerUpdateCheck::versionPath;
+    QTest::newRow("error status") << QJsonObject() << QJsonObject{{"status", 404}}
+                                  << "Error 404 - Not Found";
+    QTest::newRow("no answer") << QJsonObject() << QJsonObject{{"hang", true}}
+                               << "The server did not answer in time.";
+    QTest::newRow("redirect elsewhere")
+        << QJsonObject{{"redirects", QJsonObject{{path, "http://127.0.0.99" + path}}}}
+        << QJsonObject()
+        << "Redirected to http://127.0.0.99" + path + ", which is not the update server.";
+    QTest::newRow("redirect loop") << QJsonObject{{"redirects", QJsonObject{{path, path}}}}
+                                   << QJsonObject() << "Too many redirects.";
+}
+
+void TestManagerUpdate::failures()
+{
+    QFETCH(QJsonObject, server);
+    QFETCH(QJsonObject, faults);
+    QFETCH(QString, reason);
+    QVERIFY(m_fleet.setUpdateServer(server));
+    QVERIFY(m_fleet.setUpdateServerFaults(faults));
+    runCheck(false);
+    QCOMPARE(UiAnswers::information,
+             QStringList{"Korvath KVN Manager: Update failed.\n(" + reason + ")"});
+    QVERIFY(!m_recorder.shown.contains("CUpdateCheckDlg"));
+}
+
+void TestManagerUpdate::missingNotesLeaveTheDialogWithout()
+{
+    // The notes answer 404 with an HTML error page, which must not pass for notes; the
+    // version file reaches the manager through a redirect on the same server.
+    const QString path = ManagerUpdateCheck::versionPath;
+    QVERIFY(m_fleet.setUpdateServer({{"redirects", QJsonObject{{path, "/mirror" + path}}}}));
+    QVERIFY(m_fleet.setUpdateServerFaults(
+        {{"status", 404}, {"match", "/download/tools/readme-kvnmanager"}}));
+    SeenDialog seen;
+    runCheck(false, [&seen](QWidget *widget) {
+        noteDialog(widget, &seen);
+        QTest::mouseClick(widget->findChild<QPushButton *>("m_cancelButton"), Qt::LeftButton);
+    });
+    QVERIFY(seen.opened);
+    QCOMPARE(seen.info, newer);
+    QCOMPARE(seen.latest, QString("1.0.30"));
+    QVERIFY(!seen.notesShown);
+    QCOMPARE(seen.notes, QString());
+}
+
+void TestManagerUpdate::installer_data()
+{
+    QTest::addColumn<QJsonObject>("server");
+    QTest::addColumn<bool>("trusted"); // the test's key is one of the program's keys
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("signed") << QJsonObject() << true << true;
+    QTest::newRow("tampered") << QJsonObject{{"tamperInstaller", true}} << true << false;
+    QTest::newRow("signature of other bytes")
+        << QJsonObject{{"signature", "wrong"}} << true << false;
+    QTest::newRow("no signature") << QJsonObject{{"signature", "missing"}} << true << false;
+    QTest::newRow("signed with an unknown key") << QJsonObject() << false << false;
+}
+
+void TestManagerUpdate::installer()
+{
+    QFETCH(QJsonObject, server);
+    QFETCH(bool, trusted);
+    QFETCH(bool, starts);
+    QVERIFY(m_fleet.setUpdateServer(server));
+    if (!trusted)
+        ScopedSettings().remove(UpdateSite::keysKey);
+    UiAnswers::questionAnswers = {true};
+    QSignalSpy started(m_check.data(), &ManagerUpdateCheck::installerStarted);
+    runCheck(true, [](QWidget *widget) {
+        QTest::mouseClick(widget->findChild<QPushButton *>("m_updateButton"), Qt::LeftButton);
+    });
+    QCOMPARE(m_saveRequests,
+             QStringList{"Korvath KVN Manager|" + CUpdateCheckDlg::downloadDirectory() +
+                         "/kvnmanager-1.0.30.exe"});
+    QCOMPARE(UiAnswers::questions,
+             QStringList{"Korvath KVN Manager: Close Korvath KVN Manager and start the "
+                         "installation now?"});
+    if (starts) {
+        QCOMPARE(m_started, QStringList{m_savePath});
+        QCOMPARE(m_startedBytes.first().size(), installerSize);
+        QVERIFY(m_startedBytes.first().startsWith("MZ KVN Manager installer 1.0.30"));
+        QCOMPARE(started.size(), 1);
+        QVERIFY(UiAnswers::information.isEmpty());
+    } else {
+        QCOMPARE(m_started, QStringList());
+        QCOMPARE(started.size(), 0);
+        QVERIFY(!QFile::exists(m_savePath));
+        QCOMPARE(UiAnswers::information.size(), 1);
+        QVERIFY2(UiAnswers::information.first().startsWith(
+                     "Korvath KVN Manager: The installation was not started.\n"),
+                 qPrintable(UiAnswers::information.first()));
+    }
+    // Nothing is left beside the installer.
+    QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files),
+             starts ? QStringList{"kvnmanager-1.0.30.exe"} : QStringList());
+}
+
+void TestManagerUpdate::failedDownloadLeavesNothing()
+{
+    // The installer is cut off half-way: the download fails and no file is left.
+    QVERIFY(m_fleet.setUpdateServerFaults({{"cutAfterBytes", installerSize / 2},
+                                           {"match", "/download/tools/kvnmanager-1.0.30.exe"}}));
+    UiAnswers::questionAnswers = {true};
+    QSignalSpy started(m_check.data(), &ManagerUpdateCheck::installerStarted);
+    runCheck(false, [](QWidget *widget) {
+        QTest::mouseClick(widget->findChild<QPushButton *>("m_updateButton"), Qt::LeftButton);
+    });
+    QCOMPARE(UiAnswers::information.size(), 1);
+    QVERIFY2(UiAnswers::information.first().startsWith("Korvath KVN Manager: Update failed.\n("),
+             qPrintable(UiAnswers::information.first()));
+    QVERIFY(UiAnswers::questions.isEmpty());
+    QCOMPARE(m_started, QStringList());
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files), QStringList());
+}
+
+QTEST_MAIN(TestManagerUpdate)
+#include "tst_managerupdate.moc"

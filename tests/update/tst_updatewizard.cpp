@@ -1,0 +1,307 @@
+// The device update wizard driven offscreen against kvnsim: a mixed selection updated end
+// to end (plain, session login, one device that fails), broken and hostile images refused
+// with their reasons, the pages that must move on when a readme or a download fails, a
+// kept file checked like a downloaded one, and the ends on the first page.
+#include "app/appsettings.h"
+#include "app/startup.h"
+#include "device/kvnrequest.h"
+#include "simfleet.h"
+#include "ui_kvnupdatewizard.h"
+#include "uianswers.h"
+#include "update/ckvnupdatewizard.h"
+#include "update/csavefilespage.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int waitMs = 30000;
+
+// Devices: a plain one, one with a session login, one whose installation fails.
+const QStringList versions{"16.1.5", "16.4.2", "15.1.9"};
+const QStringList offered{"15.1.10", "16.1.6", "16.4.3", "16.5.0"};
+
+QList<QStringList> deviceTable(const QList<int> &indexes)
+{
+    QList<QStringList> table;
+    for (int index : indexes)
+        table << QStringList{SimFleet::deviceAddress(index), QStringLiteral("kvn-%1").arg(index),
+                             versions.at(index), QString()};
+    return table;
+}
+
+QStringList column(QTreeWidget *tree, int col)
+{
+    QStringList texts;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        texts << tree->topLevelItem(i)->text(col);
+    return texts;
+}
+
+int uploadsTo(SimFleet &fleet, const QString &address)
+{
+    int count = 0;
+    for (const QJsonValue &request : fleet.requests(address))
+        count += request.toObject().value("uri").toString() == "/binary/bin/upload";
+    return count;
+}
+
+} // namespace
+
+class TestUpdateWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void mixedSelectionEndToEnd();
+    void brokenImagesAreRefused_data();
+    void brokenImagesAreRefused();
+    void failedTransfersMoveOn_data();
+    void failedTransfersMoveOn();
+    void keptFileIsCheckedToo();
+    void endsOnTheFirstPage_data();
+    void endsOnTheFirstPage();
+
+private:
+    // Shows a wizard for the devices and takes it to the upload page with every row ticked.
+    void runToUploadPage(CKvnUpdateWizard *wizard, const QList<int> &devices);
+
+    SimFleet m_fleet;
+    QTemporaryDir m_directory;
+};
+
+void TestUpdateWizard::initTestCase()
+{
+    setApplicationNames();
+    UiAnswers::install();
+    const QJsonArray devices{
+        QJsonObject{{"swversion", versions.at(0)}, {"type", 243}},
+        QJsonObject{{"swversion", versions.at(1)}, {"type", 243}, {"password", "secret"}},
+        QJsonObject{{"swversion", versions.at(2)}, {"type", 239}},
+    };
+    QVERIFY2(m_fleet.start(QJsonObject{
+                 {"devices", devices},
+                 {"updateServer",
+                  QJsonObject{{"imageSize", 3000},
+                              {"deviceVersions", QJsonArray::fromStringList(offered)}}}}),
+             qPrintable(m_fleet.errorString()));
+    KVNRequest::setPasswordCache(SimFleet::deviceAddress(1), "secret");
+}
+
+void TestUpdateWizard::init()
+{
+    ScopedSettings().clear();
+    UiAnswers::clear();
+    QVERIFY(m_fleet.setUpdateServerFaults(QJsonObject()));
+    QVERIFY(m_fleet.setUpdateServer({{"versionList", QJsonValue()}, {"images", QJsonObject()}}));
+    for (int i = 0; i < versions.size(); ++i) {
+        QVERIFY(
+            m_fleet.setDeviceState(SimFleet::deviceAddress(i), {{"swversion", versions.at(i)}}));
+        QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(i), QJsonObject()));
+    }
+    const QDir directory(m_directory.path());
+    for (const QString &name : directory.entryList(QDir::Files))
+        QVERIFY(QFile::remove(directory.filePath(name)));
+    ScopedSettings().setValue(CSaveFilesPage::tempPathKey, m_directory.path());
+    m_fleet.clearRequests();
+}
+
+void TestUpdateWizard::runToUploadPage(CKvnUpdateWizard *wizard, const QList<int> &devices)
+{
+    wizard->setDevices(deviceTable(devices));
+    wizard->checkForUpdates();
+    wizard->show();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), int(CKvnUpdateWizard::UpdatablePage), waitMs);
+    QVERIFY(wizard->button(QWizard::NextButton)->isEnabled());
+    wizard->next();
+    QCOMPARE(wizard->currentId(), int(CKvnUpdateWizard::SavePage));
+    QCOMPARE(wizard->field("DirectoryName").toString(), m_directory.path());
+    wizard->next();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentId(), int(CKvnUpdateWizard::UploadPage), waitMs);
+}
+
+void TestUpdateWizard::mixedSelectionEndToEnd()
+{
+    CKvnUpdateWizard wizard(nullptr, false);
+    Ui::KvnUpdateWizard *form = wizard.form();
+    wizard.setDevices(deviceTable({0, 1, 2}));
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(2),
+                              {{"status", 500}, {"match", "/binary/bin/upload"}}));
+    wizard.checkForUpdates();
+    wizard.show();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UpdatablePage), waitMs);
+    QCOMPARE(column(form->twUpdatable, 3), (QStringList{"16.1.6", "16.4.3", "15.1.10"}));
+    QVERIFY(form->tbReadme->toPlainText().contains("KVN software 16.1.6"));
+    // Unticking every row leaves nothing to go on with.
+    for (int i = 0; i < 3; ++i)
+        form->twUpdatable->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        form->twUpdatable->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    wizard.next();
+    wizard.next();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UploadPage), waitMs);
+    QCOMPARE(column(form->twUpload, 3),
+             (QStringList{"kvnsw-16.1.6.bin", "kvnsw-16.4.3.bin", "kvnsw-15.1.10.bin"}));
+    QCOMPARE(wizard.buttonText(QWizard::CustomButton1), QString("Start"));
+    QVERIFY(form->lbUpload->text().startsWith("Software directory: " + m_directory.path()));
+
+    QTest::mouseClick(wizard.button(QWizard::CustomButton1), Qt::LeftButton);
+    const QMap<QString, bool> expected{{SimFleet::deviceAddress(0), false},
+                                       {SimFleet::deviceAddress(1), false},
+                                       {SimFleet::deviceAddress(2), true}};
+    QCOMPARE(wizard.results(), expected);
+    for (int i = 0; i < 3; ++i) {
+        const QImage icon = form->twUpload->topLevelItem(i)->icon(0).pixmap(16).toImage();
+        const QString file = i == 2 ? ":/tree/error.png" : ":/tree/ok.png";
+        QCOMPARE(icon, QIcon(file).pixmap(16).toImage());
+        QCOMPARE(uploadsTo(m_fleet, SimFleet::deviceAddress(i)), 1);
+    }
+    // The right image on each device; the session device was logged in first.
+    QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("swversion").toString(), "16.1.6");
+    QCOMPARE(m_fleet.device(SimFleet::deviceAddress(1)).value("swversion").toString(), "16.4.3");
+    QCOMPARE(m_fleet.device(SimFleet::deviceAddress(2)).value("swversion").toString(), "15.1.9");
+    QVERIFY(form->lbUpload->text().contains("Failed: " + SimFleet::deviceAddress(2)));
+    QVERIFY(wizard.button(QWizard::FinishButton)->isVisible());
+    // The images were downloaded whole into the chosen directory, nothing else.
+    QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files),
+             (QStringList{"kvnsw-15.1.10.bin", "kvnsw-16.1.6.bin", "kvnsw-16.4.3.bin"}));
+}
+
+void TestUpdateWizard::brokenImagesAreRefused_data()
+{
+    QTest::addColumn<QJsonObject>("image");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("wrong kind") << QJsonObject{{"kind", "fw"}}
+                                << "it is a Firmware image, not a software image";
+    QTest::newRow("wrong version")
+        << QJsonObject{{"version", "16.4.4"}} << "it holds version 16.4.4, not 16.4.3";
+    QTest::newRow("wrong major") << QJsonObject{{"major", 15}}
+                                 << "it holds version 15.4.3, not 16.4.3";
+    QTest::newRow("no image") << QJsonObject{{"invalid", true}} << "it is no valid software image";
+    QTest::newRow("cut") << QJsonObject{{"cut", 1000}} << "it is incomplete (1000 of 3128 bytes)";
+}
+
+void TestUpdateWizard::brokenImagesAreRefused()
+{
+    QFETCH(QJsonObject, image);
+    QFETCH(QString, reason);
+    QVERIFY(m_fleet.setUpdateServer({{"images", QJsonObject{{"16.4.3", image}}}}));
+    CKvnUpdateWizard wizard(nullptr, false);
+    runToUploadPage(&wizard, {0, 1});
+    Ui::KvnUpdateWizard *form = wizard.form();
+    // The good image stays; the broken one is named with its reason.
+    QCOMPARE(column(form->twUpload, 0), QStringList{SimFleet::deviceAddress(0)});
+    QVERIFY2(form->lbUpload->text().endsWith("Not used:\nkvnsw-16.4.3.bin: " + reason),
+             qPrintable(form->lbUpload->text()));
+    QTest::mouseClick(wizard.button(QWizard::CustomButton1), Qt::LeftButton);
+    QCOMPARE(uploadsTo(m_fleet, SimFleet::deviceAddress(1)), 0);
+    QCOMPARE(uploadsTo(m_fleet, SimFleet::deviceAddress(0)), 1);
+}
+
+void TestUpdateWizard::failedTransfersMoveOn_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("readme");  // what the first row shows
+    QTest::addColumn<QString>("notUsed"); // the upload page's list of failures
+    QTest::newRow("readme") << "/download/kvn/16.4.3/readme"
+                            << ""
+                            << "";
+    QTest::newRow("last download") << "/download/kvn/16.4.3/kvnsw"
+                                   << "KVN software 16.4.3"
+                                   << "\nNot used:\nkvnsw-16.4.3.bin: Error 404 - Not Found";
+}
+
+void TestUpdateWizard::failedTransfersMoveOn()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, readme);
+    QFETCH(QString, notUsed);
+    QVERIFY(m_fleet.setUpdateServerFaults({{"status", 404}, {"match", failing}}));
+    CKvnUpdateWizard wizard(nullptr, false);
+    wizard.setDevices(deviceTable({1}));
+    wizard.checkForUpdates();
+    wizard.show();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UpdatablePage), waitMs);
+    // A 404 page is no readme.
+    QCOMPARE(wizard.form()->tbReadme->toPlainText().contains("KVN software 16.4.3"),
+             !readme.isEmpty());
+    QVERIFY(!wizard.form()->tbReadme->toPlainText().contains("404"));
+    wizard.next();
+    wizard.next();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UploadPage), waitMs);
+    const QString label = wizard.form()->lbUpload->text();
+    if (notUsed.isEmpty()) {
+        QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
+    } else {
+        QCOMPARE(label, "There are currently no updates available." + notUsed);
+        QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("Close"));
+        QVERIFY(QDir(m_directory.path()).entryList(QDir::Files).isEmpty());
+    }
+}
+
+void TestUpdateWizard::keptFileIsCheckedToo()
+{
+    QFile kept(QDir(m_directory.path()).filePath("kvnsw-16.4.3.bin"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("not an image at all");
+    kept.close();
+    UiAnswers::questionAnswers = {false}; // keep it
+    CKvnUpdateWizard wizard(nullptr, false);
+    runToUploadPage(&wizard, {1});
+    QCOMPARE(UiAnswers::questions,
+             QStringList{"KVN Update Wizard: kvnsw-16.4.3.bin already exists.\nOverwrite?"});
+    QCOMPARE(wizard.form()->twUpload->topLevelItemCount(), 0);
+    QVERIFY(wizard.form()->lbUpload->text().endsWith(
+        "kvnsw-16.4.3.bin: it is incomplete (19 of 3128 bytes)"));
+    for (const QJsonValue &request : m_fleet.requests("update"))
+        QVERIFY(!request.toObject().value("uri").toString().endsWith(".bin"));
+}
+
+void TestUpdateWizard::endsOnTheFirstPage_data()
+{
+    QTest::addColumn<QList<int>>("devices");
+    QTest::addColumn<QJsonObject>("server");
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<QString>("text");
+    const QString none = "There are currently no updates available.";
+    QTest::newRow("nothing selected") << QList<int>() << QJsonObject() << QJsonObject() << none;
+    QTest::newRow("nothing newer")
+        << QList<int>{0} << QJsonObject{{"versionList", "/d/kvnsw-16.1.5.bin"}} << QJsonObject()
+        << none;
+    QTest::newRow("hostile list") << QList<int>{0}
+                                  << QJsonObject{{"versionList",
+                                                  "/download/../../etc/kvnsw-16.1.6.bin\n"
+                                                  "http://evil.example/kvnsw-16.1.7.bin"}}
+                                  << QJsonObject() << none;
+    QTest::newRow("error status") << QList<int>{0} << QJsonObject() << QJsonObject{{"status", 500}}
+                                  << none;
+    QTest::newRow("no answer") << QList<int>{0} << QJsonObject() << QJsonObject{{"hang", true}}
+                               << "Cannot connect to the update server.";
+}
+
+void TestUpdateWizard::endsOnTheFirstPage()
+{
+    QFETCH(QList<int>, devices);
+    QFETCH(QJsonObject, server);
+    QFETCH(QJsonObject, faults);
+    QFETCH(QString, text);
+    QVERIFY(m_fleet.setUpdateServer(server));
+    QVERIFY(m_fleet.setUpdateServerFaults(faults));
+    CKvnUpdateWizard wizard(nullptr, false);
+    wizard.setDevices(deviceTable(devices));
+    wizard.checkForUpdates();
+    wizard.show();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), text, waitMs);
+    QCOMPARE(wizard.currentId(), int(CKvnUpdateWizard::CheckPage));
+    QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("Close"));
+}
+
+QTEST_MAIN(TestUpdateWizard)
+#include "tst_updatewizard.moc"
