@@ -40,11 +40,26 @@ SelectionKind readSelectionKey(const QString &key, Printer *printer, Driver *dri
             return SelectionKind::None;
         Printer picked;
         picked.setParam(QStringLiteral("name"), parts.at(1));
+        // A device name may hold ":" itself (an address with a port): the source is all
+        // that follows the second ":".
         if (parts.size() >= 3)
-            picked.setParam(QStringLiteral("source"), parts.at(2));
+            picked.setParam(QStringLiteral("source"), key.section(QLatin1Char(':'), 2));
         if (printer)
             *printer = picked;
         return SelectionKind::Printer;
     }
     return SelectionKind::None;
+}
+
+void readSelectionKeys(const QStringList &keys, QList<Printer> *printers, QList<Driver> *drivers)
+{
+    for (const QString &key : keys) {
+        Printer printer;
+        Driver driver;
+        const SelectionKind kind = readSelectionKey(key, &printer, &driver);
+        if (kind == SelectionKind::Printer)
+            printers->append(printer);
+        else if (kind == SelectionKind::Driver)
+            drivers->append(driver);
+    }
 }

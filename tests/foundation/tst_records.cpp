@@ -258,7 +258,8 @@ private slots:
         QTest::newRow("driver, three parts") << "/3/Laser" << none << "" << "" << "";
         QTest::newRow("queue") << ":Q1:10.0.0.5" << printer << "Q1" << "10.0.0.5" << "";
         QTest::newRow("queue without source") << ":Q1" << printer << "Q1" << "" << "";
-        QTest::newRow("queue, extra parts") << ":Q1:host:extra" << printer << "Q1" << "host" << "";
+        QTest::newRow("queue, source with a colon") << ":Q1:host:8080" << printer << "Q1"
+                                                    << "host:8080" << "";
         QTest::newRow("other first character") << "Q1:host" << none << "" << "" << "";
         QTest::newRow("empty") << "" << none << "" << "" << "";
     }

@@ -1,0 +1,31 @@
+#include "queues/queueexport.h"
+
+#include "actions/installaction.h"
+#include "app/debuglog.h"
+#include "device/deviceoperations.h"
+#include "device/kvnrequest.h"
+
+QueueExport::QueueExport(QObject *parent) : DeviceAction(parent)
+{
+    setRetries(InstallAction::defaultRetries, InstallAction::defaultRetryDelayMs);
+}
+
+bool QueueExport::sendRequest(const QString &device)
+{
+    debugLog(0, "<13>ExportDialog - transmit configuration file %s on %s...\n",
+             qPrintable(m_imagePath), qPrintable(device));
+    return request()->doFileRequest(device, DeviceOperations::uri(DeviceOperations::upload),
+                                    m_imagePath, QStringLiteral("export"));
+}
+
+QString QueueExport::resultText(int total, int errors, bool failed)
+{
+    if (failed || errors >= total)
+        return tr("Failed to transmit the KVN configuration file to the selected device(s)!");
+    if (errors > 0)
+        return tr("The KVN configuration file has been transmitted to %1 of %2 selected devices.")
+            .arg(total - errors)
+            .arg(total);
+    return tr("The KVN configuration file has been successfully transmitted to all selected "
+              "devices.");
+}

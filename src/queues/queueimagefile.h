@@ -1,0 +1,47 @@
+#pragma once
+
+#include "queues/driver.h"
+#include "queues/printer.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QTemporaryFile;
+
+// The upload body that installs queues and drivers on a device, built once from the local
+// database into a temporary file that every device is sent:
+//
+//     "--8fzn2L" CRLF
+//     "content-disposition: form-data; name="export"; filename="<the file>"" CRLF
+//     "Content-Transfer-Encoding: binary" CRLF CRLF
+//     <the kvninfo document and the driver files it needs> CRLF
+//     "--8fzn2L--" CRLF
+//
+// The driver files are copied in blocks; nothing the size of a file is held in memory.
+// The file is removed with the object.
+class QueueImageFile
+{
+public:
+    QueueImageFile();
+    ~QueueImageFile();
+
+    // Builds the body in the system's temporary directory; false with errorString() when it
+    // cannot be created, written or filled (the database's last error says why).
+    bool build(const QList<Printer> &printers, const QList<Driver> &drivers);
+    QString path() const;
+    qint64 size() const;
+    QString errorString() const { return m_error; }
+
+    // The install image carries driver names, environments and versions as ISO 8859-1; the
+    // drivers among these that it cannot carry unchanged, as "name (environment)".
+    static QStringList unencodable(const QList<Driver> &drivers);
+
+    static const char boundary[];
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+    QString m_error;
+};
