@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds KVN Manager and runs every test: first the
 # normal build, then the same suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each libFuzzer target for a bounded time.
+# UndefinedBehaviorSanitizer, then each libFuzzer target for a bounded time. Between them it
+# builds the Debian package and checks it (scripts/build-deb.sh, scripts/check-deb.sh).
 #
 # Each build has its own tree, apart from run.sh's build/ (RelWithDebInfo), so that running
 # one script after the other rebuilds nothing: build-test/ (Debug), build-asan/ (Debug with
-# the sanitizers) and build-fuzz/ (clang, RelWithDebInfo).
+# the sanitizers), build-fuzz/ (clang, RelWithDebInfo) and build-deb/ (Release, the package).
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
@@ -22,6 +23,10 @@ ninja -C build-test
 
 step "tests"
 (cd build-test && ctest --output-on-failure -j"$jobs")
+
+step "Debian package"
+./scripts/build-deb.sh
+./scripts/check-deb.sh
 
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVN_SANITIZE=ON >/dev/null

@@ -1,10 +1,15 @@
 #include "app/startup.h"
 
 #include "app/commandline.h"
+#include "app/datadirectory.h"
 #include "app/debuglog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 bool applyCommandLine(int argc, const char *const *argv)
 {
@@ -22,4 +27,29 @@ void setApplicationNames()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvath KVN Manager"));
+}
+
+bool loadTranslations(const QLocale &locale, const QString &directory)
+{
+    auto *qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;
+    auto *program = new QTranslator(QCoreApplication::instance());
+    if (!program->load(locale, QStringLiteral("kvnmanager"), QStringLiteral("_"), directory)) {
+        delete program;
+        return false;
+    }
+    QCoreApplication::installTranslator(program);
+    return true;
+}
+
+void logDataDirectories()
+{
+    debugLog(0, "<9>help pages in %s\n",
+             qPrintable(QDir::toNativeSeparators(dataDirectory(QStringLiteral("doc")))));
+    debugLog(0, "<9>translations in %s\n",
+             qPrintable(QDir::toNativeSeparators(dataDirectory(QStringLiteral("translations")))));
 }

@@ -1,4 +1,6 @@
 // kvnicons OUTDIR: draws the program's icons and pictures into OUTDIR at build time.
+// kvnicons --theme OUTDIR: draws the program's icon for the desktop's icon theme, as
+// OUTDIR/NxN/apps/kvnmanager.png for each size the hicolor theme knows.
 
 #include "pictures.h"
 
@@ -27,6 +29,29 @@ bool save(const QImage &image, const QString &path, const char *format)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+bool writeImage(const QImage &image, const QString &path, const char *format)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        std::fprintf(stderr, "kvnicons: cannot create the folder for %s\n", qPrintable(path));
+        return false;
+    }
+    if (image.isNull() || !save(image, path, format)) {
+        std::fprintf(stderr, "kvnicons: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+int writeThemeIcons(const QDir &out)
+{
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path = out.filePath(QStringLiteral("%1x%1/apps/kvnmanager.png").arg(size));
+        if (!writeImage(drawApplicationIcon(size), path, "PNG"))
+            return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -37,23 +62,18 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
 
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--theme"))
+        return writeThemeIcons(QDir(arguments.at(2)));
     if (arguments.size() != 2) {
-        std::fprintf(stderr, "usage: kvnicons OUTDIR\n");
+        std::fprintf(stderr, "usage: kvnicons OUTDIR | kvnicons --theme OUTDIR\n");
         return 2;
     }
 
     const QDir out(arguments.at(1));
     for (const Picture &picture : allPictures()) {
         const QString path = out.filePath(QString::fromLatin1(picture.path));
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            std::fprintf(stderr, "kvnicons: cannot create the folder for %s\n", qPrintable(path));
+        if (!writeImage(picture.draw(), path, picture.format))
             return 1;
-        }
-        const QImage image = picture.draw();
-        if (image.isNull() || !save(image, path, picture.format)) {
-            std::fprintf(stderr, "kvnicons: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
     }
     return 0;
 }

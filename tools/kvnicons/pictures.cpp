@@ -497,9 +497,19 @@ QImage drawBackground()
 
 QImage drawWindowIcon()
 {
-    QImage image = canvas(64, 64);
+    return drawApplicationIcon(64);
+}
+
+} // namespace
+
+// Drawn on a 64-pixel grid and scaled, so that every size of the desktop's icon theme is
+// sharp rather than a resampled bitmap.
+QImage drawApplicationIcon(int size)
+{
+    QImage image = canvas(size, size);
     QPainter painter(&image);
     prepare(painter);
+    painter.scale(size / 64.0, size / 64.0);
 
     // Shadow, then the rounded tile.
     painter.setPen(Qt::NoPen);
@@ -547,8 +557,6 @@ QImage drawWindowIcon()
         painter.drawRoundedRect(QRectF(node - QPointF(2.2, 2.2), QSizeF(4.4, 4.4)), 0.9, 0.9);
     return image;
 }
-
-} // namespace
 
 const std::vector<Picture> &allPictures()
 {

@@ -14,3 +14,6 @@ struct Picture
 
 // Every picture, in the order they are written. Needs a QGuiApplication (text drawing).
 const std::vector<Picture> &allPictures();
+
+// The program's icon, size by size pixels (the window icon is the 64-pixel one).
+QImage drawApplicationIcon(int size);

@@ -1,0 +1,2410 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>ActionDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>BackupDialog</name>
+    <message>
+        <source>Manage Backups</source>
+        <translation>Backups verwalten</translation>
+    </message>
+    <message>
+        <source>Available Images on</source>
+        <translation>Verfügbare Images auf</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Creation Date</source>
+        <translation>Erstellungsdatum</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>A backup process is currently active on the KVN.</source>
+        <translation>Auf dem KVN läuft gerade eine Sicherung.</translation>
+    </message>
+    <message>
+        <source>Create Image</source>
+        <translation>Image erstellen</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Erstellen</translation>
+    </message>
+    <message>
+        <source>Download Image</source>
+        <translation>Image herunterladen</translation>
+    </message>
+    <message>
+        <source>Available images can be locally stored</source>
+        <translation>Verfügbare Images können lokal gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Available Images on %1</source>
+        <translation>Verfügbare Images auf %1</translation>
+    </message>
+    <message>
+        <source>%1 Manage Backups</source>
+        <translation>%1 Backups verwalten</translation>
+    </message>
+    <message>
+        <source>Request Backup Information</source>
+        <translation>Backup-Informationen abfragen</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve the list of backup images from %1: %2</source>
+        <translation>Die Liste der Backup-Images von %1 konnte nicht abgerufen werden: %2</translation>
+    </message>
+    <message>
+        <source>Start Backup Process</source>
+        <translation>Sicherung starten</translation>
+    </message>
+    <message>
+        <source>Backup process started</source>
+        <translation>Sicherung gestartet</translation>
+    </message>
+    <message>
+        <source>Failed to start backup process: %1
+</source>
+        <translation>Die Sicherung konnte nicht gestartet werden: %1
+</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the backup image %1?</source>
+        <translation>Soll das Backup-Image %1 wirklich gelöscht werden?</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the selected backup images</source>
+        <translation>Sollen die ausgewählten Backup-Images wirklich gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Delete backup image</source>
+        <translation>Backup-Image löschen</translation>
+    </message>
+    <message>
+        <source>Failed to delete backup image: %1
+</source>
+        <translation>Das Backup-Image konnte nicht gelöscht werden: %1
+</translation>
+    </message>
+    <message>
+        <source>An error occured while deleting backup images: %1
+</source>
+        <translation>Beim Löschen der Backup-Images ist ein Fehler aufgetreten: %1
+</translation>
+    </message>
+    <message>
+        <source>Delete Backup Image</source>
+        <translation>Backup-Image löschen</translation>
+    </message>
+    <message>
+        <source>Backup image %1 successfully deleted.</source>
+        <translation>Das Backup-Image %1 wurde gelöscht.</translation>
+    </message>
+    <message>
+        <source>Backup images successfully deleted.</source>
+        <translation>Die Backup-Images wurden gelöscht.</translation>
+    </message>
+    <message>
+        <source>Select Download Directory</source>
+        <translation>Download-Verzeichnis auswählen</translation>
+    </message>
+    <message>
+        <source>Downloading %1 ...</source>
+        <translation>%1 wird heruntergeladen ...</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Failed to open file &quot;%1&quot;!</source>
+        <translation>Die Datei „%1“ konnte nicht geöffnet werden!</translation>
+    </message>
+    <message>
+        <source>Please choose a download directory first
+</source>
+        <translation>Bitte wählen Sie zuerst ein Download-Verzeichnis aus
+</translation>
+    </message>
+    <message>
+        <source>Download directory %1 is not accessible</source>
+        <translation>Auf das Download-Verzeichnis %1 kann nicht zugegriffen werden</translation>
+    </message>
+    <message>
+        <source>Download Backup Image</source>
+        <translation>Backup-Image herunterladen</translation>
+    </message>
+    <message>
+        <source>Failed to download backup image: %1
+</source>
+        <translation>Das Backup-Image konnte nicht heruntergeladen werden: %1
+</translation>
+    </message>
+    <message>
+        <source>Backup image %1 successfully stored in %2</source>
+        <translation>Das Backup-Image %1 wurde in %2 gespeichert</translation>
+    </message>
+    <message>
+        <source>Failed to login on %1.</source>
+        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>CHttp</name>
+    <message>
+        <source>The file was closed.</source>
+        <translation>Die Datei wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>The transfer stalled.</source>
+        <translation>Die Übertragung ist ins Stocken geraten.</translation>
+    </message>
+    <message>
+        <source>The server did not answer in time.</source>
+        <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
+    </message>
+    <message>
+        <source>A redirect without a valid target.</source>
+        <translation>Eine Weiterleitung ohne gültiges Ziel.</translation>
+    </message>
+    <message>
+        <source>Redirected to %1, which is not the update server.</source>
+        <translation>Weiterleitung zu %1, das nicht der Update-Server ist.</translation>
+    </message>
+    <message>
+        <source>Too many redirects.</source>
+        <translation>Zu viele Weiterleitungen.</translation>
+    </message>
+    <message>
+        <source>Error %1 - %2</source>
+        <translation>Fehler %1 - %2</translation>
+    </message>
+    <message>
+        <source>The transfer was cancelled.</source>
+        <translation>Die Übertragung wurde abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>CKvnUpdateWizard</name>
+    <message>
+        <source>Checking for new versions</source>
+        <translation>Es wird nach neuen Versionen gesucht</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cannot connect to the update server.</source>
+        <translation>Keine Verbindung zum Update-Server.</translation>
+    </message>
+    <message>
+        <source>There are currently no updates available.</source>
+        <translation>Zurzeit sind keine Updates verfügbar.</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Overwrite?</source>
+        <translation>%1 existiert bereits.
+Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Saving %1 failed.</source>
+        <translation>%1 konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <translation>%1 wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Not used:</source>
+        <translation>Nicht verwendet:</translation>
+    </message>
+    <message>
+        <source>Upload the selected software images to your KVNs.</source>
+        <translation>Die ausgewählten Software-Images auf Ihre KVNs hochladen.</translation>
+    </message>
+    <message>
+        <source>Software directory</source>
+        <translation>Software-Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Updated: %1</source>
+        <translation>Aktualisiert: %1</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Fehlgeschlagen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CSaveFilesPage</name>
+    <message>
+        <source>Choose a directory</source>
+        <translation>Verzeichnis auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>CUpdateCheckDlg</name>
+    <message>
+        <source>Unable to save the file %1: %2</source>
+        <translation>Die Datei %1 kann nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Downloading %1.</source>
+        <translation>%1 wird heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Download completed successfully.</source>
+        <translation>Der Download wurde abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Close %1 and start the installation now?</source>
+        <translation>%1 jetzt schließen und die Installation starten?</translation>
+    </message>
+    <message>
+        <source>Update failed.</source>
+        <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>Creating &quot;%1&quot; ...</source>
+        <translation>„%1“ wird erstellt ...</translation>
+    </message>
+    <message>
+        <source>Failed to create directory %1</source>
+        <translation>Das Verzeichnis %1 konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Failed to create database table %1: %2</source>
+        <translation>Die Datenbanktabelle %1 konnte nicht erstellt werden: %2</translation>
+    </message>
+    <message>
+        <source>Database is not open</source>
+        <translation>Die Datenbank ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>Failed to enter database directory %1</source>
+        <translation>In das Datenbankverzeichnis %1 konnte nicht gewechselt werden</translation>
+    </message>
+    <message>
+        <source>Failed open database: %1</source>
+        <translation>Die Datenbank konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>database text</source>
+        <translation>Datenbanktext</translation>
+    </message>
+    <message>
+        <source>Failed to look up file &quot;%1&quot;</source>
+        <translation>Die Datei „%1“ konnte nicht nachgeschlagen werden</translation>
+    </message>
+    <message>
+        <source>Failed to store file &quot;%1&quot;: %2</source>
+        <translation>Die Datei „%1“ konnte nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Store file</source>
+        <translation>Datei speichern</translation>
+    </message>
+    <message>
+        <source>Failed to store file &quot;%1&quot;</source>
+        <translation>Die Datei „%1“ konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>No file name provided</source>
+        <translation>Kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>Invalid file name %1</source>
+        <translation>Ungültiger Dateiname %1</translation>
+    </message>
+    <message>
+        <source>File %1 does not exist</source>
+        <translation>Die Datei %1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>Failed to open file %1</source>
+        <translation>Die Datei %1 konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Failed to read from file %1</source>
+        <translation>Die Datei %1 konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>File %1 is not a driver file</source>
+        <translation>Die Datei %1 ist keine Treiberdatei</translation>
+    </message>
+    <message>
+        <source>Failed to write the image: %1</source>
+        <translation>Das Image konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Failed to append file %1 to image.</source>
+        <translation>Die Datei %1 konnte nicht an das Image angehängt werden.</translation>
+    </message>
+    <message>
+        <source>The image is not writable</source>
+        <translation>Das Image ist nicht beschreibbar</translation>
+    </message>
+    <message>
+        <source>Only %1 printers found while %2 specified</source>
+        <translation>Nur %1 Drucker gefunden, angegeben waren %2</translation>
+    </message>
+    <message>
+        <source>Only %1 drivers found while %2 specified</source>
+        <translation>Nur %1 Treiber gefunden, angegeben waren %2</translation>
+    </message>
+    <message>
+        <source>Store queue</source>
+        <translation>Warteschlange speichern</translation>
+    </message>
+    <message>
+        <source>Failed to store queue &quot;%1&quot;: %2</source>
+        <translation>Die Warteschlange „%1“ konnte nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Failed to store queue &quot;%1&quot;</source>
+        <translation>Die Warteschlange „%1“ konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Store driver</source>
+        <translation>Treiber speichern</translation>
+    </message>
+    <message>
+        <source>Failed to store driver &quot;%1&quot;: %2</source>
+        <translation>Der Treiber „%1“ konnte nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Failed to store driver &quot;%1&quot;</source>
+        <translation>Der Treiber „%1“ konnte nicht gespeichert werden</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceAction</name>
+    <message>
+        <source>Sending to %1 failed (%2); trying again in %3 s (%4 of %5)</source>
+        <translation>Senden an %1 fehlgeschlagen (%2); neuer Versuch in %3 s (%4 von %5)</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceReply</name>
+    <message>
+        <source>The upload&apos;s body ended after %1 of %2 bytes: %3</source>
+        <translation>Der Inhalt des Uploads endete nach %1 von %2 Bytes: %3</translation>
+    </message>
+    <message>
+        <source>The reply&apos;s header is too long</source>
+        <translation>Der Kopf der Antwort ist zu lang</translation>
+    </message>
+    <message>
+        <source>Invalid reply from the device</source>
+        <translation>Ungültige Antwort vom Gerät</translation>
+    </message>
+    <message>
+        <source>Invalid chunked reply from the device</source>
+        <translation>Ungültige Antwort in Blöcken (chunked) vom Gerät</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>Host %1 not found</source>
+        <translation>Host %1 nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Error transferring %1 - server replied: %2</source>
+        <translation>Fehler bei der Übertragung von %1 - Antwort des Servers: %2</translation>
+    </message>
+    <message>
+        <source>Operation canceled</source>
+        <translation>Vorgang abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>ExportDialog</name>
+    <message>
+        <source>Install queues and drivers</source>
+        <translation>Warteschlangen und Treiber installieren</translation>
+    </message>
+    <message>
+        <source>These drivers have names that cannot be sent to a KVN: %1</source>
+        <translation>Diese Treiber haben Namen, die nicht an ein KVN gesendet werden können: %1</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fehler: %1</translation>
+    </message>
+    <message>
+        <source>Waiting for acknowledgment...</source>
+        <translation>Warten auf Bestätigung ...</translation>
+    </message>
+    <message>
+        <source>Creating configuration file ...</source>
+        <translation>Konfigurationsdatei wird erstellt ...</translation>
+    </message>
+    <message>
+        <source>Transmitting KVN configuration file ...</source>
+        <translation>KVN-Konfigurationsdatei wird übertragen ...</translation>
+    </message>
+    <message>
+        <source>%1 (%2/%3) ...</source>
+        <translation>%1 (%2/%3) ...</translation>
+    </message>
+    <message>
+        <source>Failed to login on %1.</source>
+        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>not logged in</source>
+        <translation>nicht angemeldet</translation>
+    </message>
+    <message>
+        <source>Failed to install queues and drivers on %1: %2</source>
+        <translation>Die Warteschlangen und Treiber konnten nicht auf %1 installiert werden: %2</translation>
+    </message>
+    <message>
+        <source>Successfully transmitted KVN configuration file to %1</source>
+        <translation>Die KVN-Konfigurationsdatei wurde an %1 übertragen</translation>
+    </message>
+</context>
+<context>
+    <name>FileLoader</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>Finder</name>
+    <message>
+        <source>Find KVNs</source>
+        <translation>KVNs suchen</translation>
+    </message>
+    <message>
+        <source>IP Ranges</source>
+        <translation>IP-Bereiche</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Found KVN(s)</source>
+        <translation>Gefundene KVNs</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Host Name</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>Default Name</source>
+        <translation>Standardname</translation>
+    </message>
+    <message>
+        <source>SW Version</source>
+        <translation>SW-Version</translation>
+    </message>
+    <message>
+        <source>Add all</source>
+        <translation>Alle hinzufügen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>No range is ticked: tick the ranges to search.</source>
+        <translation>Kein Bereich ist angehakt: Haken Sie die zu durchsuchenden Bereiche an.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 addresses asked</source>
+        <translation>%1 von %2 Adressen abgefragt</translation>
+    </message>
+    <message>
+        <source>%1 of %2 addresses asked, about %3 left</source>
+        <translation>%1 von %2 Adressen abgefragt, noch etwa %3</translation>
+    </message>
+    <message>
+        <source>Scanning %1 ...</source>
+        <translation>%1 wird durchsucht ...</translation>
+    </message>
+    <message>
+        <source>Waiting for late responses ...</source>
+        <translation>Warten auf späte Antworten ...</translation>
+    </message>
+    <message>
+        <source>Search complete.</source>
+        <translation>Suche abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>Canceled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 is already in the list</source>
+        <translation>%1 ist bereits in der Liste</translation>
+    </message>
+</context>
+<context>
+    <name>ImageCheck</name>
+    <message>
+        <source>it is incomplete (%1 of %2 bytes)</source>
+        <translation>die Datei ist unvollständig (%1 von %2 Bytes)</translation>
+    </message>
+    <message>
+        <source>it is no valid software image</source>
+        <translation>die Datei ist kein gültiges Software-Image</translation>
+    </message>
+    <message>
+        <source>it is a %1, not a software image</source>
+        <translation>die Datei ist ein %1, kein Software-Image</translation>
+    </message>
+    <message>
+        <source>it holds version %1, not %2</source>
+        <translation>die Datei enthält Version %1, nicht %2</translation>
+    </message>
+    <message>
+        <source>its content does not match the server&apos;s digest</source>
+        <translation>ihr Inhalt passt nicht zur Prüfsumme des Servers</translation>
+    </message>
+    <message>
+        <source>it does not suit a device at version %1</source>
+        <translation>sie passt nicht zu einem Gerät mit Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>Import2Dialog</name>
+    <message>
+        <source>Duplicate Queues and Drivers</source>
+        <translation>Warteschlangen und Treiber duplizieren</translation>
+    </message>
+    <message>
+        <source>Load queues</source>
+        <translation>Warteschlangen laden</translation>
+    </message>
+    <message>
+        <source>Load drivers</source>
+        <translation>Treiber laden</translation>
+    </message>
+    <message>
+        <source>Loading driver files ...</source>
+        <translation>Treiberdateien werden geladen ...</translation>
+    </message>
+    <message>
+        <source>File %v of %m</source>
+        <translation>Datei %v von %m</translation>
+    </message>
+    <message>
+        <source>Loading %1 ...</source>
+        <translation>%1 wird geladen ...</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>An error occured while duplicating queues and drivers.</source>
+        <translation>Beim Duplizieren der Warteschlangen und Treiber ist ein Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Queues and drivers have been duplicated.</source>
+        <translation>Die Warteschlangen und Treiber wurden dupliziert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more</source>
+        <translation>
+            <numerusform>%n weiterer Eintrag</numerusform>
+            <numerusform>%n weitere Einträge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Duplicated %1 queues, %2 drivers and %3 new driver files. Not duplicated: %4.</source>
+        <translation>%1 Warteschlangen, %2 Treiber und %3 neue Treiberdateien dupliziert. Nicht dupliziert: %4.</translation>
+    </message>
+</context>
+<context>
+    <name>InstallAction</name>
+    <message>
+        <source>Failed to update the selected devices</source>
+        <translation>Die ausgewählten Geräte konnten nicht aktualisiert werden</translation>
+    </message>
+    <message>
+        <source>Updated %1 devices with %2 errors</source>
+        <translation>%1 Geräte aktualisiert, %2 Fehler</translation>
+    </message>
+    <message>
+        <source>The software image has been transmitted to all selected devices.</source>
+        <translation>Das Software-Image wurde an alle ausgewählten Geräte übertragen.</translation>
+    </message>
+</context>
+<context>
+    <name>InstallDialog</name>
+    <message>
+        <source>Install software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>%1 (%2/%3) ...</source>
+        <translation>%1 (%2/%3) ...</translation>
+    </message>
+    <message>
+        <source>Failed to login on %1.</source>
+        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>%1 (%2/%3) ... trying again (%4 of %5)</source>
+        <translation>%1 (%2/%3) ... neuer Versuch (%4 von %5)</translation>
+    </message>
+    <message>
+        <source>Failed to install software image on %1: %2</source>
+        <translation>Das Software-Image konnte nicht auf %1 installiert werden: %2</translation>
+    </message>
+    <message>
+        <source>Failed to install software on &quot;%1&quot;: %2</source>
+        <translation>Die Software konnte nicht auf „%1“ installiert werden: %2</translation>
+    </message>
+    <message>
+        <source>not logged in</source>
+        <translation>nicht angemeldet</translation>
+    </message>
+    <message>
+        <source>Successfully installed software on %1.</source>
+        <translation>Die Software wurde auf %1 installiert.</translation>
+    </message>
+</context>
+<context>
+    <name>InstallationCheck</name>
+    <message>
+        <source>%1 runs version %2 now.</source>
+        <translation>%1 läuft jetzt mit Version %2.</translation>
+    </message>
+    <message>
+        <source>%1 still reports %2 after installing %3</source>
+        <translation>%1 meldet nach der Installation von %3 noch immer %2</translation>
+    </message>
+    <message>
+        <source>%1 has not answered since installing %2</source>
+        <translation>%1 hat seit der Installation von %2 nicht geantwortet</translation>
+    </message>
+</context>
+<context>
+    <name>InstallerVerifier</name>
+    <message>
+        <source>The installer has no valid signature.</source>
+        <translation>Das Installationsprogramm hat keine gültige Signatur.</translation>
+    </message>
+    <message>
+        <source>The installer cannot be read: %1</source>
+        <translation>Das Installationsprogramm kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The installer&apos;s signature does not match: it may have been altered.</source>
+        <translation>Die Signatur des Installationsprogramms stimmt nicht: Es wurde möglicherweise verändert.</translation>
+    </message>
+</context>
+<context>
+    <name>KVNInfo</name>
+    <message>
+        <source>Loading settings of KVN %1...</source>
+        <translation>Einstellungen des KVN %1 werden geladen ...</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>KVNInfoWidget</name>
+    <message>
+        <source>Property</source>
+        <translation>Eigenschaft</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Host name</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>Default name</source>
+        <translation>Standardname</translation>
+    </message>
+    <message>
+        <source>Software Version</source>
+        <translation>Softwareversion</translation>
+    </message>
+    <message>
+        <source>Firmware Version</source>
+        <translation>Firmwareversion</translation>
+    </message>
+    <message>
+        <source>Hardware Version</source>
+        <translation>Hardwareversion</translation>
+    </message>
+    <message>
+        <source>Network</source>
+        <translation>Netzwerk</translation>
+    </message>
+    <message>
+        <source>HW Address</source>
+        <translation>HW-Adresse</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Netmask</source>
+        <translation>Netzmaske</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>Domain name</source>
+        <translation>Domänenname</translation>
+    </message>
+    <message>
+        <source>Primary nameserver</source>
+        <translation>Primärer Nameserver</translation>
+    </message>
+    <message>
+        <source>Secondary nameserver</source>
+        <translation>Sekundärer Nameserver</translation>
+    </message>
+    <message>
+        <source>DNS suffixes</source>
+        <translation>DNS-Suffixe</translation>
+    </message>
+    <message>
+        <source>Date and Time</source>
+        <translation>Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Time server</source>
+        <translation>Zeitserver</translation>
+    </message>
+    <message>
+        <source>Time zone</source>
+        <translation>Zeitzone</translation>
+    </message>
+    <message>
+        <source>MS Windows</source>
+        <translation>MS Windows</translation>
+    </message>
+    <message>
+        <source>Server role</source>
+        <translation>Serverrolle</translation>
+    </message>
+    <message>
+        <source>Standalone server</source>
+        <translation>Eigenständiger Server</translation>
+    </message>
+    <message>
+        <source>NT domain member</source>
+        <translation>NT-Domänenmitglied</translation>
+    </message>
+    <message>
+        <source>Active Directory domain member</source>
+        <translation>Active-Directory-Domänenmitglied</translation>
+    </message>
+    <message>
+        <source>Domain controler</source>
+        <translation>Domänencontroller</translation>
+    </message>
+    <message>
+        <source>Domain</source>
+        <translation>Domäne</translation>
+    </message>
+    <message>
+        <source>AD domain name</source>
+        <translation>AD-Domänenname</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Joined</source>
+        <translation>Beigetreten</translation>
+    </message>
+    <message>
+        <source>Not joined</source>
+        <translation>Nicht beigetreten</translation>
+    </message>
+    <message>
+        <source>Memory usage</source>
+        <translation>Speicherbelegung</translation>
+    </message>
+    <message>
+        <source>Hardisk usage</source>
+        <translation>Festplattenbelegung</translation>
+    </message>
+    <message>
+        <source>Open connections</source>
+        <translation>Offene Verbindungen</translation>
+    </message>
+    <message>
+        <source>Notification</source>
+        <translation>Benachrichtigung</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Deaktiviert</translation>
+    </message>
+    <message>
+        <source>Errors only</source>
+        <translation>Nur Fehler</translation>
+    </message>
+    <message>
+        <source>Warnings and errors</source>
+        <translation>Warnungen und Fehler</translation>
+    </message>
+    <message>
+        <source>All messages</source>
+        <translation>Alle Meldungen</translation>
+    </message>
+    <message>
+        <source>Notification level</source>
+        <translation>Benachrichtigungsstufe</translation>
+    </message>
+    <message>
+        <source>SMTP server</source>
+        <translation>SMTP-Server</translation>
+    </message>
+    <message>
+        <source>Recipient</source>
+        <translation>Empfänger</translation>
+    </message>
+    <message>
+        <source>Miscellaneous</source>
+        <translation>Sonstiges</translation>
+    </message>
+    <message>
+        <source>Mon</source>
+        <translation>Mo</translation>
+    </message>
+    <message>
+        <source>Tue</source>
+        <translation>Di</translation>
+    </message>
+    <message>
+        <source>Wed</source>
+        <translation>Mi</translation>
+    </message>
+    <message>
+        <source>Thu</source>
+        <translation>Do</translation>
+    </message>
+    <message>
+        <source>Fri</source>
+        <translation>Fr</translation>
+    </message>
+    <message>
+        <source>Sat</source>
+        <translation>Sa</translation>
+    </message>
+    <message>
+        <source>Sun</source>
+        <translation>So</translation>
+    </message>
+    <message>
+        <source>Backup settings</source>
+        <translation>Backup-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Harddisk model</source>
+        <translation>Festplattenmodell</translation>
+    </message>
+    <message>
+        <source>Queues</source>
+        <translation>Warteschlangen</translation>
+    </message>
+    <message>
+        <source>Drivers</source>
+        <translation>Treiber</translation>
+    </message>
+</context>
+<context>
+    <name>KVNInstaller</name>
+    <message>
+        <source>Install Software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installieren</translation>
+    </message>
+    <message>
+        <source>KVN Images (*.bin)</source>
+        <translation>KVN-Images (*.bin)</translation>
+    </message>
+    <message>
+        <source>Image selection</source>
+        <translation>Image-Auswahl</translation>
+    </message>
+    <message>
+        <source>The selected image is not valid</source>
+        <translation>Das ausgewählte Image ist ungültig</translation>
+    </message>
+    <message>
+        <source>Select KVN image</source>
+        <translation>KVN-Image auswählen</translation>
+    </message>
+    <message>
+        <source>The selected image is not compatible with all selected KVNs.
+It will be installed on the remaining compatible KVNs.</source>
+        <translation>Das ausgewählte Image ist nicht mit allen ausgewählten KVNs kompatibel.
+Es wird auf den übrigen, kompatiblen KVNs installiert.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Install software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>These KVNs already run version %1:
+%2
+
+Install the image on them again?</source>
+        <translation>Diese KVNs laufen bereits mit Version %1:
+%2
+
+Das Image erneut auf ihnen installieren?</translation>
+    </message>
+    <message>
+        <source>Already runs version %1: left out</source>
+        <translation>Läuft bereits mit Version %1: ausgelassen</translation>
+    </message>
+    <message>
+        <source>%1 already runs version %2; the image was not installed there.</source>
+        <translation>%1 läuft bereits mit Version %2; das Image wurde dort nicht installiert.</translation>
+    </message>
+</context>
+<context>
+    <name>KVNPreferencesDlg</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>Liste</translation>
+    </message>
+    <message>
+        <source>Automatic Refresh</source>
+        <translation>Automatisch aktualisieren</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Intervall</translation>
+    </message>
+    <message>
+        <source>Display Columns</source>
+        <translation>Angezeigte Spalten</translation>
+    </message>
+    <message>
+        <source>Backups</source>
+        <translation>Backups</translation>
+    </message>
+    <message>
+        <source>With automatic backup enabled, new backup files on the monitored KVN(s) in the list will be automatically downloaded and locally stored.</source>
+        <translation>Bei eingeschaltetem automatischem Backup werden neue Backup-Dateien auf den überwachten KVNs der Liste automatisch heruntergeladen und lokal gespeichert.</translation>
+    </message>
+    <message>
+        <source>Download Backup Images automatically</source>
+        <translation>Backup-Images automatisch herunterladen</translation>
+    </message>
+    <message>
+        <source>Backup Directory</source>
+        <translation>Backup-Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation>Datenbank</translation>
+    </message>
+    <message>
+        <source>Duplicated queues and drivers will be stored in a local database. Choose the directory, where the database lies.</source>
+        <translation>Duplizierte Warteschlangen und Treiber werden in einer lokalen Datenbank gespeichert. Wählen Sie das Verzeichnis, in dem die Datenbank liegt.</translation>
+    </message>
+    <message>
+        <source>Database Directory</source>
+        <translation>Datenbankverzeichnis</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>Proxy</translation>
+    </message>
+    <message>
+        <source>HTTP</source>
+        <translation>HTTP</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Do not use proxy on the addresses below</source>
+        <translation>Für die folgenden Adressen keinen Proxy verwenden</translation>
+    </message>
+    <message>
+        <source>Program</source>
+        <translation>Programm</translation>
+    </message>
+    <message>
+        <source>Program update</source>
+        <translation>Programmaktualisierung</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Nach Updates suchen</translation>
+    </message>
+    <message>
+        <source>Default Download Directory</source>
+        <translation>Standard-Download-Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Please choose a backup directory.</source>
+        <translation>Bitte wählen Sie ein Backup-Verzeichnis aus.</translation>
+    </message>
+    <message>
+        <source>The proxy port must be a number from 1 to %1.</source>
+        <translation>Der Proxy-Port muss eine Zahl von 1 bis %1 sein.</translation>
+    </message>
+</context>
+<context>
+    <name>KVNRequest</name>
+    <message>
+        <source>Failed to resolve name %1</source>
+        <translation>Der Name %1 konnte nicht aufgelöst werden</translation>
+    </message>
+    <message>
+        <source>No error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>Error from server: %1</source>
+        <translation>Fehler vom Server: %1</translation>
+    </message>
+    <message>
+        <source>Returned data is not in valid format</source>
+        <translation>Die zurückgegebenen Daten haben kein gültiges Format</translation>
+    </message>
+    <message>
+        <source>KVN Manager not supported</source>
+        <translation>KVN Manager wird nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>HTTP response: %1</source>
+        <translation>HTTP-Antwort: %1</translation>
+    </message>
+    <message>
+        <source>Unknown Error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Authentication required for host %1</source>
+        <translation>Für den Host %1 ist eine Authentifizierung erforderlich</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Host %1 not found</source>
+        <translation>Host %1 nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Failed to open %1: %2</source>
+        <translation>%1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>HTML Error</source>
+        <translation>HTML-Fehler</translation>
+    </message>
+    <message>
+        <source>Failed to write the download: %1</source>
+        <translation>Der Download konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Operation canceled</source>
+        <translation>Vorgang abgebrochen</translation>
+    </message>
+    <message>
+        <source>Request timeout</source>
+        <translation>Zeitüberschreitung der Anfrage</translation>
+    </message>
+    <message>
+        <source>XML error: %1</source>
+        <translation>XML-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>HTTP error: %1</source>
+        <translation>HTTP-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>Unknown error %1</source>
+        <translation>Unbekannter Fehler %1</translation>
+    </message>
+    <message>
+        <source>%1: </source>
+        <translation>%1: </translation>
+    </message>
+</context>
+<context>
+    <name>KVNTree</name>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Host Name</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>SW Version</source>
+        <translation>SW-Version</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>FW Version</source>
+        <translation>FW-Version</translation>
+    </message>
+    <message>
+        <source>HW Address</source>
+        <translation>HW-Adresse</translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>Seriennummer</translation>
+    </message>
+    <message>
+        <source>HW Version</source>
+        <translation>HW-Version</translation>
+    </message>
+    <message>
+        <source>Queues</source>
+        <translation>Warteschlangen</translation>
+    </message>
+    <message>
+        <source>Netmask</source>
+        <translation>Netzmaske</translation>
+    </message>
+    <message>
+        <source>Gateway</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>Domain</source>
+        <translation>Domäne</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Jobs</source>
+        <translation>Aufträge</translation>
+    </message>
+    <message>
+        <source>Connections</source>
+        <translation>Verbindungen</translation>
+    </message>
+    <message>
+        <source>Uptime</source>
+        <translation>Laufzeit</translation>
+    </message>
+    <message>
+        <source>Failed to resolve host name &quot;%1&quot;.</source>
+        <translation>Der Hostname „%1“ konnte nicht aufgelöst werden.</translation>
+    </message>
+    <message>
+        <source>%1 is already in the list</source>
+        <translation>%1 ist bereits in der Liste</translation>
+    </message>
+    <message>
+        <source>Internal error - failed to set passwords!</source>
+        <translation>Interner Fehler – die Passwörter konnten nicht gesetzt werden!</translation>
+    </message>
+    <message>
+        <source>A software update is available.</source>
+        <translation>Ein Software-Update ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>30 Seconds</source>
+        <translation>30 Sekunden</translation>
+    </message>
+    <message>
+        <source>1 Minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <source>5 Minutes</source>
+        <translation>5 Minuten</translation>
+    </message>
+    <message>
+        <source>20 Minutes</source>
+        <translation>20 Minuten</translation>
+    </message>
+    <message>
+        <source>60 Minutes</source>
+        <translation>60 Minuten</translation>
+    </message>
+    <message>
+        <source>Alter database directory</source>
+        <translation>Datenbankverzeichnis ändern</translation>
+    </message>
+    <message>
+        <source>Changing the database directory will leed to the loss of all previously store queue and driver configurations. Continue?</source>
+        <translation>Wenn Sie das Datenbankverzeichnis ändern, gehen alle bisher gespeicherten Warteschlangen- und Treiberkonfigurationen verloren. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Failed to open the database in %1: %2</source>
+        <translation>Die Datenbank in %1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>No database is open.</source>
+        <translation>Es ist keine Datenbank geöffnet.</translation>
+    </message>
+    <message>
+        <source>The database in %1 stays in use.</source>
+        <translation>Die Datenbank in %1 bleibt in Gebrauch.</translation>
+    </message>
+    <message>
+        <source>The database in %1 cannot be opened again: %2</source>
+        <translation>Die Datenbank in %1 kann nicht wieder geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Failed to rename %1 to %2: %3</source>
+        <translation>%1 konnte nicht in %2 umbenannt werden: %3</translation>
+    </message>
+    <message>
+        <source>Failed to download the lastest backup image from %1: %2</source>
+        <translation>Das neueste Backup-Image von %1 konnte nicht heruntergeladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Successfully stored the lastest backup image from %1</source>
+        <translation>Das neueste Backup-Image von %1 wurde gespeichert</translation>
+    </message>
+    <message>
+        <source>Failed to create backup directory %1</source>
+        <translation>Das Backup-Verzeichnis %1 konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Created backup directory %1</source>
+        <translation>Backup-Verzeichnis %1 erstellt</translation>
+    </message>
+</context>
+<context>
+    <name>KVNTreeMenu</name>
+    <message>
+        <source>Context menu error!</source>
+        <translation>Fehler im Kontextmenü!</translation>
+    </message>
+    <message>
+        <source>Install software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>Manage backup images</source>
+        <translation>Backup-Images verwalten</translation>
+    </message>
+    <message>
+        <source>Install queues and drivers</source>
+        <translation>Warteschlangen und Treiber installieren</translation>
+    </message>
+    <message>
+        <source>Duplicate queues and drivers</source>
+        <translation>Warteschlangen und Treiber duplizieren</translation>
+    </message>
+    <message>
+        <source>Check for software updates</source>
+        <translation>Nach Software-Updates suchen</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>Homepage</source>
+        <translation>Webseite</translation>
+    </message>
+    <message>
+        <source>Remove from list</source>
+        <translation>Aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>Enter HTTP password</source>
+        <translation>HTTP-Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>KVNUpdater</name>
+    <message>
+        <source>You can install a new Software Version or Module Image on the KVNs that are not compatible with the KVN Manager.</source>
+        <translation>Auf KVNs, die nicht mit dem KVN Manager kompatibel sind, können Sie eine neue Softwareversion oder ein Modul-Image installieren.</translation>
+    </message>
+    <message>
+        <source>Select KVN Software or Module</source>
+        <translation>KVN-Software oder -Modul auswählen</translation>
+    </message>
+    <message>
+        <source>Image selection</source>
+        <translation>Image-Auswahl</translation>
+    </message>
+    <message>
+        <source>Only Software Images or Modules can be selected for KVN Manager incompatible KVNs</source>
+        <translation>Für KVNs, die nicht mit dem KVN Manager kompatibel sind, können nur Software-Images oder Module ausgewählt werden</translation>
+    </message>
+</context>
+<context>
+    <name>KVNXmlHandler</name>
+    <message>
+        <source>The file is not an KVN XML version 1.0 file.</source>
+        <translation>Die Datei ist keine KVN-XML-Datei der Version 1.0.</translation>
+    </message>
+    <message>
+        <source>Parse error at line %1, column %2:
+%3</source>
+        <translation>Syntaxfehler in Zeile %1, Spalte %2:
+%3</translation>
+    </message>
+</context>
+<context>
+    <name>KVNXmlReader</name>
+    <message>
+        <source>The reply ended before the document was complete.</source>
+        <translation>Die Antwort endete, bevor das Dokument vollständig war.</translation>
+    </message>
+    <message>
+        <source>Out of memory while reading the reply.</source>
+        <translation>Nicht genug Speicher beim Lesen der Antwort.</translation>
+    </message>
+    <message>
+        <source>The reply is not well-formed XML.</source>
+        <translation>Die Antwort ist kein wohlgeformtes XML.</translation>
+    </message>
+    <message>
+        <source>Unexpected element %1 at the start of the document.</source>
+        <translation>Unerwartetes Element %1 am Anfang des Dokuments.</translation>
+    </message>
+    <message>
+        <source>The reply was refused.</source>
+        <translation>Die Antwort wurde abgelehnt.</translation>
+    </message>
+</context>
+<context>
+    <name>KvnUpdateWizard</name>
+    <message>
+        <source>KVN Update Wizard</source>
+        <translation>KVN-Update-Assistent</translation>
+    </message>
+    <message>
+        <source>Update Check</source>
+        <translation>Update-Prüfung</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&amp;nbsp;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&amp;nbsp;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Updatable KVNs</source>
+        <translation>Aktualisierbare KVNs</translation>
+    </message>
+    <message>
+        <source>Select the KVNs you want to update with the latest software.</source>
+        <translation>Wählen Sie die KVNs aus, die Sie mit der neuesten Software aktualisieren möchten.</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Host Name</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>Aktuelle Version</translation>
+    </message>
+    <message>
+        <source>Latest Version</source>
+        <translation>Neueste Version</translation>
+    </message>
+    <message>
+        <source>Save Software Images</source>
+        <translation>Software-Images speichern</translation>
+    </message>
+    <message>
+        <source>Choose a location to store the update files.</source>
+        <translation>Wählen Sie einen Ort zum Speichern der Update-Dateien.</translation>
+    </message>
+    <message>
+        <source>Directory</source>
+        <translation>Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Download Software Images</source>
+        <translation>Software-Images herunterladen</translation>
+    </message>
+    <message>
+        <source>Please wait until all software images have been downloaded.</source>
+        <translation>Bitte warten Sie, bis alle Software-Images heruntergeladen wurden.</translation>
+    </message>
+    <message>
+        <source>KVN Update</source>
+        <translation>KVN-Update</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+</context>
+<context>
+    <name>Log</name>
+    <message>
+        <source>DEBUG</source>
+        <translation>DEBUG</translation>
+    </message>
+    <message>
+        <source>Clear eventlog</source>
+        <translation>Ereignisprotokoll leeren</translation>
+    </message>
+    <message>
+        <source>Save eventlog</source>
+        <translation>Ereignisprotokoll speichern</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existiert bereits.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Failed to open %1</source>
+        <translation>%1 konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Eventlog saved as %1.</source>
+        <translation>Ereignisprotokoll als %1 gespeichert.</translation>
+    </message>
+</context>
+<context>
+    <name>ManagerUpdateCheck</name>
+    <message>
+        <source>Checking for updates.</source>
+        <translation>Es wird nach Updates gesucht.</translation>
+    </message>
+    <message>
+        <source>Update failed.</source>
+        <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>Eine neue Version ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>You already have the latest version.</source>
+        <translation>Sie haben bereits die neueste Version.</translation>
+    </message>
+    <message>
+        <source>The installer %1 is missing.</source>
+        <translation>Das Installationsprogramm %1 fehlt.</translation>
+    </message>
+    <message>
+        <source>The installer %1 could not be started.</source>
+        <translation>Das Installationsprogramm %1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>The installation was not started.</source>
+        <translation>Die Installation wurde nicht gestartet.</translation>
+    </message>
+</context>
+<context>
+    <name>OrraGui</name>
+    <message>
+        <source>Korvath KVN Manager</source>
+        <translation>Korvath KVN Manager</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Property</source>
+        <translation>Eigenschaft</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>&amp;Program</source>
+        <translation>&amp;Programm</translation>
+    </message>
+    <message>
+        <source>&amp;List</source>
+        <translation>&amp;Liste</translation>
+    </message>
+    <message>
+        <source>&amp;KVN</source>
+        <translation>&amp;KVN</translation>
+    </message>
+    <message>
+        <source>&amp;Action</source>
+        <translation>&amp;Aktion</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences</source>
+        <translation>&amp;Einstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Show eventlog</source>
+        <translation>Ereignisprotokoll &amp;anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>&amp;Add KVN </source>
+        <translation>KVN &amp;hinzufügen </translation>
+    </message>
+    <message>
+        <source>&amp;Find KVNs</source>
+        <translation>KVNs &amp;finden</translation>
+    </message>
+    <message>
+        <source>Adjust &amp;columns</source>
+        <translation>&amp;Spalten anpassen</translation>
+    </message>
+    <message>
+        <source>Re&amp;move from list</source>
+        <translation>Aus der Liste &amp;entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Enter HTTP password</source>
+        <translation>HTTP-&amp;Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>&amp;Homepage</source>
+        <translation>&amp;Webseite</translation>
+    </message>
+    <message>
+        <source>&amp;Install software</source>
+        <translation>Software &amp;installieren</translation>
+    </message>
+    <message>
+        <source>&amp;Manage backup images</source>
+        <translation>Backup-Images &amp;verwalten</translation>
+    </message>
+    <message>
+        <source>Install &amp;queues and drivers</source>
+        <translation>&amp;Warteschlangen und Treiber installieren</translation>
+    </message>
+    <message>
+        <source>&amp;Duplicate queues and drivers</source>
+        <translation>Warteschlangen und Treiber &amp;duplizieren</translation>
+    </message>
+    <message>
+        <source>&amp;Check for software updates</source>
+        <translation>Nach Software-&amp;Updates suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Reboot</source>
+        <translation>&amp;Neu starten</translation>
+    </message>
+    <message>
+        <source>&amp;Online Help</source>
+        <translation>&amp;Online-Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Check for updates</source>
+        <translation>Nach &amp;Updates suchen</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>Autorefresh</source>
+        <translation>Automatisch aktualisieren</translation>
+    </message>
+    <message>
+        <source>Edit columns</source>
+        <translation>Spalten bearbeiten</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Start backup process</source>
+        <translation>Sicherung starten</translation>
+    </message>
+    <message>
+        <source>Korvath KVN Manager started</source>
+        <translation>Korvath KVN Manager gestartet</translation>
+    </message>
+    <message>
+        <source>Initialization</source>
+        <translation>Initialisierung</translation>
+    </message>
+    <message>
+        <source>Please select a directory to hold the local database and downloaded driver files.</source>
+        <translation>Bitte wählen Sie ein Verzeichnis für die lokale Datenbank und die heruntergeladenen Treiberdateien aus.</translation>
+    </message>
+    <message>
+        <source>Select database directory</source>
+        <translation>Datenbankverzeichnis auswählen</translation>
+    </message>
+    <message>
+        <source>Cannot continue.</source>
+        <translation>Es kann nicht fortgefahren werden.</translation>
+    </message>
+    <message>
+        <source>Database Initialization</source>
+        <translation>Datenbankinitialisierung</translation>
+    </message>
+    <message>
+        <source>Failed to initialize database: %1</source>
+        <translation>Die Datenbank konnte nicht initialisiert werden: %1</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; %2&lt;br&gt;&lt;br&gt;Finds and manages Korvath KVN print servers.&lt;br&gt;&lt;br&gt;Copyright 2026 Korvath.</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; %2&lt;br&gt;&lt;br&gt;Findet und verwaltet Korvath-KVN-Druckserver.&lt;br&gt;&lt;br&gt;Copyright 2026 Korvath.</translation>
+    </message>
+    <message>
+        <source>Starting Browser</source>
+        <translation>Browser wird gestartet</translation>
+    </message>
+    <message>
+        <source>Online Help</source>
+        <translation>Online-Hilfe</translation>
+    </message>
+    <message>
+        <source>No web browser started to show the help page %1.</source>
+        <translation>Es wurde kein Webbrowser gestartet, um die Hilfeseite %1 anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>Open Homepage</source>
+        <translation>Webseite öffnen</translation>
+    </message>
+    <message>
+        <source>Failed to open default webbrowser</source>
+        <translation>Der Standard-Webbrowser konnte nicht geöffnet werden</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n devices are already in the list</source>
+        <translation>
+            <numerusform>%n Gerät ist bereits in der Liste</numerusform>
+            <numerusform>%n Geräte sind bereits in der Liste</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Install queues and drivers</source>
+        <translation>Warteschlangen und Treiber installieren</translation>
+    </message>
+    <message>
+        <source>Failed to load information from database!</source>
+        <translation>Die Informationen konnten nicht aus der Datenbank geladen werden!</translation>
+    </message>
+    <message>
+        <source>First you need to duplicate queues and driver from an KVN into the local database.</source>
+        <translation>Zuerst müssen Sie Warteschlangen und Treiber von einem KVN in die lokale Datenbank duplizieren.</translation>
+    </message>
+</context>
+<context>
+    <name>PackageDialog</name>
+    <message>
+        <source>Duplicate Queues and Drivers</source>
+        <translation>Warteschlangen und Treiber duplizieren</translation>
+    </message>
+    <message>
+        <source>You can store queues and drivers from this KVN7 into a local database.</source>
+        <translation>Sie können Warteschlangen und Treiber dieses KVN7 in einer lokalen Datenbank speichern.</translation>
+    </message>
+    <message>
+        <source>Select Queues and Drivers</source>
+        <translation>Warteschlangen und Treiber auswählen</translation>
+    </message>
+    <message>
+        <source>Drivers</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Environment</source>
+        <translation>Umgebung</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Select all</source>
+        <translation>Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Queues</source>
+        <translation>Warteschlangen</translation>
+    </message>
+    <message>
+        <source>Select assigned drivers automatically</source>
+        <translation>Zugeordnete Treiber automatisch auswählen</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Driver</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Install Queues and Drivers</source>
+        <translation>Warteschlangen und Treiber installieren</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>%1 Duplicate Queues and Drivers</source>
+        <translation>%1 Warteschlangen und Treiber duplizieren</translation>
+    </message>
+    <message>
+        <source>You can duplicate the selected queues and drivers from this KVN&lt;br /&gt; %1 into the local database.</source>
+        <translation>Sie können die ausgewählten Warteschlangen und Treiber dieses KVN&lt;br /&gt; %1 in die lokale Datenbank duplizieren.</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordDialog</name>
+    <message>
+        <source>Add KVN</source>
+        <translation>KVN hinzufügen</translation>
+    </message>
+    <message>
+        <source>Host name or IP address</source>
+        <translation>Hostname oder IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Enter HTTP Password</source>
+        <translation>HTTP-Passwort eingeben</translation>
+    </message>
+    <message>
+        <source>KVN</source>
+        <translation>KVN</translation>
+    </message>
+</context>
+<context>
+    <name>PrRebootDialog</name>
+    <message>
+        <source>Reboot</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>QLineEdit</name>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Einfügen</translation>
+    </message>
+</context>
+<context>
+    <name>QaDDialog</name>
+    <message>
+        <source>Install Queues and Drivers</source>
+        <translation>Warteschlangen und Treiber installieren</translation>
+    </message>
+    <message>
+        <source>You can install queues and drivers from the local database on several KVNs at once.</source>
+        <translation>Sie können Warteschlangen und Treiber aus der lokalen Datenbank auf mehreren KVNs gleichzeitig installieren.</translation>
+    </message>
+    <message>
+        <source>Selected KVN(s)</source>
+        <translation>Ausgewählte KVNs</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Host Name</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>Selected Queues and Drivers</source>
+        <translation>Ausgewählte Warteschlangen und Treiber</translation>
+    </message>
+    <message>
+        <source>Drivers</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Environment</source>
+        <translation>Umgebung</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Queues</source>
+        <translation>Warteschlangen</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Driver</source>
+        <translation>Treiber</translation>
+    </message>
+    <message>
+        <source>Select queues and drivers from local database</source>
+        <translation>Warteschlangen und Treiber aus der lokalen Datenbank auswählen</translation>
+    </message>
+    <message>
+        <source>Select</source>
+        <translation>Auswählen</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Installieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>QueueExport</name>
+    <message>
+        <source>Failed to transmit the KVN configuration file to the selected device(s)!</source>
+        <translation>Die KVN-Konfigurationsdatei konnte nicht an die ausgewählten Geräte übertragen werden!</translation>
+    </message>
+    <message>
+        <source>The KVN configuration file has been transmitted to %1 of %2 selected devices.</source>
+        <translation>Die KVN-Konfigurationsdatei wurde an %1 von %2 ausgewählten Geräten übertragen.</translation>
+    </message>
+    <message>
+        <source>The KVN configuration file has been successfully transmitted to all selected devices.</source>
+        <translation>Die KVN-Konfigurationsdatei wurde an alle ausgewählten Geräte übertragen.</translation>
+    </message>
+</context>
+<context>
+    <name>QueueImageFile</name>
+    <message>
+        <source>internal error</source>
+        <translation>interner Fehler</translation>
+    </message>
+    <message>
+        <source>failed to create configuration file for KVN(s)</source>
+        <translation>die Konfigurationsdatei für die KVNs konnte nicht erstellt werden</translation>
+    </message>
+</context>
+<context>
+    <name>QueueImport</name>
+    <message>
+        <source>queue %1</source>
+        <translation>Warteschlange %1</translation>
+    </message>
+    <message>
+        <source>driver %1</source>
+        <translation>Treiber %1</translation>
+    </message>
+    <message>
+        <source>driver file %1</source>
+        <translation>Treiberdatei %1</translation>
+    </message>
+    <message>
+        <source>Driver files loaded from KVN. %1 errors in %2 files!</source>
+        <translation>Treiberdateien vom KVN geladen. %1 Fehler in %2 Dateien!</translation>
+    </message>
+    <message>
+        <source>All %1 driver files successfully loaded from the KVN.</source>
+        <translation>Alle %1 Treiberdateien wurden vom KVN geladen.</translation>
+    </message>
+    <message>
+        <source>Error loading file: %1</source>
+        <translation>Fehler beim Laden der Datei: %1</translation>
+    </message>
+    <message>
+        <source>internal error</source>
+        <translation>interner Fehler</translation>
+    </message>
+    <message>
+        <source>Error loading queues</source>
+        <translation>Fehler beim Laden der Warteschlangen</translation>
+    </message>
+    <message>
+        <source>Error loading drivers</source>
+        <translation>Fehler beim Laden der Treiber</translation>
+    </message>
+    <message>
+        <source>Error loading driver file %1</source>
+        <translation>Fehler beim Laden der Treiberdatei %1</translation>
+    </message>
+    <message>
+        <source>: %1</source>
+        <translation>: %1</translation>
+    </message>
+    <message>
+        <source>Store %1 printers in database</source>
+        <translation>%1 Drucker in der Datenbank speichern</translation>
+    </message>
+    <message>
+        <source>WARNING: file %1 not found.</source>
+        <translation>WARNUNG: Datei %1 nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Store %1 drivers in database</source>
+        <translation>%1 Treiber in der Datenbank speichern</translation>
+    </message>
+    <message>
+        <source>WARNING: file %1 rejected: %2</source>
+        <translation>WARNUNG: Datei %1 abgelehnt: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RangeDlg</name>
+    <message>
+        <source>Search via IP range</source>
+        <translation>Suche über IP-Bereich</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an address.</source>
+        <translation>„%1“ ist keine Adresse.</translation>
+    </message>
+    <message>
+        <source>The first address is higher than the last.</source>
+        <translation>Die erste Adresse ist höher als die letzte.</translation>
+    </message>
+    <message>
+        <source>The first address is the same as the last.</source>
+        <translation>Die erste Adresse ist gleich der letzten.</translation>
+    </message>
+    <message>
+        <source>The range %1 - %2 is not valid.</source>
+        <translation>Der Bereich %1 - %2 ist ungültig.</translation>
+    </message>
+</context>
+<context>
+    <name>RebootAction</name>
+    <message>
+        <source>Failed to send reboot request to the selected devices</source>
+        <translation>Die Neustartanforderung konnte nicht an die ausgewählten Geräte gesendet werden</translation>
+    </message>
+    <message>
+        <source>Sent reboot request to %1 devices with %2 errors</source>
+        <translation>Neustartanforderung an %1 Geräte gesendet, %2 Fehler</translation>
+    </message>
+    <message>
+        <source>All devices have received the reboot request.</source>
+        <translation>Alle Geräte haben die Neustartanforderung erhalten.</translation>
+    </message>
+</context>
+<context>
+    <name>RebootDialog</name>
+    <message>
+        <source>Reboot KVNs</source>
+        <translation>KVNs neu starten</translation>
+    </message>
+    <message>
+        <source>KVN %v of %m</source>
+        <translation>KVN %v von %m</translation>
+    </message>
+    <message>
+        <source>Failed to login on %1.</source>
+        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Reboot KVN</source>
+        <translation>KVN neu starten</translation>
+    </message>
+    <message>
+        <source>Failed to send reboot request to %1: %2</source>
+        <translation>Die Neustartanforderung konnte nicht an %1 gesendet werden: %2</translation>
+    </message>
+    <message>
+        <source>Failed to send reboot request to %1.</source>
+        <translation>Die Neustartanforderung konnte nicht an %1 gesendet werden.</translation>
+    </message>
+    <message>
+        <source>Successfully sent reboot request to %1</source>
+        <translation>Die Neustartanforderung wurde an %1 gesendet</translation>
+    </message>
+</context>
+<context>
+    <name>RebootStartDialog</name>
+    <message>
+        <source>Reboot</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>You are about to send reboot requests to the following KVN(s).</source>
+        <translation>Sie sind dabei, Neustartanforderungen an die folgenden KVNs zu senden.</translation>
+    </message>
+    <message>
+        <source>Selected KVN(s)</source>
+        <translation>Ausgewählte KVNs</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Host Name</source>
+        <translation>Hostname</translation>
+    </message>
+</context>
+<context>
+    <name>SoftwareImage</name>
+    <message>
+        <source>Software image</source>
+        <translation>Software-Image</translation>
+    </message>
+    <message>
+        <source>Firmware image</source>
+        <translation>Firmware-Image</translation>
+    </message>
+    <message>
+        <source>Patch</source>
+        <translation>Patch</translation>
+    </message>
+    <message>
+        <source>Module image</source>
+        <translation>Modul-Image</translation>
+    </message>
+    <message>
+        <source>Backup image</source>
+        <translation>Backup-Image</translation>
+    </message>
+    <message>
+        <source>3rd party image</source>
+        <translation>Fremd-Image</translation>
+    </message>
+    <message>
+        <source>Bootstrap image</source>
+        <translation>Bootstrap-Image</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateCheckDlg</name>
+    <message>
+        <source>Versions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>Installed version:</source>
+        <translation>Installierte Version:</translation>
+    </message>
+    <message>
+        <source>Latest version:</source>
+        <translation>Neueste Version:</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateDialog</name>
+    <message>
+        <source>Install Software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>You can install an KVN Software Image (software, firmware, patch or backup image) on several KVNs at once.</source>
+        <translation>Sie können ein KVN-Software-Image (Software-, Firmware-, Patch- oder Backup-Image) auf mehreren KVNs gleichzeitig installieren.</translation>
+    </message>
+    <message>
+        <source>Selected KVN(s)</source>
+        <translation>Ausgewählte KVNs</translation>
+    </message>
+    <message>
+        <source>IP Address</source>
+        <translation>IP-Adresse</translation>
+    </message>
+    <message>
+        <source>Host Name</source>
+        <translation>Hostname</translation>
+    </message>
+    <message>
+        <source>SW Version</source>
+        <translation>SW-Version</translation>
+    </message>
+    <message>
+        <source>FW Version</source>
+        <translation>FW-Version</translation>
+    </message>
+    <message>
+        <source>Choose KVN Software Image</source>
+        <translation>KVN-Software-Image auswählen</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>Installing &quot;%1&quot; ...</source>
+        <translation>„%1“ wird installiert ...</translation>
+    </message>
+    <message>
+        <source>Install software</source>
+        <translation>Software installieren</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateOldDialog</name>
+    <message>
+        <source>Cannot open the image %1: %2</source>
+        <translation>Das Image %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Install software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>Applying image %1</source>
+        <translation>Image %1 wird angewendet</translation>
+    </message>
+    <message>
+        <source>Installing &quot;%1&quot; ...</source>
+        <translation>„%1“ wird installiert ...</translation>
+    </message>
+</context>
+<context>
+    <name>UploadBody</name>
+    <message>
+        <source>The image %1 is not valid</source>
+        <translation>Das Image %1 ist ungültig</translation>
+    </message>
+    <message>
+        <source>Cannot create the upload file %1: %2</source>
+        <translation>Die Upload-Datei %1 kann nicht erstellt werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open the upload file %1: %2</source>
+        <translation>Die Upload-Datei %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open the image %1: %2</source>
+        <translation>Das Image %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read the image %1: %2</source>
+        <translation>Das Image %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since it was chosen</source>
+        <translation>Das Image %1 wurde seit der Auswahl geändert</translation>
+    </message>
+    <message>
+        <source>Cannot write the upload file %1: %2</source>
+        <translation>Die Upload-Datei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>kvnmanager [/d debug_level] [/l]
+/d debug_level : 0 - 5
+/l             : show debug output in log window
+</source>
+        <translation>kvnmanager [/d debug_level] [/l]
+/d debug_level : 0 - 5
+/l             : Debug-Ausgabe im Protokollfenster anzeigen
+</translation>
+    </message>
+    <message>
+        <source>Usage</source>
+        <translation>Aufruf</translation>
+    </message>
+</context>
+</TS>
