@@ -61,6 +61,8 @@ if [ "$demo" = 1 ]; then
     demo_start_kvnsim "$simulator" "$logs/kvnsim.log" "$profile/spool"
     demo_show_fleet "$logs/kvnsim.log"
     demo_use_profile "$profile"
+    # The update checks ask kvnsim's update server and trust the key it signs the installer with.
+    export KVN_UPDATE_SERVER="${demo_fleet_base%.*}.1" KVN_UPDATE_KEY="$profile/spool/update-public.pem"
     echo "Demo profile: $profile (settings in config/, database and backups in data/)."
     echo "Devices that ask for a password take the one listed above. KVN_DEMO=0 ./run.sh starts"
     echo "the manager on your own settings instead, for real devices."

@@ -106,7 +106,8 @@ demo_start_kvnsim() {
     local binary=$1 log=$2 spool=$3 i
     echo "Starting kvnsim: $demo_fleet_size simulated devices from $demo_fleet_base and the update server."
     "${kvnsim_sudo[@]}" "$binary" --fleet "$demo_fleet_size" --base "$demo_fleet_base" \
-        --control none --spool-dir "$spool" >"$log" 2>&1 &
+        --control none --spool-dir "$spool" --update-public-key-out "$spool/update-public.pem" \
+        >"$log" 2>&1 &
     kvnsim_pid=$!
     for ((i = 0; i < 300; i++)); do
         if grep -q '^kvnsim: ready' "$log"; then

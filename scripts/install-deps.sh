@@ -17,6 +17,10 @@ packages=(
     curl libxml2-utils snmp snmpd sqlite3 time
     python3 # the HTTP server the simulator benchmark compares with
     libssl-dev openssl # kvnsim signs the manager installer with OpenSSL (Ed25519)
+    # translations (lupdate, lrelease, Qt's CMake macros) and Qt's own German texts
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+    # the Debian package and its checks
+    dpkg-dev fakeroot desktop-file-utils appstream lintian
 )
 
 missing=()

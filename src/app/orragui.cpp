@@ -5,15 +5,23 @@
 #include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
 #include "app/appsettings.h"
+#include "app/datadirectory.h"
 #include "app/debuglog.h"
 #include "app/log.h"
+#include "app/uihooks.h"
 #include "app/version.h"
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
 #include "device/kvninfo.h"
 #include "discovery/finder.h"
 #include "queues/database.h"
+#include "queues/import2dialog.h"
+#include "queues/packagedialog.h"
+#include "queues/qaddialog.h"
 #include "ui_orragui.h"
+#include "update/ckvnupdatewizard.h"
+#include "update/deviceversioncheck.h"
+#include "update/managerupdatecheck.h"
 #include "views/kvntree.h"
 #include "views/kvntreemenu.h"
 
@@ -44,7 +52,7 @@ constexpr int statusNoteMs = 5000;
 OrraGui::OrraGui(QWidget *parent)
     : QMainWindow(parent), m_ui(new Ui::OrraGui), m_startTimer(new QTimer(this)),
       m_statusNote(new QLabel(this)), m_statusNoteTimer(new QTimer(this)),
-      m_actionReloadTimer(new QTimer(this))
+      m_actionReloadTimer(new QTimer(this)), m_updateCheck(new ManagerUpdateCheck(this))
 {
     AppSettings::readScopeFlag();
     m_ui->setupUi(this);
@@ -77,9 +85,10 @@ OrraGui::OrraGui(QWidget *parent)
     m_ui->kvnTree->addAction(m_ui->actionRemove_from_view);
     connectActions();
 
+    connect(m_updateCheck, &ManagerUpdateCheck::installerStarted, this, &QWidget::close);
     if (m_ui->kvnTree->updateCheck) {
-        // The update checks come with the update services; nothing to ask yet.
-        debugLog(0, "<9>automatic update checks are on\n");
+        QTimer::singleShot(0, this, &OrraGui::automaticCheckForUpdates);
+        connect(m_ui->kvnTree, &KVNTree::requestsCompleted, this, &OrraGui::checkForNewKvnVersions);
     }
 
     m_startTimer->setSingleShot(true);
@@ -329,7 +338,7 @@ void OrraGui::about()
 
 void OrraGui::help()
 {
-    const QString documents = QCoreApplication::applicationDirPath() + QStringLiteral("/doc");
+    const QString documents = dataDirectory(QStringLiteral("doc"));
     const QString page = QStringLiteral("index.htm");
     ScopedSettings settings;
     QString language = settings.value(QStringLiteral("language")).toString();
@@ -518,7 +527,29 @@ void OrraGui::reloadAfterAction(const QStringList &hosts)
 
 void OrraGui::exportSettings()
 {
-    debugLog(0, "<9>exportSettings: not available yet\n");
+    const KVNTree::SelectedDevices devices = m_ui->kvnTree->selectedDevices();
+    if (devices.hosts.isEmpty())
+        return;
+    const std::unique_ptr<KVN> database = loadDatabase();
+    const QString title = tr("Install queues and drivers");
+    if (!database) {
+        UiHooks::warning(this, title, tr("Failed to load information from database!"));
+        return;
+    }
+    if (database->printerCount() == 0 && database->driverCount() == 0) {
+        UiHooks::warning(this, title,
+                         tr("First you need to duplicate queues and driver from an KVN into the "
+                            "local database."));
+        return;
+    }
+    m_ui->kvnTree->setRefreshEnabled(false);
+    QaDDialog dialog(this);
+    dialog.setDatabase(database.get());
+    dialog.setDevices(devices.hosts, devices.table);
+    const int result = dialog.exec();
+    m_ui->kvnTree->setRefreshEnabled(true);
+    if (result != 0)
+        reloadAfterAction(devices.hosts);
 }
 
 void OrraGui::manageBackups()
@@ -538,20 +569,109 @@ void OrraGui::manageBackups()
 
 void OrraGui::driverpackage()
 {
-    debugLog(0, "<9>driverpackage: not available yet\n");
+    const QStringList hosts = m_ui->kvnTree->selectedHosts();
+    if (hosts.size() != 1 || m_packageLoader)
+        return;
+    debugLog(0, "<9>Create Profile of kvn %s...\n", qPrintable(hosts.first()));
+    m_packageLoader = new KVNInfo(this);
+    connect(m_packageLoader, &KVNInfo::loaded, this, &OrraGui::loadPackageDone);
+    m_packageLoader->load(hosts.first());
 }
 
 void OrraGui::loadPackageDone(bool error)
 {
     debugLog(0, "<9>loadPackageDone: %s\n", error ? "ERROR" : "SUCCESS");
+    if (!m_packageLoader)
+        return;
+    disconnect(m_packageLoader, &KVNInfo::loaded, this, &OrraGui::loadPackageDone);
+    if (error) {
+        // This runs inside the loader's own signal: it goes once that has returned.
+        m_packageLoader->deleteLater();
+        m_packageLoader = nullptr;
+        return;
+    }
+    // The dialogs run nested event loops: not inside the loader's signal.
+    QMetaObject::invokeMethod(this, &OrraGui::duplicatePackage, Qt::QueuedConnection);
+}
+
+// Runs while m_packageLoader is still set, so that a second duplication waits for this one.
+void OrraGui::duplicatePackage()
+{
+    if (!m_packageLoader)
+        return;
+    const KVN &record = m_packageLoader->record();
+    PackageDialog selection(this);
+    selection.setKVN(record);
+    QStringList keys;
+    if (selection.exec() == QDialog::Accepted)
+        keys = selection.selectedKeys();
+    debugLog(0, "<9>%d queues and drivers selected\n", int(keys.size()));
+    if (!keys.isEmpty()) {
+        Import2Dialog import(this);
+        import.setSource(record.name(), keys);
+        if (import.exec() != QDialog::Accepted || import.hasError()) {
+            debugLog(0, "<9>loading drivers - abort or error.\n");
+            debugLog(0, "<9>read the contents from KVN failed.\n");
+        }
+    }
+    m_packageLoader->deleteLater();
+    m_packageLoader = nullptr;
 }
 
 void OrraGui::startKvnUpdateWizard()
 {
-    debugLog(0, "<9>startKvnUpdateWizard: not available yet\n");
+    debugLog(0, "<9>startKvnUpdateWizard()\n");
+    const QString sizeKey = QStringLiteral("UpdateWizard/size");
+    CKvnUpdateWizard wizard(this, false);
+    ScopedSettings settings;
+    if (settings.contains(sizeKey))
+        wizard.resize(settings.value(sizeKey).toSize());
+    wizard.setDevices(m_ui->kvnTree->selectedDevices().table);
+    wizard.checkForUpdates();
+    wizard.exec();
+    if (wizard.width() >= 0 && wizard.height() >= 0)
+        settings.setValue(sizeKey, wizard.size());
+    QStringList updated;
+    const QMap<QString, bool> results = wizard.results();
+    for (auto it = results.cbegin(); it != results.cend(); ++it) {
+        if (!it.value())
+            updated << it.key();
+    }
+    if (!updated.isEmpty())
+        reloadAfterAction(updated);
 }
 
 void OrraGui::manualCheckForUpdates()
 {
-    debugLog(0, "<9>manualCheckForUpdates: not available yet\n");
+    checkForUpdates(false);
+}
+
+void OrraGui::automaticCheckForUpdates()
+{
+    checkForUpdates(true);
+}
+
+void OrraGui::checkForUpdates(bool silent)
+{
+    m_updateCheck->checkForUpdates(silent);
+}
+
+void OrraGui::checkForNewKvnVersions()
+{
+    debugLog(0, "<9>checkForNewKvnVersions()\n");
+    // Once per run: after the first refresh that has completed.
+    disconnect(m_ui->kvnTree, &KVNTree::requestsCompleted, this, &OrraGui::checkForNewKvnVersions);
+    delete m_checkWizard;
+    m_checkWizard = new DeviceVersionCheck(this);
+    connect(m_checkWizard, &DeviceVersionCheck::checkDone, this, &OrraGui::showUpdateIcons);
+    m_checkWizard->start();
+}
+
+void OrraGui::showUpdateIcons()
+{
+    debugLog(0, "<9>showUpdateIcons()\n");
+    if (!m_checkWizard)
+        return;
+    m_ui->kvnTree->offerUpdates(m_checkWizard->availableVersions());
+    m_checkWizard->deleteLater();
 }

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+class DeviceVersionCheck;
 class KVNInfo;
+class ManagerUpdateCheck;
 class QLabel;
 namespace Ui {
 class OrraGui;
@@ -53,12 +56,17 @@ private slots:
     void homepage();
     void startKvnUpdateWizard();
     void manualCheckForUpdates();
+    void automaticCheckForUpdates();
+    void checkForUpdates(bool silent);
+    void checkForNewKvnVersions();
+    void showUpdateIcons();
 
 private:
     void readSettings();
     void connectActions();
     bool isListed(const QString &host) const;
     void reloadAfterAction(const QStringList &hosts);
+    void duplicatePackage();
 
     Ui::OrraGui *m_ui;
     QTimer *m_startTimer;
@@ -75,4 +83,7 @@ private:
     QStringList m_heldStatus;
     // Refreshes the tree a while after an action was carried out (the devices restart).
     QTimer *m_actionReloadTimer;
+    // The manager's own update check, and the background check of the device software.
+    ManagerUpdateCheck *m_updateCheck;
+    QPointer<DeviceVersionCheck> m_checkWizard;
 };
