@@ -219,6 +219,10 @@
         <source>The transfer was cancelled.</source>
         <translation>Die Übertragung wurde abgebrochen.</translation>
     </message>
+    <message>
+        <source>The transfer was cut off after %1 of %2 bytes.</source>
+        <translation>Die Übertragung brach nach %1 von %2 Bytes ab.</translation>
+    </message>
 </context>
 <context>
     <name>CKvnUpdateWizard</name>

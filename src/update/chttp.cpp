@@ -124,6 +124,7 @@ void CHttp::dataArrived(QNetworkReply *reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != statusOk || data.isEmpty())
         return; // redirect and error pages are never content
+    it->received += data.size();
     if (!it->output || it->output->write(data) != data.size()) {
         m_results[it->id].error =
             it->output ? it->output->errorString() : tr("The file was closed.");
@@ -191,6 +192,13 @@ void CHttp::replyFinished(QNetworkReply *reply)
             result.error = tr("Error %1 - %2").arg(status).arg(result.reason);
         } else if (reply->error() != QNetworkReply::NoError) {
             result.error = reply->errorString(); // also a body cut off after a good head
+        } else if (status == statusOk) {
+            // The connection closing early does not always end the reply with an error.
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() != it->received)
+                result.error = tr("The transfer was cut off after %1 of %2 bytes.")
+                                   .arg(it->received)
+                                   .arg(length.toLongLong());
         }
     }
     finish(reply, result.error);

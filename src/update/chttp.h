@@ -68,6 +68,7 @@ private:
         int redirects = 0;
         QTimer *timer = nullptr;
         bool headerSeen = false;
+        qint64 received = 0; // body bytes of a 200 answer
     };
     struct Result
     {
