@@ -2,9 +2,11 @@
 // taken from the input itself, so that the fuzzer explores both content and chunking.
 // Where a reply is cut must not matter: the chunks must give what the whole reply gives
 // (success or failure, record, parameters, queues, drivers, strings, the device's error
-// text), and so must a reader and handler that have read another reply before. Only the
-// wording of a parse failure may differ: libxml2 looks ahead less far into a reply it gets
-// in pieces, so a reply that is both cut off and malformed can fail on either count.
+// text), and so must a reader and handler that have read another reply before. Of a parse
+// failure only the failure itself counts: libxml2 looks ahead less far into a reply it gets
+// in pieces, so a reply that is both cut off and malformed can fail on either count, and
+// after elements that a whole reading never reached (an unknown encoding, for one); what was
+// read before a failure is never used.
 #include "device/kvn.h"
 #include "device/kvnxmlhandler.h"
 #include "device/kvnxmlreader.h"
@@ -32,6 +34,8 @@ QStringList outcome(bool ok, const KVNXmlHandler &handler)
     QStringList lines{QString::number(ok), ok ? handler.errorString() : QString(),
                       QString::number(handler.errorSeen()), QString::number(handler.progress()),
                       handler.response()};
+    if (!ok)
+        return lines;
     lines << QStringLiteral("strings") << handler.strings();
     lines << QStringLiteral("parameters") << sortedPairs(handler.parameters());
     if (const KVN *kvn = handler.record()) {
