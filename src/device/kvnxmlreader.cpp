@@ -47,17 +47,25 @@ void recycle(QByteArray &buffer)
         buffer.resize(0);
 }
 
+constexpr QByteArrayView lessThan("&lt;");
+
 // libxml2 does not substitute entities in attribute values: the "&amp;" the reader wrote
 // for each "&" arrives as "&#38;". Every "&" in a value starts one, as the reply's own
-// "&" never reach the parser unescaped.
+// "&" never reach the parser unescaped; one followed by "lt;" was the device's "&lt;".
 void appendDecoded(QByteArray &out, QByteArrayView value)
 {
     static constexpr QByteArrayView reference("&#38;");
     qsizetype from = 0;
     qsizetype at;
     while ((at = value.indexOf(reference, from)) >= 0) {
-        out.append(value.data() + from, at + 1 - from);
+        out.append(value.data() + from, at - from);
         from = at + reference.size();
+        if (value.sliced(from).startsWith(lessThan.sliced(1))) {
+            out.append('<');
+            from += lessThan.size() - 1;
+        } else {
+            out.append('&');
+        }
     }
     out.append(value.data() + from, value.size() - from);
 }
@@ -101,6 +109,18 @@ struct KVNXmlReader::Callbacks
 #endif
     {
         reader(context)->onError(error);
+    }
+
+    // A comment or processing instruction ends a stretch of character data: "&l<!---->t;"
+    // holds no "&lt;".
+    static void comment(void *context, const xmlChar *)
+    {
+        reader(context)->onMarkup();
+    }
+
+    static void instruction(void *context, const xmlChar *, const xmlChar *)
+    {
+        reader(context)->onMarkup();
     }
 
     static void ignore(void *, const char *, ...) {}
@@ -149,6 +169,8 @@ struct KVNXmlReader::Callbacks
             // spares libxml2 deciding which is which).
             h.ignorableWhitespace = text;
             h.cdataBlock = cdata;
+            h.comment = comment;
+            h.processingInstruction = instruction;
             // Errors come here instead of libxml2's default printing to stderr.
             h.serror = error;
             return h;
@@ -175,6 +197,7 @@ void KVNXmlReader::reset()
     m_pending.clear();
     recycle(m_escaped);
     m_text.clear();
+    m_plainFrom = 0;
     recycle(m_attributeBytes);
     m_refusal.clear();
     m_cdataSkip = 0;
@@ -418,6 +441,7 @@ bool KVNXmlReader::fail(qint64 line, qint64 column, const QString &message)
     // Nothing more is parsed: the parser's memory can go now.
     releaseParser();
     m_text.clear();
+    m_plainFrom = 0;
     m_pending.clear();
     m_handler->fatalError(line, column, message);
     return false;
@@ -479,8 +503,27 @@ void KVNXmlReader::onText(const unsigned char *text, int length)
 {
     // libxml2 hands a run over in pieces (at chunk ends, around each "&", for CDATA):
     // gathered here, it is converted once.
-    if (!m_refused)
-        m_text.append(reinterpret_cast<const char *>(text), length);
+    if (m_refused)
+        return;
+    const qsizetype from = m_text.size();
+    m_text.append(reinterpret_cast<const char *>(text), length);
+    resolveLessThan(from);
+}
+
+void KVNXmlReader::resolveLessThan(qsizetype appendedFrom)
+{
+    // The "&" of a device's "&lt;" arrives as a piece of its own: a reference may begin up
+    // to three bytes before the new piece, but not before the stretch of character data.
+    qsizetype at = qMax(m_plainFrom, appendedFrom - (lessThan.size() - 1));
+    while ((at = m_text.indexOf(lessThan, at)) >= 0) {
+        m_text.replace(at, lessThan.size(), "<", 1);
+        ++at;
+    }
+}
+
+void KVNXmlReader::onMarkup()
+{
+    m_plainFrom = m_text.size();
 }
 
 void KVNXmlReader::onCdata(const unsigned char *text, int length)
@@ -505,6 +548,7 @@ void KVNXmlReader::onCdata(const unsigned char *text, int length)
         if (ampersand != nullptr)
             m_cdataSkip = 4;
     }
+    m_plainFrom = m_text.size();
 }
 
 void KVNXmlReader::onError(const _xmlError *error)
@@ -532,6 +576,7 @@ bool KVNXmlReader::deliverText()
         return true;
     QString text = QString::fromUtf8(m_text);
     recycle(m_text);
+    m_plainFrom = 0;
     // Conversion reserves a code unit a byte; multi-byte text would keep that slack.
     if (text.capacity() - text.size() > text.size() / 4 + 16)
         text.squeeze();

@@ -11,11 +11,13 @@ struct _xmlParserCtxt;
 struct _xmlError;
 
 // Feeds a device reply to a KVNXmlHandler chunk by chunk as it arrives, through
-// libxml2's push parser. Device texts never hold entity references: every "&" is taken
-// literally. Nothing is ever loaded from outside the reply (no DTD, no external entity,
-// no network). White space before the document is skipped. A reply that declares its
-// encoding is decoded by libxml2; one that does not is read leniently (LenientUtf8):
-// bytes that are not UTF-8 count as Latin-1 and stray control characters are dropped.
+// libxml2's push parser. Devices write their texts as they are, except "<", which cannot
+// stand in a text and comes as "&lt;": that one reference is read as "<" (outside CDATA),
+// every other "&" is taken literally. Nothing is ever loaded from outside the reply (no
+// DTD, no external entity, no network). White space before the document is skipped. A
+// reply that declares its encoding is decoded by libxml2; one that does not is read
+// leniently (LenientUtf8): bytes that are not UTF-8 count as Latin-1 and stray control
+// characters are dropped.
 class KVNXmlReader
 {
     Q_DECLARE_TR_FUNCTIONS(KVNXmlReader)
@@ -61,6 +63,8 @@ private:
     void onEndElement(const unsigned char *name);
     void onText(const unsigned char *text, int length);
     void onCdata(const unsigned char *text, int length);
+    void onMarkup();
+    void resolveLessThan(qsizetype appendedFrom);
     void onError(const _xmlError *error);
     bool deliverText();
     void refuse(const QString &message);
@@ -72,9 +76,10 @@ private:
     QByteArray m_escaped;        // a chunk with its "&" escaped
     QByteArray m_pending;        // chunks gathered inside a big construct
     QByteArray m_text;           // the UTF-8 bytes of the text run in progress
+    qsizetype m_plainFrom = 0;   // where the run's last stretch of plain character data began
     QByteArray m_attributeBytes; // attribute values that needed decoding
     LenientUtf8 m_lenientText;
-    QString m_refusal;           // why a callback stopped the parse
+    QString m_refusal; // why a callback stopped the parse
     qint64 m_refusalLine = 0;
     qint64 m_refusalColumn = 0;
     QString m_parserError; // libxml2's first error of the document

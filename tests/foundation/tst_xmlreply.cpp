@@ -185,7 +185,7 @@ private slots:
             << "strings \nprogress 0\nresponse \nerror 0 ";
         QTest::newRow("bare ampersand kept")
             << QByteArray("<kvninfo><param name=\"a\">x & y &amp; &lt;</param></kvninfo>") << true
-            << "record \n  value a=x & y &amp; &lt;\nparam a=x & y &amp; &lt;\n" + noRest;
+            << "record \n  value a=x & y &amp; <\nparam a=x & y &amp; <\n" + noRest;
         QTest::newRow("ampersands in attributes kept")
             << QByteArray(
                    "<kvninfo name=\"R&D &amp; &#38;\"><param name=\"a&b\">1</param></kvninfo>")
@@ -229,6 +229,54 @@ private slots:
         const Parsed parsed = parse(reply);
         QTEST(parsed.ok, "ok");
         QTEST(parsed.summary, "expected");
+    }
+
+    // "<" cannot stand in a device's text, so the devices write it as "&lt;": that one
+    // reference is read as "<" (in texts and attribute values), every other "&" literally.
+    // Queue names such as "Sales <2nd floor>" come back whole however the reply is cut.
+    void lessThanReference_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("expected");
+        const QString noRest = "strings \nprogress 0\nresponse \nerror 0 ";
+        QTest::newRow("queue names")
+            << QByteArray("<kvninfo name=\"k\"><printer><param name=\"name\">Sales &lt;2nd "
+                          "floor></param><param name=\"driver\">R&D</param></printer>"
+                          "<printer><param name=\"name\">R&D</param></printer></kvninfo>")
+            << "record k\n  printer Sales <2nd floor>|R&D||\n  printer R&D|||\n" + noRest;
+        QTest::newRow("at both ends and in a row")
+            << QByteArray("<kvnxml><param name=\"a\">&lt;&lt;x&lt;</param>"
+                          "<string>&lt;</string></kvnxml>")
+            << "param a=<<x<\nstrings <\nprogress 0\nresponse \nerror 0 ";
+        QTest::newRow("other references stay literal")
+            << QByteArray("<kvnxml><param name=\"a\">&gt; &amp;lt; &#60; &lt &l;t; "
+                          "&&lt;</param></kvnxml>")
+            << "param a=&gt; &amp;lt; &#60; &lt &l;t; &<\n" + noRest;
+        QTest::newRow("attribute values")
+            << QByteArray("<kvninfo name=\"a&lt;b> &amp;lt; &\"><param name=\"x&lt;y\">1</param>"
+                          "</kvninfo>")
+            << "record a<b> &amp;lt; &\n  value x<y=1\nparam x<y=1\n" + noRest;
+        QTest::newRow("CDATA is literal")
+            << QByteArray("<kvnxml><param name=\"a\">&l<![CDATA[t;&lt;]]>t;&lt;</param></kvnxml>")
+            << "param a=&lt;&lt;t;<\n" + noRest;
+        QTest::newRow("a comment splits the text")
+            << QByteArray("<kvnxml><param name=\"a\">&l<!-- c -->t;&<?pi x?>lt;</param></kvnxml>")
+            << "param a=&lt;&lt;\n" + noRest;
+    }
+
+    void lessThanReference()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, expected);
+        const Parsed whole = parse(reply);
+        QVERIFY(whole.ok);
+        QCOMPARE(whole.summary, expected);
+        for (int cut = 1; cut < reply.size(); ++cut) {
+            const Parsed parsed = parseChunks({reply.left(cut), reply.mid(cut)});
+            QVERIFY2(parsed.ok, qPrintable(QString::number(cut)));
+            QCOMPARE(parsed.summary, expected);
+        }
+        QCOMPARE(parseChunks(split(reply, 1)).summary, expected);
     }
 
     void failureStopsTheParse()

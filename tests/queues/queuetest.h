@@ -4,6 +4,8 @@
 #include "queues/database.h"
 #include "simfleet.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtTest>
 
 // What the queue tests share: a source device with queues and drivers worth copying (names
 // with "&", "<", ":" and letters outside ISO 8859-1, a driver file shared by two drivers,
@@ -106,6 +109,16 @@ inline QStringList storedRecords()
         records << driver->name + '/' + driver->environment;
     records.sort();
     return records;
+}
+
+// Ticks every queue and driver in the selection dialog and saves.
+inline void pickAll(QWidget *widget)
+{
+    auto *dialog = qobject_cast<QDialog *>(widget);
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>("cbSelectAllDrivers")->click();
+    dialog->findChild<QCheckBox *>("cbSelectAllPrinters")->click();
+    dialog->accept();
 }
 
 // Downloads left behind anywhere they could be.

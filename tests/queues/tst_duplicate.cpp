@@ -8,6 +8,7 @@
 #include "device/kvnrequest.h"
 #include "queues/import2dialog.h"
 #include "queues/packagedialog.h"
+#include "queues/queueimport.h"
 #include "queuetest.h"
 #include "ui_packagedialog.h"
 #include "uianswers.h"
@@ -157,6 +158,44 @@ private slots:
                 QVERIFY2(dialog.resultText().contains(item), qPrintable(dialog.resultText()));
             QVERIFY(dialog.resultText().startsWith("Duplicated 0 queues, 1 drivers and 2 new"));
         }
+    }
+
+    // Names with "<", ">" and "&", as the device lists them: read whole, asked for whole
+    // (escaped in the request body) and stored whole.
+    void markupInNames()
+    {
+        const QString sales = QStringLiteral("Sales <2nd floor>");
+        const QString laser = QStringLiteral("A<B> & C");
+        QVERIFY(m_fleet.setDeviceState(
+            host(), {{"printers", QJsonArray{queue(sales, laser), queue("R&D", laser)}},
+                     {"drivers", QJsonArray{driver(laser, "Windows NT x86", {"laser.dll"})}}}));
+        const KVN record = loadRecord();
+        QStringList listed;
+        for (const Printer *printer : record.printers())
+            listed << QStringList{printer->name, printer->location, printer->info, printer->driver}
+                          .join('|');
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"R&D|Floor <2>|R&D & info|" + laser,
+                                      sales + "|Floor <2>|" + sales + " & info|" + laser}));
+        QCOMPARE(record.driverCount(), 1);
+        QCOMPARE(record.driver(0)->name, laser);
+        QList<Printer> asked(2);
+        asked[0].name = sales;
+        asked[1].name = QStringLiteral("R&D");
+        QCOMPARE(QueueImport::printerRequest(asked),
+                 QByteArray("<xml><printer name=\"Sales &lt;2nd floor&gt;\"/>"
+                            "<printer name=\"R&amp;D\"/></xml>\n"));
+
+        Import2Dialog dialog;
+        duplicate(dialog, {"/3/Windows NT x86/" + laser, queueKey(sales), queueKey("R&D")});
+        QVERIFY2(!dialog.hasError(), qPrintable(dialog.import()->errorText()));
+        QCOMPARE(dialog.import()->missingItems(), QStringList());
+        QCOMPARE(storedRecords(),
+                 (QStringList{laser + "/Windows NT x86", "R&D@" + host(), sales + '@' + host()}));
+        const std::unique_ptr<KVN> stored = loadDatabase();
+        QVERIFY(stored);
+        for (const Printer *printer : stored->printers())
+            QCOMPARE(printer->location, QStringLiteral("Floor <2>"));
     }
 
     // The device lost a queue and a driver between the listing and the copy: they are named,

@@ -63,16 +63,6 @@ QStringList names(const QJsonArray &records)
     return result;
 }
 
-// Ticks every queue and driver in the selection dialog and saves.
-void pickAll(QWidget *widget)
-{
-    auto *dialog = qobject_cast<QDialog *>(widget);
-    QVERIFY(dialog);
-    dialog->findChild<QCheckBox *>("cbSelectAllDrivers")->click();
-    dialog->findChild<QCheckBox *>("cbSelectAllPrinters")->click();
-    dialog->accept();
-}
-
 } // namespace
 
 class TestQueueInstall : public QObject
@@ -138,6 +128,7 @@ private slots:
         g_log.clear();
         m_database = std::make_unique<QTemporaryDir>();
         QVERIFY(openDatabase(m_database->path()));
+        QVERIFY(m_fleet.setDeviceState(host(Source), sourceDevice()));
         for (int device : {Plain, Session})
             QVERIFY(m_fleet.setDeviceState(
                 host(device),
@@ -244,6 +235,41 @@ private slots:
             QCOMPARE(state["drivers"].toArray().size(), 0);
             QCOMPARE(state["files"].toArray().size(), 0);
         }
+    }
+
+    // Names and texts with "<", ">" and "&" arrive on the target as they are on the source:
+    // read whole from the source's replies, carried escaped in the install image.
+    void markupInNames()
+    {
+        const QString sales = QStringLiteral("Sales <2nd floor>");
+        const QString laser = QStringLiteral("A<B> & C");
+        const QString laserKey = "/3/Windows NT x86/" + laser;
+        QVERIFY(m_fleet.setDeviceState(
+            host(Source),
+            {{"printers", QJsonArray{queue(sales, laser), queue("R&D", laser)}},
+             {"drivers", QJsonArray{driver(laser, "Windows NT x86", {"laser.dll"})}}}));
+        duplicate({laserKey, ':' + sales + ':', ":R&D:"});
+        ExportDialog dialog;
+        dialog.setTargets({host(Plain)},
+                          {laserKey, ':' + sales + ':' + host(Source), ":R&D:" + host(Source)});
+        dialog.setAutoClose(true);
+        dialog.exec();
+        QVERIFY(!dialog.hasError());
+        QCOMPARE(dialog.exportAction()->errors(), 0);
+
+        const QJsonObject state = m_fleet.device(host(Plain));
+        QStringList arrived;
+        for (const QJsonValue &printer : state["printers"].toArray())
+            arrived << QStringList{printer["name"].toString(),
+                                   printer["printer-location"].toString(),
+                                   printer["printer-info"].toString(),
+                                   printer["thinprint-driver"].toString()}
+                           .join('|');
+        arrived.sort();
+        QCOMPARE(arrived, (QStringList{"R&D|Floor <2>|R&D & info|" + laser,
+                                       sales + "|Floor <2>|" + sales + " & info|" + laser}));
+        QCOMPARE(names(state["drivers"].toArray()), QStringList{laser});
+        QVERIFY(deviceFile(host(Plain), "laser.dll") == deviceFile(host(Source), "laser.dll"));
     }
 
     // Nothing is sent when the image cannot be made: a queue no longer stored, a driver
