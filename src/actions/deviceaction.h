@@ -66,6 +66,7 @@ public:
     // Transport failures are tried again up to count times, delayMs apart (none by default).
     void setRetries(int count, int delayMs);
     int retries() const { return m_retries; }
+    int retryDelay() const { return m_retryTimer.interval(); }
 
 public slots:
     void start();

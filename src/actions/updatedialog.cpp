@@ -1,6 +1,7 @@
 #include "actions/updatedialog.h"
 
 #include "actions/installaction.h"
+#include "actions/installsettings.h"
 #include "app/debuglog.h"
 #include "app/uihooks.h"
 #include "ui_fileloader.h"
@@ -11,6 +12,7 @@
 UpdateDialog::UpdateDialog(QWidget *parent) : InstallDialog(parent), m_install(new InstallAction)
 {
     useAction(m_install);
+    InstallSettings().applyTo(m_install);
     connect(&m_body, &UploadBody::finished, this, &UpdateDialog::bodyFinished);
 }
 

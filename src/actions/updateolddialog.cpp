@@ -1,5 +1,6 @@
 #include "actions/updateolddialog.h"
 
+#include "actions/installsettings.h"
 #include "actions/oldinstallaction.h"
 #include "app/debuglog.h"
 #include "app/uihooks.h"
@@ -13,6 +14,7 @@ UpdateOldDialog::UpdateOldDialog(QWidget *parent)
     : InstallDialog(parent), m_install(new OldInstallAction)
 {
     useAction(m_install);
+    InstallSettings().applyTo(m_install);
 }
 
 UpdateOldDialog::~UpdateOldDialog() = default;

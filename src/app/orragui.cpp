@@ -2,6 +2,7 @@
 
 #include "actions/backupdialog.h"
 #include "actions/installationcheck.h"
+#include "actions/installsettings.h"
 #include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
 #include "app/appsettings.h"
@@ -495,6 +496,7 @@ void OrraGui::swInstall()
     if (version.isEmpty() || dialog->installedHosts().isEmpty())
         return;
     auto *check = new InstallationCheck(this);
+    InstallSettings().applyTo(check);
     connect(m_ui->kvnTree, &KVNTree::refreshResult, check, &InstallationCheck::deviceRefreshed);
     connect(check, &InstallationCheck::deviceChecked, this,
             [this](const QString &host, bool ok, const QString &text) {

@@ -1,5 +1,6 @@
 #include "queues/exportdialog.h"
 
+#include "actions/installsettings.h"
 #include "app/debuglog.h"
 #include "app/eventlog.h"
 #include "app/uihooks.h"
@@ -25,6 +26,7 @@ ExportDialog::ExportDialog(QWidget *parent, Qt::WindowFlags flags)
     : ActionDialog(parent, flags), m_export(new QueueExport)
 {
     setAction(m_export);
+    InstallSettings().applyTo(m_export);
     setWindowTitle(tr("Install queues and drivers"));
     connect(m_export, &DeviceAction::requestStarted, this, &ExportDialog::requestStarted);
     connect(m_export, &DeviceAction::loginFailed, this, &ExportDialog::loginFailed);
