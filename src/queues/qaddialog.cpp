@@ -7,6 +7,7 @@
 #include "ui_qaddialog.h"
 
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 enum DeviceColumn { Address, HostName, SoftwareVersion, FirmwareVersion };
@@ -42,8 +43,26 @@ void QaDDialog::showContent(bool on)
     if (on == m_contentShown)
         return;
     m_contentShown = on;
+    // Showing the pane raises the dialog's minimum height, which may make it taller at
+    // once: the growth counts from the height it had.
+    const int before = height();
     m_ui->twContent->setVisible(on);
-    resize(width(), height() + (on ? contentHeight : -contentHeight));
+    fitOnScreen(before + (on ? contentHeight : -contentHeight));
+}
+
+void QaDDialog::fitOnScreen(int wantedHeight)
+{
+    // On a small screen the dialog stops at the screen's edges and its lists scroll.
+    const QScreen *shownOn = screen();
+    if (shownOn == nullptr) {
+        resize(width(), wantedHeight);
+        return;
+    }
+    const QRect available = shownOn->availableGeometry();
+    const int frame = frameGeometry().height() - height();
+    resize(width(), qMin(wantedHeight, available.height() - frame));
+    if (isVisible() && frameGeometry().bottom() > available.bottom())
+        move(x(), qMax(available.top(), available.bottom() + 1 - frameGeometry().height()));
 }
 
 void QaDDialog::selectQaD()

@@ -40,6 +40,7 @@ protected slots:
 
 private:
     void showContent(bool on);
+    void fitOnScreen(int wantedHeight);
 
     std::unique_ptr<Ui::QaDDialog> m_ui;
     const KVN *m_database = nullptr;
