@@ -78,7 +78,7 @@ void Server::startRange()
             QStringLiteral("%1 - %2").arg(range.first().toString(), range.last().toString()),
             int(qMin<quint32>(total, quint32(std::numeric_limits<int>::max()))));
         m_currentAddress = range.current();
-        m_timer->start(TickMilliseconds);
+        m_timer->start(m_interval);
         return;
     }
     emit allmostDone();

@@ -30,6 +30,9 @@ public:
     // Appends a valid range (both addresses IPv4, from below to) to the next search.
     bool addRange(const QHostAddress &from, const QHostAddress &to);
     bool isActive() const { return m_active; }
+    // Milliseconds between two requests of the next search (TickMilliseconds by default);
+    // for networks whose owner allows a faster pace.
+    void setInterval(int milliseconds) { m_interval = qMax(1, milliseconds); }
     // The local port the socket is bound to (45454 unless that was taken).
     quint16 localPort() const;
 
@@ -63,6 +66,7 @@ private:
     QHostAddress m_currentAddress;
     QUdpSocket *m_socket;
     int m_finalTimeout = FinalTimeoutSeconds;
+    int m_interval = TickMilliseconds;
     int m_rangeIndex = 0;
     bool m_active = false;
     QList<IpRange> m_ranges;
