@@ -1,0 +1,715 @@
+// kvnctl's device actions run as a program against the simulated fleet: installation (the
+// body each device receives, the protocol per device, devices left out and why, the final
+// version check, a retried upload, a dry run that sends nothing but summaries), backup
+// images (list, create, a whole download that stays in its directory, delete), queues and
+// drivers copied into a database and installed from it, and the update server's offer.
+// Results are read from the JSON lines field by field, and exit codes checked.
+#include "../queues/queuetest.h"
+#include "queues/database.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace QueueTest;
+
+namespace {
+
+// The devices of the fleet below, in address order.
+enum Device {
+    Plain,      // 16.1.5, no password
+    Session,    // 16.4.2, session login
+    Basic,      // 16.1.5, Basic authentication
+    Failing,    // its upload is answered with status 500
+    Old,        // the old protocol
+    Unsuitable, // 15.1.9: a major 16 image does not suit it
+    Down,       // refuses connections
+    Cutting,    // drops the first upload after a few bytes
+    Stuck,      // reports 16.1.5 whatever it installs
+    Hanging,    // never answers an upload
+    Source,     // queues and drivers worth copying
+    Target,     // receives them; session login
+    DeviceCount
+};
+
+const QString password = QStringLiteral("secret");
+
+QString host(int device)
+{
+    return SimFleet::deviceAddress(device);
+}
+
+QStringList hosts(const QList<int> &devices)
+{
+    QStringList result;
+    for (int device : devices)
+        result << host(device);
+    return result;
+}
+
+QString kvnctlPath()
+{
+    return QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl");
+}
+
+// An image file from the documented header layout, with a payload that is not all zeros.
+void writeImage(const QString &path, const QByteArray &kind, quint32 major, quint32 minor,
+                quint32 patch, qint64 payloadSize)
+{
+    QByteArray header(128, '\0');
+    memcpy(header.data(), "KVNI", 4);
+    memcpy(header.data() + 4, kind.constData(), size_t(kind.size()));
+    qToBigEndian<quint32>(quint32(payloadSize), header.data() + 12);
+    qToBigEndian<quint32>(major, header.data() + 32);
+    qToBigEndian<quint32>(minor, header.data() + 36);
+    qToBigEndian<quint32>(patch, header.data() + 40);
+    QByteArray payload(int(payloadSize), Qt::Uninitialized);
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 31 + 7) >> 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(header + payload), qint64(128 + payloadSize));
+}
+
+// The digest of the body the installation dialogs send: boundary line, disposition with
+// the body file's own name, transfer encoding, empty line, the image, closing boundary.
+QString expectedDigest(const QByteArray &fileName, const QString &imagePath)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData("--8fzn2L\r\ncontent-disposition: form-data; name=\"binfile\"; filename=\"" +
+                 fileName + "\"\r\nContent-Transfer-Encoding: binary\r\n\r\n");
+    QFile image(imagePath);
+    if (!image.open(QIODevice::ReadOnly))
+        return QStringLiteral("image unreadable");
+    hash.addData(&image);
+    hash.addData("\r\n--8fzn2L--\r\n");
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList uris(const QJsonArray &requests)
+{
+    QStringList result;
+    for (const QJsonValue &request : requests)
+        result << request["method"].toString() + ' ' + request["uri"].toString();
+    return result;
+}
+
+// The "name" of each record, sorted.
+QStringList names(const QJsonArray &records)
+{
+    QStringList result;
+    for (const QJsonValue &record : records)
+        result << record["name"].toString();
+    result.sort();
+    return result;
+}
+
+QStringList strings(const QJsonArray &array)
+{
+    QStringList result;
+    for (const QJsonValue &value : array)
+        result << value.toString();
+    return result;
+}
+
+// A run of kvnctl: exit code, and the JSON lines by host (also the lines themselves).
+struct Run
+{
+    int exitCode = -1;
+    QList<QJsonObject> lines;
+    QByteArray out;
+    QByteArray err;
+
+    QJsonObject of(const QString &host) const
+    {
+        for (const QJsonObject &line : lines) {
+            if (line["host"].toString() == host)
+                return line;
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+class TestKvnctlActions : public QObject
+{
+    Q_OBJECT
+private:
+    SimFleet m_fleet;
+    QTemporaryDir m_work;
+    QString m_image;     // sw 16.4.3
+    QString m_passwords; // the password file
+    QString m_tempDir;   // kvnctl's temporary directory
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), m_tempDir);
+        env.insert(QStringLiteral("KVN_UPDATE_SERVER"), SimFleet::updateServerAddress());
+        return env;
+    }
+
+    void startKvnctl(QProcess &process, const QStringList &arguments) const
+    {
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(m_work.path());
+        // A session of its own: without a controlling terminal a password prompt is
+        // cancelled at once instead of waiting on the terminal of whoever runs the tests.
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(kvnctlPath(), arguments);
+    }
+
+    // Runs kvnctl to its end with the password file and JSON output.
+    Run kvnctl(const QStringList &arguments, const QString &passwords = QString())
+    {
+        QStringList all = arguments;
+        all.insert(1, QStringLiteral("--json"));
+        all.insert(1, passwords.isEmpty() ? m_passwords : passwords);
+        all.insert(1, QStringLiteral("--password-file"));
+        QProcess process;
+        startKvnctl(process, all);
+        Run run;
+        if (!process.waitForFinished(180000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        for (const QByteArray &line : run.out.split('\n')) {
+            if (!line.isEmpty())
+                run.lines << QJsonDocument::fromJson(line).object();
+        }
+        return run;
+    }
+
+    QJsonArray requestsTo(int device, const QString &uri)
+    {
+        QJsonArray found;
+        for (const QJsonValue &request : m_fleet.requests(host(device))) {
+            if (request["uri"].toString() == uri)
+                found.append(request);
+        }
+        return found;
+    }
+
+    QJsonArray uploadsOf(int device) { return requestsTo(device, "/binary/bin/upload"); }
+
+    static QJsonObject device(const QString &swversion, const QJsonObject &more = {})
+    {
+        QJsonObject entry = more;
+        entry.insert("swversion", swversion);
+        entry.insert("fwversion", swversion.section('.', 0, 0) + ".0.3");
+        if (!entry.contains("password"))
+            entry.insert("password", "");
+        return entry;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(kvnctlPath()));
+        QVERIFY(PeerTool::available("curl"));
+        QJsonArray devices;
+        devices << device("16.1.5") << device("16.4.2", {{"password", password}})
+                << device("16.1.5", {{"password", password}})
+                << device("16.1.5", {{"faults", QJsonObject{{"status", 500},
+                                                            {"match", "/binary/bin/upload"}}}})
+                << device("11.6.20", {{"protocol", "old"}}) << device("15.1.9")
+                << device("16.1.5", {{"faults", QJsonObject{{"connect", "refuse"}}}})
+                << device("16.1.5")
+                << device("16.1.5", {{"params", QJsonObject{{"swversion", "16.1.5"}}}})
+                << device("16.1.5", {{"faults", QJsonObject{{"hang", true},
+                                                            {"match", "/binary/bin/upload"}}}});
+        QJsonObject source = sourceDevice();
+        source.insert("password", "");
+        devices << source << device("16.4.2", {{"password", password}});
+        QCOMPARE(devices.size(), int(DeviceCount));
+        const QJsonObject update{{"deviceVersions", QJsonArray{"16.1.7", "16.4.3", "16.5.0"}}};
+        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}, {"updateServer", update}}),
+                 qPrintable(m_fleet.errorString()));
+
+        m_image = m_work.filePath("kvnsw-16.4.3.bin");
+        writeImage(m_image, "sw", 16, 4, 3, 300000);
+        m_tempDir = m_work.filePath("tmp");
+        QVERIFY(QDir().mkpath(m_tempDir));
+        m_passwords = m_work.filePath("passwords");
+        QFile file(m_passwords);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int device : {Session, Basic, Target})
+            file.write(host(device).toLatin1() + ' ' + password.toLatin1() + '\n');
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    void init()
+    {
+        for (int device : {Plain, Basic, Failing, Cutting, Stuck, Hanging})
+            QVERIFY(m_fleet.setDeviceState(host(device), {{"swversion", "16.1.5"}}));
+        QVERIFY(m_fleet.setDeviceState(host(Session), {{"swversion", "16.4.2"}}));
+        QVERIFY(m_fleet.setDeviceState(host(Old), {{"swversion", "11.6.20"}, {"protocol", "old"}}));
+        QVERIFY(m_fleet.setFaults(host(Cutting), {}));
+        m_fleet.clearRequests();
+    }
+
+    // The image goes to each device by the protocol it speaks; unsuitable and failing devices
+    // are named, and only devices that come back with the version count as installed.
+    void installMixedFleet()
+    {
+        const QList<int> chosen{Plain, Session, Basic, Failing, Old, Unsuitable};
+        const Run run =
+            kvnctl(QStringList{"install", "--check-time", "60", m_image} + hosts(chosen));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines.size(), chosen.size());
+        for (int i = 0; i < chosen.size(); ++i)
+            QCOMPARE(run.lines.at(i)["host"].toString(), host(chosen.at(i)));
+
+        for (int device : {Plain, Session, Basic}) {
+            const QJsonObject line = run.of(host(device));
+            QVERIFY2(line["ok"].toBool(), qPrintable(line["error"].toString()));
+            QCOMPARE(line["code"].toInt(), 0);
+            QCOMPARE(line["error"].toString(), QString());
+            QCOMPARE(line["outcome"].toString(), QString("installed"));
+            QCOMPARE(line["protocol"].toString(), QString("current"));
+            QCOMPARE(line["from"].toString(), device == Session ? QString("16.4.2") : "16.1.5");
+            QCOMPARE(line["to"].toString(), QString("16.4.3"));
+            QCOMPARE(line["address"].toString(), host(device));
+            QCOMPARE(line["checked"].toBool(), true);
+            QCOMPARE(m_fleet.device(host(device))["swversion"].toString(), QString("16.4.3"));
+        }
+        const QJsonObject failing = run.of(host(Failing));
+        QCOMPARE(failing["ok"].toBool(), false);
+        QCOMPARE(failing["code"].toInt(), 104);
+        QCOMPARE(failing["outcome"].toString(), QString("failed"));
+        QVERIFY(!failing["error"].toString().isEmpty());
+        // A device's own answer is not tried again.
+        QCOMPARE(uploadsOf(Failing).size(), 1);
+
+        const QJsonObject old = run.of(host(Old));
+        QVERIFY2(old["ok"].toBool(), qPrintable(old["error"].toString()));
+        QCOMPARE(old["protocol"].toString(), QString("old"));
+        QCOMPARE(old["outcome"].toString(), QString("installed"));
+        QCOMPARE(uris(m_fleet.requests(host(Old))),
+                 (QStringList{"GET /binary/info", "GET /admin/home1.php",
+                              "POST /admin/sw_upload.php", "POST /cgi-bin/apply.cgi"}));
+        QCOMPARE(requestsTo(Old, "/admin/sw_upload.php").first()["sha256"].toString(),
+                 expectedDigest(m_image.toUtf8(), m_image));
+
+        const QJsonObject unsuitable = run.of(host(Unsuitable));
+        QCOMPARE(unsuitable["ok"].toBool(), false);
+        QCOMPARE(unsuitable["code"].toInt(), 1);
+        QCOMPARE(unsuitable["outcome"].toString(), QString("unsuitable"));
+        QCOMPARE(uris(m_fleet.requests(host(Unsuitable))), QStringList{"GET /binary/info"});
+
+        // One body for every device of the current protocol; the session device logged in.
+        const QString digest = uploadsOf(Plain).first()["sha256"].toString();
+        for (int device : {Session, Basic, Failing}) {
+            QCOMPARE(uploadsOf(device).last()["sha256"].toString(), digest);
+            QVERIFY(uploadsOf(device).last()["complete"].toBool());
+        }
+        QVERIFY(uris(m_fleet.requests(host(Session))).contains("POST /checklogin.php"));
+        QVERIFY(!uris(m_fleet.requests(host(Plain))).contains("POST /checklogin.php"));
+        // The body file is gone with the run.
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
+    }
+
+    // The body a device receives is the installation dialogs' body, byte for byte: read while
+    // kvnctl waits for a device that never answers, then compared with the device's record.
+    void uploadBodyIsTheWindows()
+    {
+        QProcess process;
+        startKvnctl(process, {"install", "--json", "--check-time", "0", m_image, host(Hanging)});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!uploadsOf(Hanging).isEmpty() &&
+                                     uploadsOf(Hanging).first()["complete"].toBool(),
+                                 60000);
+        const QStringList bodies = QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files);
+        QCOMPARE(bodies.size(), 1);
+        const QString bodyPath = QDir(m_tempDir).filePath(bodies.first());
+        QFile body(bodyPath);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        const QString recorded = uploadsOf(Hanging).first()["sha256"].toString();
+        QCOMPARE(sha256Of(body.readAll()), recorded);
+        QCOMPARE(recorded, expectedDigest(bodyPath.toLatin1(), m_image));
+        process.kill();
+        process.waitForFinished();
+        QFile::remove(bodyPath);
+    }
+
+    void alreadyOnVersion_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("uploads");
+        QTest::newRow("left alone") << false << "already installed" << 0;
+        QTest::newRow("forced") << true << "installed" << 1;
+    }
+
+    // A device that runs the image's version already is left out unless forced; either
+    // way it counts as a success.
+    void alreadyOnVersion()
+    {
+        QFETCH(bool, force);
+        QFETCH(QString, outcome);
+        QFETCH(int, uploads);
+        // At 16.4.3 the device wants a session login, with the password from the file.
+        QVERIFY(m_fleet.setDeviceState(host(Basic), {{"swversion", "16.4.3"}}));
+        QStringList arguments{"install", "--check-time", "30", m_image, host(Basic)};
+        if (force)
+            arguments.insert(1, "--force");
+        const Run run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject line = run.of(host(Basic));
+        QVERIFY2(line["ok"].toBool(), qPrintable(line["error"].toString()));
+        QCOMPARE(line["outcome"].toString(), outcome);
+        QCOMPARE(line["from"].toString(), QString("16.4.3"));
+        QCOMPARE(uploadsOf(Basic).size(), uploads);
+    }
+
+    // A dry run reads the summaries, says what it would do, and sends nothing else.
+    void dryRun()
+    {
+        const QList<int> chosen{Plain, Session, Old, Unsuitable, Down};
+        const Run run = kvnctl(QStringList{"install", "--dry-run", m_image} + hosts(chosen));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines.size(), chosen.size());
+        const QStringList outcomes{"would install", "would install", "would install", "unsuitable",
+                                   "not answering"};
+        const QList<bool> oks{true, true, true, false, false};
+        for (int i = 0; i < chosen.size(); ++i) {
+            const QJsonObject line = run.lines.at(i);
+            QCOMPARE(line["host"].toString(), host(chosen.at(i)));
+            QCOMPARE(line["outcome"].toString(), outcomes.at(i));
+            QCOMPARE(line["ok"].toBool(), oks.at(i));
+        }
+        QCOMPARE(run.of(host(Old))["protocol"].toString(), QString("old"));
+        QCOMPARE(run.of(host(Down))["code"].toInt(), 3);
+        for (int device : {Plain, Session, Old, Unsuitable})
+            QCOMPARE(uris(m_fleet.requests(host(device))), QStringList{"GET /binary/info"});
+        QCOMPARE(m_fleet.device(host(Plain))["swversion"].toString(), QString("16.1.5"));
+        // Not even the body was built.
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
+    }
+
+    void finalCheck_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("checkTime");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("readAfterUpload");
+        QTest::newRow("comes back with the version")
+            << int(Plain) << "30" << true << "installed" << true << true;
+        QTest::newRow("keeps its old version")
+            << int(Stuck) << "2" << false << "not confirmed" << true << true;
+        QTest::newRow("no check") << int(Stuck) << "0" << true << "installed" << false << false;
+    }
+
+    // Only a device that reports the image's version counts as installed; with no check
+    // time the upload's answer is the last word.
+    void finalCheck()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, checkTime);
+        QFETCH(bool, ok);
+        QFETCH(QString, outcome);
+        QFETCH(bool, checked);
+        QFETCH(bool, readAfterUpload);
+        const Run run = kvnctl({"install", "--check-time", checkTime, m_image, host(device)});
+        QCOMPARE(run.exitCode, ok ? 0 : 1);
+        const QJsonObject line = run.of(host(device));
+        QCOMPARE(line["ok"].toBool(), ok);
+        QCOMPARE(line["outcome"].toString(), outcome);
+        QCOMPARE(line["checked"].toBool(), checked);
+        if (!ok)
+            QCOMPARE(line["error"].toString(),
+                     host(device) + " still reports 16.1.5 after installing 16.4.3");
+        const QStringList sent = uris(m_fleet.requests(host(device)));
+        const qsizetype upload = sent.indexOf("POST /binary/bin/upload");
+        QVERIFY(upload > 0);
+        QCOMPARE(sent.mid(upload + 1).contains("GET /binary/info"), readAfterUpload);
+    }
+
+    // An upload cut off by the connection is sent again, and then goes through.
+    void cutUploadRetried()
+    {
+        QVERIFY(
+            m_fleet.setFaults(host(Cutting), {{"cutUploadAfterBytes", 4096}, {"cutUploads", 1}}));
+        const Run run = kvnctl({"install", "--check-time", "30", m_image, host(Cutting)});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.of(host(Cutting))["outcome"].toString(), QString("installed"));
+        const QJsonArray uploads = uploadsOf(Cutting);
+        QCOMPARE(uploads.size(), 2);
+        QVERIFY(!uploads.at(0)["complete"].toBool());
+        QVERIFY(uploads.at(1)["complete"].toBool());
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("install without image") << QStringList{"install"};
+        QTest::newRow("negative check time")
+            << QStringList{"install", "--check-time", "-1", "IMAGE", "127.0.0.1"};
+        QTest::newRow("check time not a number")
+            << QStringList{"install", "--check-time", "soon", "IMAGE", "127.0.0.1"};
+        QTest::newRow("backup without action") << QStringList{"backup", "127.0.0.1"};
+        QTest::newRow("download of two names")
+            << QStringList{"backup", "download", "127.0.0.1", "a.bin", "b.bin"};
+        QTest::newRow("delete without names") << QStringList{"backup", "delete", "127.0.0.1"};
+        QTest::newRow("output for a list")
+            << QStringList{"backup", "list", "--output", "/tmp", "127.0.0.1"};
+        QTest::newRow("queues without action") << QStringList{"queues", "127.0.0.1"};
+        QTest::newRow("copy from two devices")
+            << QStringList{"queues", "copy", "127.0.0.1", "127.0.0.2"};
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        for (QString &argument : arguments) {
+            if (argument == "IMAGE")
+                argument = m_image;
+        }
+        const Run run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(!run.err.isEmpty());
+        QCOMPARE(m_fleet.requests().size(), 0);
+    }
+
+    // List, create, download whole, delete; each checked against the device's own state.
+    void backups()
+    {
+        const QStringList entries{"backup-2026-03-01-10-15-1", "backup-2026-03-02-09-00-1"};
+        QVERIFY(
+            m_fleet.setDeviceState(host(Basic), {{"backups", QJsonArray::fromStringList(entries)},
+                                                 {"backupSeconds", 600},
+                                                 {"backupSize", 70000}}));
+        Run run = kvnctl({"backup", "list", host(Basic), host(Down)});
+        QCOMPARE(run.exitCode, 1);
+        QJsonObject line = run.of(host(Basic));
+        QVERIFY(line["ok"].toBool());
+        QCOMPARE(line["count"].toInt(), 2);
+        QCOMPARE(line["active"].toBool(), false);
+        QCOMPARE(strings(line["names"].toArray()),
+                 (QStringList{"backup-2026-03-01-1.bin", "backup-2026-03-02-1.bin"}));
+        const QJsonObject first = line["images"].toArray().first().toObject();
+        QCOMPARE(first["name"].toString(), QString("backup-2026-03-01-1.bin"));
+        QCOMPARE(first["date"].toString(), QString("2026-03-01"));
+        QCOMPARE(first["entry"].toString(), entries.first());
+        QCOMPARE(run.of(host(Down))["code"].toInt(), 3);
+
+        // Without a name the newest image, into the directory given, whole.
+        const QString directory = m_work.filePath("downloads");
+        run = kvnctl({"backup", "download", "--output", directory, host(Basic)});
+        QCOMPARE(run.exitCode, 0);
+        line = run.of(host(Basic));
+        QCOMPARE(line["name"].toString(), QString("backup-2026-03-02-1.bin"));
+        const QString target = directory + "/backup-2026-03-02-1.bin";
+        QCOMPARE(line["file"].toString(), target);
+        QCOMPARE(line["size"].toInt(), 128 + 70000);
+        const PeerToolResult curl =
+            PeerTool::run("curl", {"-sS", "--fail", "-u", "admin:" + password,
+                                   "http://" + host(Basic) + "/backups/backup-2026-03-02-1.bin"});
+        QCOMPARE(curl.exitCode, 0);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == curl.out);
+        QCOMPARE(QDir(directory).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"backup-2026-03-02-1.bin"});
+
+        run = kvnctl({"backup", "create", host(Basic)});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(m_fleet.device(host(Basic))["backupActive"].toBool());
+        const QJsonArray posts = requestsTo(Basic, "/binary/bin/backup");
+        QVERIFY(!posts.isEmpty());
+        QCOMPARE(posts.last()["method"].toString(), QString("POST"));
+        QCOMPARE(posts.last()["sha256"].toString(), sha256Of("ac=create"));
+
+        run = kvnctl({"backup", "delete", host(Basic), "backup-2026-03-01-1.bin"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(strings(run.of(host(Basic))["deleted"].toArray()),
+                 QStringList{"backup-2026-03-01-1.bin"});
+        QVERIFY(
+            !strings(m_fleet.device(host(Basic))["backups"].toArray()).contains(entries.first()));
+        QVERIFY(strings(m_fleet.device(host(Basic))["backups"].toArray()).contains(entries.last()));
+    }
+
+    void sessionPassword_data()
+    {
+        QTest::addColumn<QByteArray>("line"); // the password file's line for the device
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << QByteArray(" wrong\n") << 106 << "Login refused";
+        QTest::newRow("none") << QByteArray() << 1 << "No password for the session login";
+    }
+
+    // Without a terminal a device whose login fails is failed at once, never asked again;
+    // nothing is sent past the login.
+    void sessionPassword()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        const QString path = m_work.filePath("other-passwords");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!line.isEmpty())
+            file.write(host(Session).toLatin1() + line);
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        const Run run = kvnctl({"backup", "create", host(Session)}, path);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.of(host(Session))["code"].toInt(), code);
+        QCOMPARE(run.of(host(Session))["error"].toString(), error);
+        QVERIFY(requestsTo(Session, "/binary/bin/backup").isEmpty());
+        QVERIFY(!m_fleet.device(host(Session))["backupActive"].toBool());
+    }
+
+    void hostileBackupName_data()
+    {
+        QTest::addColumn<QString>("entry"); // what the device lists
+        QTest::addColumn<QString>("name");  // what the user names, if anything
+        QTest::addColumn<int>("exitCode");
+        // The device serves the image it lists; the user's name is one it does not have.
+        QTest::newRow("from the device")
+            << "backup-2031-01-01-10-00-1/../../escaped" << QString() << 0;
+        QTest::newRow("from the user") << "backup-2031-01-01-10-00-1"
+                                       << "../../escaped.bin" << 1;
+    }
+
+    // A name that climbs out of the directory stays inside it.
+    void hostileBackupName()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, name);
+        QFETCH(int, exitCode);
+        QVERIFY(m_fleet.setDeviceState(host(Plain), {{"backups", QJsonArray{entry}}}));
+        QTemporaryDir outside;
+        const QString directory = outside.filePath("a/b");
+        QStringList arguments{"backup", "download", "--output", directory, host(Plain)};
+        if (!name.isEmpty())
+            arguments << name;
+        const Run run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.lines.size(), 1);
+        const QString file = run.lines.first()["file"].toString();
+        QVERIFY2(QFileInfo(file).absolutePath() == QFileInfo(directory).absoluteFilePath(),
+                 qPrintable(file));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"a"});
+        QCOMPARE(QDir(outside.filePath("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"b"});
+        // A whole image under its plain name; nothing of a failed one.
+        const QStringList stored = QDir(directory).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(stored, exitCode == 0 ? QStringList{"escaped.bin"} : QStringList());
+        if (exitCode == 0)
+            QCOMPARE(QFileInfo(file).size(), qint64(run.lines.first()["size"].toInteger()));
+    }
+
+    // Queues and drivers copied into a database of their own, then the chosen ones installed
+    // on another device: what arrives there is what was chosen.
+    void queuesCopyThenInstall()
+    {
+        QVERIFY(m_fleet.setDeviceState(
+            host(Target),
+            {{"printers", QJsonArray()}, {"drivers", QJsonArray()}, {"files", QJsonArray()}}));
+        const QString database = m_work.filePath("database");
+        Run run = kvnctl({"queues", "copy", "--database", database, host(Source)});
+        QCOMPARE(run.exitCode, 0);
+        QJsonObject line = run.of(host(Source));
+        QCOMPARE(line["queues"].toInt(), 4);
+        QCOMPARE(line["drivers"].toInt(), 2);
+        QCOMPARE(line["files"].toInt(), 3);
+        // Gone needs a file the device lacks, Broken one that is no driver file.
+        QCOMPARE(strings(line["missing"].toArray()),
+                 (QStringList{"driver Gone", "driver Broken", "driver file absent.dll",
+                              "driver file broken.dll"}));
+
+        QVERIFY(openDatabase(database));
+        QCOMPARE(storedRecords(), (QStringList{QStringLiteral("B\u00fcro \u4e2d@") + host(Source),
+                                               "Color: A&B/Windows x64", "Laser 5/Windows NT x86",
+                                               "Q1@" + host(Source), "Q4@" + host(Source),
+                                               "R&D west@" + host(Source)}));
+        closeDatabase();
+
+        const QStringList keys{":Q1:" + host(Source), "/3/Windows NT x86/Laser 5"};
+        run = kvnctl(QStringList{"queues", "install", "--database", database, host(Target)} + keys);
+        QCOMPARE(run.exitCode, 0);
+        line = run.of(host(Target));
+        QVERIFY2(line["ok"].toBool(), qPrintable(line["error"].toString()));
+        QCOMPARE(line["queues"].toInt(), 1);
+        QCOMPARE(line["drivers"].toInt(), 1);
+        const QJsonObject state = m_fleet.device(host(Target));
+        QCOMPARE(names(state["printers"].toArray()), QStringList{"Q1"});
+        QCOMPARE(names(state["drivers"].toArray()), QStringList{"Laser 5"});
+        for (const char *file : {"laser.dll", "common.hlp"})
+            QVERIFY2(deviceFile(host(Target), file) == deviceFile(host(Source), file), file);
+        QVERIFY(uris(m_fleet.requests(host(Target))).contains("POST /checklogin.php"));
+
+        // A key the database does not hold: nothing is sent.
+        m_fleet.clearRequests();
+        run = kvnctl({"queues", "install", "--database", database, host(Target), ":Nope:"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.of(host(Target))["error"].toString(),
+                 QString("Not in the local database: :Nope:"));
+        QCOMPARE(m_fleet.requests(host(Target)).size(), 0);
+    }
+
+    // The update server's versions with their digests, and what each device could use.
+    void updates()
+    {
+        const Run run = kvnctl({"updates", host(Plain), host(Unsuitable), host(Down)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines.size(), 6);
+        const PeerToolResult digests =
+            PeerTool::run("curl", {"-sS", "--fail",
+                                   "http://" + SimFleet::updateServerAddress() +
+                                       "/download/tools/kvnxxx-digests"});
+        QCOMPARE(digests.exitCode, 0);
+        const QStringList versions{"16.1.7", "16.4.3", "16.5.0"};
+        for (int i = 0; i < versions.size(); ++i) {
+            const QJsonObject line = run.lines.at(i);
+            QCOMPARE(line["host"].toString(), SimFleet::updateServerAddress());
+            QCOMPARE(line["kind"].toString(), QString("version"));
+            QCOMPARE(line["version"].toString(), versions.at(i));
+            const QString path =
+                "/download/kvn/" + versions.at(i) + "/kvnsw-" + versions.at(i) + ".bin";
+            QCOMPARE(line["path"].toString(), path);
+            const QByteArray listed = line["sha256"].toString().toLatin1() + ' ' +
+                                      QByteArray::number(line["size"].toInteger()) + ' ' +
+                                      path.toLatin1();
+            QVERIFY2(digests.out.split('\n').contains(listed), listed.constData());
+        }
+        const QJsonObject plain = run.lines.at(3);
+        QCOMPARE(plain["host"].toString(), host(Plain));
+        QCOMPARE(plain["kind"].toString(), QString("device"));
+        QCOMPARE(plain["swversion"].toString(), QString("16.1.5"));
+        QCOMPARE(plain["update"].toString(), QString("16.1.7"));
+        const QJsonObject unsuitable = run.lines.at(4);
+        QCOMPARE(unsuitable["swversion"].toString(), QString("15.1.9"));
+        QCOMPARE(unsuitable["update"].toString(), QString());
+        QCOMPARE(run.lines.at(5)["ok"].toBool(), false);
+        QCOMPARE(run.lines.at(5)["code"].toInt(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKvnctlActions)
+#include "tst_kvnctlactions.moc"

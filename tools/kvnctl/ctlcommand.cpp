@@ -1,0 +1,77 @@
+#include "ctlcommand.h"
+
+#include "ctlcontext.h"
+#include "ctljob.h"
+#include "ctloutput.h"
+#include "ctlrunner.h"
+
+#include <QCommandLineParser>
+
+CtlCommand::CtlCommand(QObject *parent) : QObject(parent) {}
+
+void CtlCommand::addOptions(QCommandLineParser &) {}
+
+void CtlCommand::prepare(CtlContext &)
+{
+    emit prepared(true, QString());
+}
+
+void CtlCommand::finish(CtlContext &) {}
+
+int CtlCommand::exitCodeFor(const QList<CtlResult> &results)
+{
+    for (const CtlResult &result : results) {
+        if (!result.ok)
+            return 1;
+    }
+    return 0;
+}
+
+void CtlCommand::run(CtlContext &context)
+{
+    context.output->setColumns(columns());
+    connect(
+        this, &CtlCommand::prepared, this,
+        [this, &context](bool ok, const QString &error) {
+            if (ok)
+                runJobs(context);
+            else
+                failAll(context, error);
+        },
+        Qt::SingleShotConnection);
+    prepare(context);
+}
+
+void CtlCommand::runJobs(CtlContext &context)
+{
+    m_runner = new CtlRunner(
+        context.hosts, context.parallel,
+        [this, &context](const QString &host) { return createJob(host, context); }, this);
+    connect(m_runner, &CtlRunner::resultReady, this, [this, &context](const CtlResult &result) {
+        m_results.append(result);
+        context.output->add(result);
+    });
+    connect(m_runner, &CtlRunner::progress, context.output, &CtlOutput::progress);
+    connect(m_runner, &CtlRunner::finished, this, [this, &context] { complete(context); });
+    m_runner->start();
+}
+
+void CtlCommand::failAll(CtlContext &context, const QString &error)
+{
+    m_prepareFailed = true;
+    if (context.hosts.isEmpty())
+        context.output->note(error);
+    for (const QString &host : std::as_const(context.hosts)) {
+        const CtlResult result = CtlResult::failure(host, 1, error);
+        m_results.append(result);
+        context.output->add(result);
+    }
+    complete(context);
+}
+
+void CtlCommand::complete(CtlContext &context)
+{
+    finish(context);
+    context.output->finish();
+    emit done(m_prepareFailed ? 1 : exitCodeFor(m_results));
+}

@@ -1,0 +1,190 @@
+#include "ctlinstalljob.h"
+
+#include "ctlinstallbody.h"
+#include "ctlinstallfailure.h"
+#include "ctlsummaryrequest.h"
+
+#include "actions/installaction.h"
+#include "actions/installationcheck.h"
+#include "actions/oldinstallaction.h"
+#include "device/kvnrequest.h"
+
+namespace {
+
+const QString swKey = QStringLiteral("swversion");
+const QString fwKey = QStringLiteral("fwversion");
+
+} // namespace
+
+CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &options,
+                             CtlInstallBody *body, QObject *parent)
+    : CtlJob(host, parent), m_options(options), m_body(body),
+      m_summary(std::make_unique<CtlSummaryRequest>())
+{
+    m_pollTimer.setSingleShot(true);
+    m_pollTimer.setInterval(options.pollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &CtlInstallJob::poll);
+}
+
+CtlInstallJob::~CtlInstallJob() = default;
+
+QString CtlInstallJob::versionKey() const
+{
+    return m_options.image.isFirmware() ? fwKey : swKey;
+}
+
+void CtlInstallJob::start()
+{
+    const QString version = m_options.image.deviceVersion();
+    m_fields.insert(QStringLiteral("to"),
+                    version.isEmpty() ? m_options.image.versionText() : version);
+    m_fields.insert(QStringLiteral("kind"), m_options.image.typeText());
+    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::summaryDone);
+    if (!m_summary->start(host()))
+        fail(1, tr("The request could not be sent"));
+}
+
+void CtlInstallJob::summaryDone(bool ok)
+{
+    disconnect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::summaryDone);
+    m_fields.insert(QStringLiteral("address"), m_summary->address());
+    if (!ok && m_summary->state() != QLatin1String("not compatible")) {
+        m_fields.insert(QStringLiteral("outcome"), QStringLiteral("not answering"));
+        fail(m_summary->errorCode(), m_summary->errorText(), m_fields);
+        return;
+    }
+    m_old = !ok;
+    m_fields.insert(QStringLiteral("protocol"),
+                    m_old ? QStringLiteral("old") : QStringLiteral("current"));
+    m_fields.insert(QStringLiteral("from"), m_summary->parameter(versionKey()));
+    decide();
+}
+
+void CtlInstallJob::conclude(const QString &outcome, bool ok, const QString &error)
+{
+    m_fields.insert(QStringLiteral("outcome"), outcome);
+    if (ok)
+        succeed(m_fields);
+    else
+        fail(1, error, m_fields);
+}
+
+// The rules of the installation dialogs: a device of the old protocol takes software and
+// module images of any major; the others take an image whose major is that of their
+// software or firmware.
+void CtlInstallJob::decide()
+{
+    const SoftwareImage &image = m_options.image;
+    if (m_old && !image.isSoftwareOrModule()) {
+        conclude(QStringLiteral("unsuitable"), false,
+                 tr("Only Software Images or Modules can be selected for KVN Manager "
+                    "incompatible KVNs"));
+        return;
+    }
+    if (!m_old && !SoftwareImage::suits(image.majorVersion(), m_summary->parameter(swKey),
+                                        m_summary->parameter(fwKey))) {
+        conclude(QStringLiteral("unsuitable"), false,
+                 tr("The image (major version %1) does not suit software %2, firmware %3")
+                     .arg(image.majorVersion())
+                     .arg(m_summary->parameter(swKey), m_summary->parameter(fwKey)));
+        return;
+    }
+    const QString version = image.deviceVersion();
+    if (!m_old && !m_options.force && !version.isEmpty() &&
+        m_summary->parameter(versionKey()) == version) {
+        conclude(QStringLiteral("already installed"), true);
+        return;
+    }
+    if (m_options.dryRun) {
+        conclude(QStringLiteral("would install"), true);
+        return;
+    }
+    if (m_old) {
+        auto action = std::make_unique<OldInstallAction>();
+        action->setImage(image.path());
+        m_action = std::move(action);
+        startAction(m_action.get());
+        return;
+    }
+    connect(m_body, &CtlInstallBody::ready, this, &CtlInstallJob::bodyReady);
+    m_body->request();
+}
+
+void CtlInstallJob::bodyReady(bool ok)
+{
+    disconnect(m_body, &CtlInstallBody::ready, this, &CtlInstallJob::bodyReady);
+    if (!ok) {
+        conclude(QStringLiteral("failed"), false, m_body->errorString());
+        return;
+    }
+    auto action = std::make_unique<InstallAction>();
+    action->setBodyPath(m_body->path());
+    action->setVersion(host(), m_summary->parameter(swKey));
+    m_action = std::move(action);
+    startAction(m_action.get());
+}
+
+void CtlInstallJob::startAction(DeviceAction *action)
+{
+    m_options.settings.applyTo(action);
+    action->setDevices({host()});
+    connect(action, &DeviceAction::deviceDone, this, &CtlInstallJob::actionDone);
+    connect(action, &DeviceAction::loginFailed, this, [this, action] {
+        m_loginRefused = action->request()->errorCode() == KVNRequest::LoginRefused;
+    });
+    connect(action->request(), &KVNRequest::transmitted, this,
+            [this](int done, int total) { emit progress(done, total); });
+    action->start();
+}
+
+void CtlInstallJob::actionDone(const QString &, DeviceAction::Outcome outcome)
+{
+    if (outcome != DeviceAction::Succeeded) {
+        const CtlInstallFailure failure =
+            CtlInstallFailure::of(outcome, m_action->request(), m_loginRefused);
+        m_fields.insert(QStringLiteral("outcome"), QStringLiteral("failed"));
+        fail(failure.code, failure.text, m_fields);
+        return;
+    }
+    // A device of the old protocol answers no summary to check against.
+    if (m_options.checkTimeMs <= 0 || m_old || m_options.image.deviceVersion().isEmpty()) {
+        m_fields.insert(QStringLiteral("checked"), false);
+        conclude(QStringLiteral("installed"), true);
+        return;
+    }
+    startCheck();
+}
+
+void CtlInstallJob::startCheck()
+{
+    m_check = std::make_unique<InstallationCheck>();
+    m_check->setTimeout(m_options.checkTimeMs);
+    connect(m_check.get(), &InstallationCheck::deviceChecked, this, &CtlInstallJob::checked);
+    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::pollDone);
+    m_check->watch({host()}, versionKey(), m_options.image.deviceVersion());
+    poll();
+}
+
+void CtlInstallJob::poll()
+{
+    if (!m_summary->start(host()))
+        pollDone(false);
+}
+
+void CtlInstallJob::pollDone(bool ok)
+{
+    m_check->deviceRefreshed(host(), !ok, m_summary->parameters());
+    if (!m_check->pending().isEmpty())
+        m_pollTimer.start();
+}
+
+void CtlInstallJob::checked(const QString &, bool ok, const QString &text)
+{
+    m_pollTimer.stop();
+    disconnect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::pollDone);
+    m_fields.insert(QStringLiteral("checked"), true);
+    if (ok)
+        conclude(QStringLiteral("installed"), true);
+    else
+        conclude(QStringLiteral("not confirmed"), false, text);
+}

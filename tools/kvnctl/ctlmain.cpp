@@ -1,0 +1,191 @@
+#include "ctlmain.h"
+
+#include "ctlcommand.h"
+#include "ctlcommands.h"
+#include "ctloutput.h"
+#include "device/kvnrequest.h"
+#include "hostlist.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+constexpr int usageExitCode = 2;
+constexpr int maximumParallel = 32;
+constexpr int maximumTimeoutSeconds = 3600;
+
+// A whole number within [low, high] or false.
+bool readNumber(const QString &text, int low, int high, int *number)
+{
+    bool ok = false;
+    *number = text.toInt(&ok, 10);
+    return ok && *number >= low && *number <= high;
+}
+
+} // namespace
+
+CtlMain::CtlMain(QObject *parent)
+    : QObject(parent), m_commands(createCommands(this)),
+      m_hostsOption(QStringLiteral("hosts"),
+                    tr("Read hosts from FILE, one a line (\"#\" starts a comment)."), tr("FILE")),
+      m_fromListOption(QStringLiteral("from-list"),
+                       tr("Work on the devices of the manager's device list.")),
+      m_passwordFileOption(QStringLiteral("password-file"),
+                           tr("Read passwords from FILE (lines \"host password\"; only its "
+                              "owner may read it)."),
+                           tr("FILE")),
+      m_jsonOption(QStringLiteral("json"), tr("Write one JSON object per device and line.")),
+      m_parallelOption(QStringLiteral("parallel"),
+                       tr("Work on N devices at once (1 to %1).").arg(maximumParallel),
+                       QStringLiteral("N")),
+      m_timeoutOption(QStringLiteral("timeout"),
+                      tr("Give up on a device that sends nothing for SECONDS (default 60)."),
+                      tr("SECONDS")),
+      m_helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}, tr("Show this help."))
+{
+}
+
+void CtlMain::addCommonOptions(QCommandLineParser &parser) const
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({m_hostsOption, m_fromListOption, m_passwordFileOption, m_jsonOption,
+                       m_parallelOption, m_timeoutOption, m_helpOption});
+}
+
+CtlCommand *CtlMain::command(const QString &name) const
+{
+    for (CtlCommand *command : m_commands) {
+        if (command->name() == name)
+            return command;
+    }
+    return nullptr;
+}
+
+int CtlMain::usageError(const QString &message) const
+{
+    std::fprintf(stderr, "kvnctl: %s\n%s\n", qPrintable(message),
+                 qPrintable(tr("Try \"kvnctl --help\" for more information.")));
+    return usageExitCode;
+}
+
+QString CtlMain::generalHelp(QCommandLineParser &parser) const
+{
+    QString commands;
+    for (const CtlCommand *command : m_commands) {
+        commands += QStringLiteral("  %1 %2\n      %3\n")
+                        .arg(command->name(), command->synopsis(), command->description());
+    }
+    parser.setApplicationDescription(
+        tr("Works on KVN devices from the command line.\n\nCommands:\n%1\n"
+           "\"kvnctl COMMAND --help\" describes a command and its options.\n"
+           "Exit status: 0 every device succeeded, 1 some failed, 2 usage error.")
+            .arg(commands));
+    parser.addPositionalArgument(QStringLiteral("command"), tr("What to do."),
+                                 tr("COMMAND [ARGUMENTS...]"));
+    return parser.helpText();
+}
+
+bool CtlMain::readCommonOptions(const QCommandLineParser &parser, CtlCommand *command,
+                                QString *error)
+{
+    m_context.json = parser.isSet(m_jsonOption);
+    m_context.parallel = command->defaultParallel();
+    if (parser.isSet(m_parallelOption) &&
+        !readNumber(parser.value(m_parallelOption), 1, maximumParallel, &m_context.parallel)) {
+        *error = tr("--parallel takes a number from 1 to %1").arg(maximumParallel);
+        return false;
+    }
+    if (parser.isSet(m_timeoutOption)) {
+        int seconds = 0;
+        if (!readNumber(parser.value(m_timeoutOption), 1, maximumTimeoutSeconds, &seconds)) {
+            *error =
+                tr("--timeout takes a number of seconds from 1 to %1").arg(maximumTimeoutSeconds);
+            return false;
+        }
+        KVNRequest::setIdleTimeout(seconds * 1000);
+    }
+    if (parser.isSet(m_passwordFileOption) &&
+        !m_passwords.loadFile(parser.value(m_passwordFileOption), error))
+        return false;
+    return true;
+}
+
+bool CtlMain::gatherHosts(const QCommandLineParser &parser, const QStringList &hostArguments,
+                          QString *error)
+{
+    HostList hosts;
+    if (!hosts.addArguments(hostArguments, error))
+        return false;
+    if (parser.isSet(m_hostsOption) && !hosts.addFile(parser.value(m_hostsOption), error))
+        return false;
+    if (parser.isSet(m_fromListOption) && !hosts.addSavedList(error))
+        return false;
+    m_context.hosts = hosts.hosts();
+    m_savedPasswords = hosts.savedPasswords();
+    return true;
+}
+
+int CtlMain::start(const QStringList &arguments)
+{
+    // First the command's name: its options are only known once it is chosen.
+    QCommandLineParser first;
+    addCommonOptions(first);
+    first.parse(arguments);
+    const QString name = first.positionalArguments().value(0);
+    if (name.isEmpty()) {
+        if (first.isSet(m_helpOption)) {
+            std::fputs(qPrintable(generalHelp(first)), stdout);
+            return 0;
+        }
+        return usageError(tr("no command given"));
+    }
+    CtlCommand *command = this->command(name);
+    if (command == nullptr)
+        return usageError(tr("unknown command \"%1\"").arg(name));
+
+    QCommandLineParser parser;
+    addCommonOptions(parser);
+    command->addOptions(parser);
+    parser.setApplicationDescription(command->description());
+    parser.addPositionalArgument(name, command->description(),
+                                 name + QLatin1Char(' ') + command->synopsis());
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(m_helpOption)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+
+    QString error;
+    if (!readCommonOptions(parser, command, &error))
+        return usageError(error);
+    QStringList positional = parser.positionalArguments().mid(1);
+    QStringList hostArguments;
+    if (command->takesHosts()) {
+        hostArguments = positional.mid(command->leadingArguments());
+        positional = positional.mid(0, command->leadingArguments());
+    }
+    if (!gatherHosts(parser, hostArguments, &error))
+        return usageError(error);
+
+    m_context.progressToTerminal = ::isatty(STDERR_FILENO) == 1;
+    m_context.output = new CtlOutput(m_context.json, m_context.progressToTerminal, this);
+    m_context.passwords = &m_passwords;
+    if (!command->configure(parser, positional, m_context, &error))
+        return usageError(error);
+    if (command->needsHosts() && m_context.hosts.isEmpty())
+        return usageError(tr("no host given"));
+
+    m_passwords.addFallback(m_savedPasswords);
+    m_passwords.apply(m_context.hosts);
+    PasswordSource::installPrompt();
+
+    connect(command, &CtlCommand::done, this, [](int code) { QCoreApplication::exit(code); });
+    // From the event loop, so that a command that ends at once still ends the loop.
+    QTimer::singleShot(0, command, [this, command] { command->run(m_context); });
+    return -1;
+}

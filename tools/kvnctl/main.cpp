@@ -1,0 +1,41 @@
+// kvnctl: the manager's device work from the command line, for scripts and for sites
+// with many devices. Same engine and rules as the window, without a display.
+#include "app/appsettings.h"
+#include "app/datadirectory.h"
+#include "ctlmain.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// The manager's translation, from the data folder it is installed in.
+void loadTranslation(QCoreApplication &application)
+{
+    auto *translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("kvnmanager"), QStringLiteral("_"),
+                         dataDirectory(QStringLiteral("translations"))))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    loadTranslation(application);
+    // The manager's names: its device list, data folders and database are found where
+    // the window keeps them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvath KVN Manager"));
+    AppSettings::readScopeFlag();
+
+    CtlMain ctl;
+    const int code = ctl.start(QCoreApplication::arguments());
+    if (code >= 0)
+        return code;
+    return QCoreApplication::exec();
+}
