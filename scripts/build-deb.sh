@@ -14,7 +14,7 @@ build=${KVN_DEB_BUILD_DIR:-build-deb}
 # The package needs only the programs and their data; installing must not build the tests.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DKVN_PRECOMPILED_HEADERS=ON >/dev/null
-ninja -C "$build" kvnmanager kvnprobe kvnhelp kvnpackagefiles
+ninja -C "$build" kvnmanager kvnctl kvnprobe kvnhelp kvnpackagefiles
 rm -f "$build"/kvnmanager_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/kvnmanager_*.deb

@@ -30,12 +30,13 @@ dpkg-deb --info "$package" | sed -n 's/^ \(Depends\|Recommends\|Installed-Size\)
 
 unpacked=$work/root
 dpkg -x "$package" "$unpacked"
-for file in usr/bin/kvnmanager usr/bin/kvnprobe \
+for file in usr/bin/kvnmanager usr/bin/kvnctl usr/bin/kvnprobe \
     usr/share/applications/com.korvath.kvnmanager.desktop \
     usr/share/metainfo/com.korvath.kvnmanager.metainfo.xml \
     usr/share/icons/hicolor/48x48/apps/kvnmanager.png \
     usr/share/icons/hicolor/256x256/apps/kvnmanager.png \
-    usr/share/man/man1/kvnmanager.1.gz usr/share/man/man1/kvnprobe.1.gz \
+    usr/share/man/man1/kvnmanager.1.gz usr/share/man/man1/kvnctl.1.gz \
+    usr/share/man/man1/kvnprobe.1.gz \
     usr/share/kvnmanager/doc/en/index.htm usr/share/kvnmanager/doc/de/index.htm \
     usr/share/kvnmanager/translations/kvnmanager_de.qm \
     usr/share/doc/kvnmanager/copyright; do
@@ -75,6 +76,7 @@ kill "$program_pid"
 wait "$program_pid" || true
 program_pid=""
 "$unpacked/usr/bin/kvnprobe" --help | grep -q 'KVN device' || fail "kvnprobe does not run"
+"$unpacked/usr/bin/kvnctl" --help | grep -q 'KVN devices' || fail "kvnctl --help does not run"
 
 echo "lintian"
 lintian --fail-on error --tag-display-limit 0 "$package" | tee "$work/lintian.txt"

@@ -12,5 +12,5 @@ if [ -z "$lupdate" ]; then
 fi
 
 for ts in translations/kvnmanager_*.ts; do
-    "$lupdate" -recursive src -no-obsolete -locations none -ts "$ts"
+    "$lupdate" -recursive src tools/kvnctl -no-obsolete -locations none -ts "$ts"
 done

@@ -312,6 +312,621 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlBackupCommand</name>
+    <message>
+        <source>Lists, creates, downloads or deletes the backup images of devices.</source>
+        <translation>Listet, erstellt, lädt oder löscht die Backup-Images von Geräten.</translation>
+    </message>
+    <message>
+        <source>Directory a download is stored in (default: the current one).</source>
+        <translation>Verzeichnis, in dem ein Download gespeichert wird (Vorgabe: das aktuelle).</translation>
+    </message>
+    <message>
+        <source>directory</source>
+        <translation>Verzeichnis</translation>
+    </message>
+    <message>
+        <source>backup needs list, create, download or delete</source>
+        <translation>backup braucht list, create, download oder delete</translation>
+    </message>
+    <message>
+        <source>--output belongs to backup download</source>
+        <translation>--output gehört zu backup download</translation>
+    </message>
+    <message>
+        <source>backup %1 works on one device</source>
+        <translation>backup %1 arbeitet mit einem Gerät</translation>
+    </message>
+    <message>
+        <source>backup download takes one image name</source>
+        <translation>backup download nimmt einen Image-Namen</translation>
+    </message>
+    <message>
+        <source>backup delete needs the names of the images</source>
+        <translation>backup delete braucht die Namen der Images</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>IMAGES</source>
+        <translation>IMAGES</translation>
+    </message>
+    <message>
+        <source>RUNNING</source>
+        <translation>LÄUFT</translation>
+    </message>
+    <message>
+        <source>NAMES</source>
+        <translation>NAMEN</translation>
+    </message>
+    <message>
+        <source>IMAGE</source>
+        <translation>IMAGE</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>SIZE</source>
+        <translation>GRÖSSE</translation>
+    </message>
+    <message>
+        <source>DELETED</source>
+        <translation>GELÖSCHT</translation>
+    </message>
+</context>
+<context>
+    <name>CtlBackupJob</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>The device has no backup image</source>
+        <translation>Das Gerät hat kein Backup-Image</translation>
+    </message>
+    <message>
+        <source>Cannot create the directory %1</source>
+        <translation>Das Verzeichnis %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>No directory to download into</source>
+        <translation>Kein Verzeichnis für den Download</translation>
+    </message>
+</context>
+<context>
+    <name>CtlDetails</name>
+    <message>
+        <source>HOST...</source>
+        <translation>HOST...</translation>
+    </message>
+    <message>
+        <source>Shows a device&apos;s settings, queues and drivers.</source>
+        <translation>Zeigt die Einstellungen, Warteschlangen und Treiber eines Geräts.</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>%1: error %2: %3
+</source>
+        <translation>%1: Fehler %2: %3
+</translation>
+    </message>
+    <message>
+        <source>device: %1
+</source>
+        <translation>Gerät: %1
+</translation>
+    </message>
+    <message>
+        <source>queue: %1
+</source>
+        <translation>Warteschlange: %1
+</translation>
+    </message>
+    <message>
+        <source>driver: %1
+</source>
+        <translation>Treiber: %1
+</translation>
+    </message>
+</context>
+<context>
+    <name>CtlDetailsJob</name>
+    <message>
+        <source>The device sent no settings</source>
+        <translation>Das Gerät hat keine Einstellungen gesendet</translation>
+    </message>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+</context>
+<context>
+    <name>CtlInstallCommand</name>
+    <message>
+        <source>Installs a software, firmware, patch, module or backup image on the devices.</source>
+        <translation>Installiert ein Software-, Firmware-, Patch-, Modul- oder Backup-Image auf den Geräten.</translation>
+    </message>
+    <message>
+        <source>List which devices would get the image, send nothing.</source>
+        <translation>Listet, welche Geräte das Image bekämen, und sendet nichts.</translation>
+    </message>
+    <message>
+        <source>Install also on devices that already run its version.</source>
+        <translation>Auch auf Geräten installieren, die seine Version schon haben.</translation>
+    </message>
+    <message>
+        <source>Wait up to &lt;seconds&gt; for each device to report the new version (default: the manager&apos;s setting, 600; 0: no check).</source>
+        <translation>Bis zu &lt;seconds&gt; warten, bis jedes Gerät die neue Version meldet (Vorgabe: die Einstellung des Managers, 600; 0: keine Prüfung).</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>install needs an image file</source>
+        <translation>install braucht eine Image-Datei</translation>
+    </message>
+    <message>
+        <source>--check-time takes seconds from 0 to %1</source>
+        <translation>--check-time nimmt Sekunden von 0 bis %1</translation>
+    </message>
+    <message>
+        <source>The selected image is not valid: %1</source>
+        <translation>Das ausgewählte Image ist nicht gültig: %1</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>PROTOCOL</source>
+        <translation>PROTOKOLL</translation>
+    </message>
+    <message>
+        <source>FROM</source>
+        <translation>VON</translation>
+    </message>
+    <message>
+        <source>TO</source>
+        <translation>AUF</translation>
+    </message>
+    <message>
+        <source>OUTCOME</source>
+        <translation>AUSGANG</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+</context>
+<context>
+    <name>CtlInstallFailure</name>
+    <message>
+        <source>Login refused</source>
+        <translation>Anmeldung abgelehnt</translation>
+    </message>
+    <message>
+        <source>No password for the session login</source>
+        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
+    </message>
+</context>
+<context>
+    <name>CtlInstallJob</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>Only Software Images or Modules can be selected for KVN Manager incompatible KVNs</source>
+        <translation>Für KVNs, die nicht mit dem KVN Manager kompatibel sind, können nur Software-Images oder Module ausgewählt werden</translation>
+    </message>
+    <message>
+        <source>The image (major version %1) does not suit software %2, firmware %3</source>
+        <translation>Das Image (Hauptversion %1) passt nicht zu Software %2, Firmware %3</translation>
+    </message>
+</context>
+<context>
+    <name>CtlMain</name>
+    <message>
+        <source>Read hosts from FILE, one a line (&quot;#&quot; starts a comment).</source>
+        <translation>Hosts aus FILE lesen, einer pro Zeile (&quot;#&quot; beginnt einen Kommentar).</translation>
+    </message>
+    <message>
+        <source>FILE</source>
+        <translation>FILE</translation>
+    </message>
+    <message>
+        <source>Work on the devices of the manager&apos;s device list.</source>
+        <translation>Mit den Geräten der Geräteliste des Managers arbeiten.</translation>
+    </message>
+    <message>
+        <source>Read passwords from FILE (lines &quot;host password&quot;; only its owner may read it).</source>
+        <translation>Passwörter aus FILE lesen (Zeilen &quot;host passwort&quot;; nur ihr Besitzer darf sie lesen).</translation>
+    </message>
+    <message>
+        <source>Write one JSON object per device and line.</source>
+        <translation>Ein JSON-Objekt je Gerät und Zeile schreiben.</translation>
+    </message>
+    <message>
+        <source>Work on N devices at once (1 to %1).</source>
+        <translation>Mit N Geräten gleichzeitig arbeiten (1 bis %1).</translation>
+    </message>
+    <message>
+        <source>Give up on a device that sends nothing for SECONDS (default 60).</source>
+        <translation>Ein Gerät aufgeben, das SECONDS lang nichts sendet (Vorgabe 60).</translation>
+    </message>
+    <message>
+        <source>SECONDS</source>
+        <translation>SECONDS</translation>
+    </message>
+    <message>
+        <source>Try &quot;kvnctl --help&quot; for more information.</source>
+        <translation>Mehr dazu mit &quot;kvnctl --help&quot;.</translation>
+    </message>
+    <message>
+        <source>Works on KVN devices from the command line.
+
+Commands:
+%1
+&quot;kvnctl COMMAND --help&quot; describes a command and its options.
+Exit status: 0 every device succeeded, 1 some failed, 2 usage error.</source>
+        <translation>Arbeitet von der Kommandozeile aus mit KVN-Geräten.
+
+Befehle:
+%1
+&quot;kvnctl COMMAND --help&quot; beschreibt einen Befehl und seine Optionen.
+Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Aufruf.</translation>
+    </message>
+    <message>
+        <source>What to do.</source>
+        <translation>Was zu tun ist.</translation>
+    </message>
+    <message>
+        <source>COMMAND [ARGUMENTS...]</source>
+        <translation>COMMAND [ARGUMENTS...]</translation>
+    </message>
+    <message>
+        <source>--parallel takes a number from 1 to %1</source>
+        <translation>--parallel nimmt eine Zahl von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>--timeout takes a number of seconds from 1 to %1</source>
+        <translation>--timeout nimmt eine Zahl von Sekunden von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>kein Befehl angegeben</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>unbekannter Befehl &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>no host given</source>
+        <translation>kein Host angegeben</translation>
+    </message>
+</context>
+<context>
+    <name>CtlOutput</name>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3 bytes (%4 %)</source>
+        <translation>%1: %2 von %3 Bytes (%4 %)</translation>
+    </message>
+    <message>
+        <source>%1: %2 bytes</source>
+        <translation>%1: %2 Bytes</translation>
+    </message>
+</context>
+<context>
+    <name>CtlQueuesCommand</name>
+    <message>
+        <source>Copies queues and drivers into the local database, or installs them on devices.</source>
+        <translation>Kopiert Warteschlangen und Treiber in die lokale Datenbank oder installiert sie auf Geräten.</translation>
+    </message>
+    <message>
+        <source>The local database to use (its directory, or its kvndb file) instead of the manager&apos;s.</source>
+        <translation>Die lokale Datenbank (ihr Verzeichnis oder ihre kvndb-Datei) statt der des Managers.</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>queues needs copy or install</source>
+        <translation>queues braucht copy oder install</translation>
+    </message>
+    <message>
+        <source>queues copy works on one device</source>
+        <translation>queues copy arbeitet mit einem Gerät</translation>
+    </message>
+    <message>
+        <source>Failed to open the database in %1: %2</source>
+        <translation>Die Datenbank in %1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Failed to load information from database!</source>
+        <translation>Die Informationen konnten nicht aus der Datenbank geladen werden!</translation>
+    </message>
+    <message>
+        <source>First you need to duplicate queues and driver from an KVN into the local database.</source>
+        <translation>Zuerst müssen Sie Warteschlangen und Treiber von einem KVN in die lokale Datenbank duplizieren.</translation>
+    </message>
+    <message>
+        <source>Not in the local database: %1</source>
+        <translation>Nicht in der lokalen Datenbank: %1</translation>
+    </message>
+    <message>
+        <source>These drivers have names that cannot be sent to a KVN: %1</source>
+        <translation>Diese Treiber haben Namen, die nicht an ein KVN gesendet werden können: %1</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>QUEUES</source>
+        <translation>WARTESCHLANGEN</translation>
+    </message>
+    <message>
+        <source>DRIVERS</source>
+        <translation>TREIBER</translation>
+    </message>
+    <message>
+        <source>NEW FILES</source>
+        <translation>NEUE DATEIEN</translation>
+    </message>
+    <message>
+        <source>NOT COPIED</source>
+        <translation>NICHT KOPIERT</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+</context>
+<context>
+    <name>CtlQueuesInstallJob</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+</context>
+<context>
+    <name>CtlReboot</name>
+    <message>
+        <source>HOST...</source>
+        <translation>HOST...</translation>
+    </message>
+    <message>
+        <source>Restarts the devices.</source>
+        <translation>Startet die Geräte neu.</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>unerwartetes Argument %1</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>SOFTWARE</source>
+        <translation>SOFTWARE</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+</context>
+<context>
+    <name>CtlRebootJob</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>Login refused</source>
+        <translation>Anmeldung abgelehnt</translation>
+    </message>
+    <message>
+        <source>No password for the session login</source>
+        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
+    </message>
+</context>
+<context>
+    <name>CtlRunner</name>
+    <message>
+        <source>Nothing to do</source>
+        <translation>Nichts zu tun</translation>
+    </message>
+</context>
+<context>
+    <name>CtlScan</name>
+    <message>
+        <source>RANGE...</source>
+        <translation>RANGE...</translation>
+    </message>
+    <message>
+        <source>Finds devices in address ranges (a.b.c.d-e.f.g.h or a.b.c.d/n).</source>
+        <translation>Findet Geräte in Adressbereichen (a.b.c.d-e.f.g.h oder a.b.c.d/n).</translation>
+    </message>
+    <message>
+        <source>Send at most N requests per second (1 to %1; default 10) where the network&apos;s owner allows it.</source>
+        <translation>Höchstens N Anfragen pro Sekunde senden (1 bis %1; Vorgabe 10), wo der Betreiber des Netzes es erlaubt.</translation>
+    </message>
+    <message>
+        <source>--rate takes a number from 1 to %1</source>
+        <translation>--rate nimmt eine Zahl von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>scan takes ranges, not hosts</source>
+        <translation>scan nimmt Bereiche, keine Hosts</translation>
+    </message>
+    <message>
+        <source>no range given</source>
+        <translation>kein Bereich angegeben</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>SOFTWARE</source>
+        <translation>SOFTWARE</translation>
+    </message>
+    <message>
+        <source>TYPE</source>
+        <translation>TYP</translation>
+    </message>
+    <message>
+        <source>DEFAULT NAME</source>
+        <translation>STANDARDNAME</translation>
+    </message>
+</context>
+<context>
+    <name>CtlStatus</name>
+    <message>
+        <source>HOST...</source>
+        <translation>HOST...</translation>
+    </message>
+    <message>
+        <source>Shows each device&apos;s address, name, versions and state.</source>
+        <translation>Zeigt Adresse, Name, Versionen und Status jedes Geräts.</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>ADDRESS</source>
+        <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>SOFTWARE</source>
+        <translation>SOFTWARE</translation>
+    </message>
+    <message>
+        <source>FIRMWARE</source>
+        <translation>FIRMWARE</translation>
+    </message>
+    <message>
+        <source>STATE</source>
+        <translation>STATUS</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+</context>
+<context>
+    <name>CtlStatusJob</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+</context>
+<context>
+    <name>CtlUpdatesCommand</name>
+    <message>
+        <source>Lists the device software the update server offers, and which devices could use it.</source>
+        <translation>Listet die Gerätesoftware, die der Update-Server anbietet, und welche Geräte sie verwenden könnten.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to the update server.</source>
+        <translation>Keine Verbindung zum Update-Server.</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s list could not be read: %1</source>
+        <translation>Die Liste des Update-Servers konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>ROW</source>
+        <translation>ZEILE</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>VERSION</translation>
+    </message>
+    <message>
+        <source>SIZE</source>
+        <translation>GRÖSSE</translation>
+    </message>
+    <message>
+        <source>SOFTWARE</source>
+        <translation>SOFTWARE</translation>
+    </message>
+    <message>
+        <source>UPDATE</source>
+        <translation>UPDATE</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+</context>
+<context>
+    <name>CtlUpdatesJob</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+</context>
+<context>
     <name>Database</name>
     <message>
         <source>Creating &quot;%1&quot; ...</source>
@@ -611,6 +1226,33 @@ Overwrite?</source>
     <message>
         <source>%1 is already in the list</source>
         <translation>%1 ist bereits in der Liste</translation>
+    </message>
+</context>
+<context>
+    <name>HostList</name>
+    <message>
+        <source>host argument %1 is not a host name or address</source>
+        <translation>das Host-Argument %1 ist kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>cannot read the host file %1: %2</source>
+        <translation>die Host-Datei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the host file %1 is too large</source>
+        <translation>die Host-Datei %1 ist zu groß</translation>
+    </message>
+    <message>
+        <source>%1, line %2: not a host name or address</source>
+        <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>cannot read the device list in %1</source>
+        <translation>die Geräteliste in %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>entry %1 of the device list is not a host name or address</source>
+        <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
     </message>
 </context>
 <context>
@@ -1947,6 +2589,25 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>KVN</source>
         <translation>KVN</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordSource</name>
+    <message>
+        <source>cannot read the password file %1: %2</source>
+        <translation>die Passwortdatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the password file %1 is not a regular file</source>
+        <translation>die Passwortdatei %1 ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>the password file %1 may be read by others; allow only its owner (chmod 600 %1)</source>
+        <translation>die Passwortdatei %1 kann von anderen gelesen werden; nur ihr Besitzer darf Zugriff haben (chmod 600 %1)</translation>
+    </message>
+    <message>
+        <source>%1, line %2: not a host name or address</source>
+        <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
     </message>
 </context>
 <context>

@@ -136,6 +136,7 @@ private slots:
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
         lupdate.start(QStringLiteral(KVN_LUPDATE),
                       {QStringLiteral("-recursive"), sourceDirectory + QStringLiteral("/src"),
+                       sourceDirectory + QStringLiteral("/tools/kvnctl"),
                        QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-ts"),
                        copy});
         QVERIFY2(lupdate.waitForFinished(180000), qPrintable(lupdate.errorString()));
