@@ -133,6 +133,8 @@ void KVNTree::loadSettings()
     applyColumns();
 
     m_loadingSettings = true;
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        noteLoadedRow(row(i)->host, rowAddress(row(i)));
     const int servers = settings.beginReadArray(QStringLiteral("server"));
     for (int i = 0; i < servers; ++i) {
         settings.setArrayIndex(i);
@@ -146,6 +148,8 @@ void KVNTree::loadSettings()
     }
     settings.endArray();
     m_loadingSettings = false;
+    m_loadingHosts.clear();
+    m_loadingAddresses.clear();
 
     m_autoRefresh = settings.value(QStringLiteral("autorefresh"), true).toBool();
     m_refreshInterval = settings.value(QStringLiteral("refreshival"), 60).toInt();
@@ -412,15 +416,14 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
             return false;
         }
     }
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        const bool same = address.isNull() ? row(i)->host == host : rowAddress(row(i)) == address;
-        if (same) {
-            if (!m_loadingSettings)
-                emit statusMessage(tr("%1 is already in the list").arg(host));
-            return false;
-        }
+    if (isListed(host, address)) {
+        if (!m_loadingSettings)
+            emit statusMessage(tr("%1 is already in the list").arg(host));
+        return false;
     }
     addTopLevelItem(new KVNTreeItem(host, ssl, password, cipher, address));
+    if (m_loadingSettings)
+        noteLoadedRow(host, address);
     // A stored name is kept whether or not it resolves now (a laptop started offline); its
     // address is looked up without holding up the start, and again by every refresh.
     if (address.isNull())
@@ -432,6 +435,27 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
         m_deviceListChanges.append({host, ssl, false});
     saveDeviceList();
     return true;
+}
+
+// A host without a known address is the same device as a row of the same host; one with
+// an address, as a row that shows that address.
+bool KVNTree::isListed(const QString &host, const QHostAddress &address) const
+{
+    if (m_loadingSettings)
+        return address.isNull() ? m_loadingHosts.contains(host)
+                                : m_loadingAddresses.contains(address);
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        if (address.isNull() ? row(i)->host == host : rowAddress(row(i)) == address)
+            return true;
+    }
+    return false;
+}
+
+void KVNTree::noteLoadedRow(const QString &host, const QHostAddress &address)
+{
+    m_loadingHosts.insert(host);
+    if (!address.isNull())
+        m_loadingAddresses.insert(address);
 }
 
 void KVNTree::refuseHost(const QString &message)

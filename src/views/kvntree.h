@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QHostAddress>
 #include <QIcon>
 #include <QList>
 #include <QSet>
@@ -147,6 +148,8 @@ private:
     void writeDeviceListNow();
     void writeDeviceList(QSettings &settings);
     void refuseHost(const QString &message);
+    bool isListed(const QString &host, const QHostAddress &address) const;
+    void noteLoadedRow(const QString &host, const QHostAddress &address);
     void resolveStoredHost(const QString &host);
     void forgetRows(const QList<KVNTreeItem *> &rows);
     void finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error);
@@ -177,6 +180,10 @@ private:
     bool m_fitColumnsToContents = false; // no stored column layout: fit after the first answers
     bool m_firstAnswerFitted = false;
     QList<DeviceListChange> m_deviceListChanges;
+    // While the stored list is read: the hosts and addresses of the rows so far, so that
+    // each stored device is checked for a duplicate without going through every row.
+    QSet<QString> m_loadingHosts;
+    QSet<QHostAddress> m_loadingAddresses;
     QSet<QString> m_cleanedDirectories; // device directories rid of interrupted downloads
     // Row icons by resource name, read once: an icon made from a file name reads the file
     // again, which cost more than the device's answer did.

@@ -33,23 +33,35 @@ QVariant KVNTreeItem::data(int column, int role) const
     return QTreeWidgetItem::data(column, role);
 }
 
+void KVNTreeItem::setData(int column, int role, const QVariant &value)
+{
+    // Before the change is told: a view sorted by addresses moves the row at once.
+    if (column == addressColumn && (role == Qt::DisplayRole || role == Qt::EditRole))
+        m_hasAddress = HostResolver::dottedAddress(value.toString(), &m_address);
+    QTreeWidgetItem::setData(column, role, value);
+}
+
 bool KVNTreeItem::operator<(const QTreeWidgetItem &other) const
 {
     const QTreeWidget *tree = treeWidget();
     const int column = tree ? tree->sortColumn() : 0;
+    if (column == addressColumn) {
+        quint32 theirs = 0;
+        bool theirsIsAddress = false;
+        if (const auto *row = dynamic_cast<const KVNTreeItem *>(&other)) {
+            theirs = row->m_address;
+            theirsIsAddress = row->m_hasAddress;
+        } else {
+            theirsIsAddress = HostResolver::dottedAddress(other.text(column), &theirs);
+        }
+        if (m_hasAddress && theirsIsAddress)
+            return m_address < theirs;
+        if (m_hasAddress != theirsIsAddress)
+            return m_hasAddress;
+        return text(column) < other.text(column);
+    }
     const QString mine = text(column);
     const QString theirs = other.text(column);
-    if (column == addressColumn) {
-        quint32 a = 0;
-        quint32 b = 0;
-        const bool mineIsAddress = HostResolver::dottedAddress(mine, &a);
-        const bool theirsIsAddress = HostResolver::dottedAddress(theirs, &b);
-        if (mineIsAddress && theirsIsAddress)
-            return a < b;
-        if (mineIsAddress != theirsIsAddress)
-            return mineIsAddress;
-        return mine < theirs;
-    }
     if (column == hostNameColumn)
         return mine.compare(theirs, Qt::CaseInsensitive) < 0;
     return QTreeWidgetItem::operator<(other);

@@ -19,6 +19,8 @@ public:
     // failed row's error text holds the whole text, which the column is often too narrow
     // for.
     QVariant data(int column, int role) const override;
+    // Keeps the address column's value as a number as well, for sorting.
+    void setData(int column, int role, const QVariant &value) override;
     // Addresses sort as numbers (names after them), host names without regard to case,
     // every other column by its text.
     bool operator<(const QTreeWidgetItem &other) const override;
@@ -39,4 +41,8 @@ public:
 private:
     QString m_errorText;
     int m_errorColumn = -1;
+    // The address column as a number, when it holds a dotted address: a sort of thousands
+    // of rows compares each row many times.
+    quint32 m_address = 0;
+    bool m_hasAddress = false;
 };

@@ -349,6 +349,53 @@ private slots:
         QCOMPARE(columnTexts(tree, 3).mid(4), (QStringList{"16.10.0", "16.9.0"}));
     }
 
+    // The stored list read at start-up: each device once, however it was stored, also when
+    // the list is read again into a tree that holds it already; the rows in the stored order.
+    void storedDuplicatesReadOnce()
+    {
+        writeStoredHosts({"10.0.0.2", "kvn-a.invalid", "10.0.0.10", "10.0.0.002", "kvn-a.invalid",
+                          "10.0.0.1", "KVN-B.invalid"});
+        {
+            ScopedSettings settings;
+            settings.setValue("KVNTree/sortcolumn", 1);
+            settings.setValue("KVNTree/sortorder", int(Qt::DescendingOrder));
+        }
+        KVNTree tree;
+        tree.loadSettings();
+        const QStringList expected{"", "", "10.0.0.10", "10.0.0.2", "10.0.0.1"};
+        QCOMPARE(columnTexts(tree, 1), expected);
+        const QStringList names = columnTexts(tree, 2);
+        QCOMPARE(QSet<QString>(names.cbegin(), names.cend()),
+                 (QSet<QString>{"kvn-a.invalid", "KVN-B.invalid", ""}));
+        QCOMPARE(tree.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        tree.loadSettings();
+        QCOMPARE(columnTexts(tree, 1), expected);
+        // Devices added later are still checked against every row.
+        QVERIFY(!tree.addHost("10.0.0.010", false, QString()));
+        QVERIFY(tree.addHost("10.0.0.3", false, QString()));
+        QCOMPARE(tree.topLevelItemCount(), 6);
+    }
+
+    // An address a row shows later (a stored name resolved, a device that reports another
+    // address than it was asked at) takes the row to its place by that address.
+    void addressShownLaterSortsByIt()
+    {
+        KVNTree tree;
+        tree.loadSettings();
+        for (const char *host : {"10.0.0.5", "10.0.0.20"})
+            QVERIFY(tree.addHost(host, false, QString()));
+        auto *named = new KVNTreeItem("kvn-c.invalid", false, QString(), QByteArray());
+        tree.addTopLevelItem(named);
+        QCOMPARE(columnTexts(tree, 1), (QStringList{"10.0.0.5", "10.0.0.20", ""}));
+        named->setText(1, "10.0.0.9");
+        QCOMPARE(columnTexts(tree, 1), (QStringList{"10.0.0.5", "10.0.0.9", "10.0.0.20"}));
+        tree.row(2)->setText(1, "10.0.0.1");
+        QCOMPARE(columnTexts(tree, 1), (QStringList{"10.0.0.1", "10.0.0.5", "10.0.0.9"}));
+        QCOMPARE(tree.row(2)->text(2), QStringLiteral("kvn-c.invalid"));
+        tree.sortByColumn(1, Qt::DescendingOrder);
+        QCOMPARE(columnTexts(tree, 1), (QStringList{"10.0.0.9", "10.0.0.5", "10.0.0.1"}));
+    }
+
     void sortKeptAcrossRestarts()
     {
         {
