@@ -42,7 +42,7 @@ void Log::attach(QTreeWidget *view)
     view->setRootIsDecorated(false);
     view->clear();
     view->header()->hide();
-    view->setColumnCount(3);
+    view->setColumnCount(columnCount);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, g_log, &Log::contextMenu);
     // The log goes with its pane, so that nothing writes into a destroyed view.
@@ -89,6 +89,7 @@ void Log::append(int kind, const QString &text)
             delete m_view->takeTopLevelItem(0);
             ++removed;
         }
+        m_widths.remove(0, qMin(qsizetype(removed), m_widths.size()));
         m_count -= removed;
     }
 
@@ -96,10 +97,22 @@ void Log::append(int kind, const QString &text)
         QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ');
     m_view->addTopLevelItem(new QTreeWidgetItem({time, kindText(kind), text}));
 
-    // Resizing is costly with many rows: only on the first and every twentieth entry.
+    // Each entry is measured once, as it comes. Resizing is costly with many rows: only on
+    // the first and every twentieth entry, and from the kept measures; measuring the whole
+    // log again took longer the fuller it was, and a refresh of many devices that do not
+    // answer adds an entry for each.
+    const int row = m_view->topLevelItemCount() - 1;
+    EntryWidths widths{};
+    for (int column = 0; column < columnCount; ++column)
+        widths[column] = m_view->sizeHintForIndex(m_view->model()->index(row, column)).width();
+    m_widths.append(widths);
     if (m_count % 20 == 0) {
-        for (int column = 0; column < m_view->columnCount(); ++column)
-            m_view->resizeColumnToContents(column);
+        for (int column = 0; column < columnCount; ++column) {
+            int widest = 0;
+            for (const EntryWidths &entry : std::as_const(m_widths))
+                widest = qMax(widest, entry[column]);
+            m_view->setColumnWidth(column, widest);
+        }
     }
     ++m_count;
 }
@@ -121,6 +134,7 @@ void Log::contextMenu(const QPoint &)
 void Log::clearEntries()
 {
     m_view->clear();
+    m_widths.clear();
     m_count = 0;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <array>
 
 class QPoint;
 class QTreeWidget;
@@ -36,7 +38,11 @@ private:
     void clearEntries();
     void saveToFile();
 
+    static constexpr int columnCount = 3; // time, kind, text
+    using EntryWidths = std::array<int, columnCount>;
+
     int m_count = 0;
     int m_maximum = maximumEntries;
+    QList<EntryWidths> m_widths; // what each entry in the view needs, in row order
     QPointer<QTreeWidget> m_view;
 };

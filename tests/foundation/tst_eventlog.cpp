@@ -204,6 +204,46 @@ private slots:
         QVERIFY(m_view->columnWidth(2) > first); // the 21st does
     }
 
+    // When the columns are resized they fit the entries the log holds, as a view measuring
+    // each of its rows would make them: also once the older half, the widest entry with
+    // it, has gone, and after the log was cleared.
+    void columnsFitTheKeptEntries_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("wideAt");
+        QTest::addColumn<bool>("wideKept");
+        QTest::newRow("twenty-first entry") << 21 << 5 << true;
+        QTest::newRow("widest entry dropped") << Log::maximumEntries + 9 << 2 << false;
+        QTest::newRow("widest entry kept") << Log::maximumEntries + 9 << 600 << true;
+        QTest::newRow("cleared") << 0 << 0 << false;
+    }
+
+    void columnsFitTheKeptEntries()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, wideAt);
+        QFETCH(bool, wideKept);
+        const QString wide = QString(120, QLatin1Char('w'));
+        if (entries == 0) {
+            // A wide entry, then the log is cleared and starts again with short ones.
+            Log::add(2, wide);
+            QObject context;
+            chooseMenuEntry(&context, QStringLiteral("Clear eventlog"));
+            emit m_view->customContextMenuRequested(QPoint(1, 1));
+            QCOMPARE(m_view->topLevelItemCount(), 0);
+            entries = 21;
+            wideAt = -1;
+        }
+        for (int i = 0; i < entries; ++i)
+            Log::add(2, i == wideAt ? wide : QStringLiteral("short %1").arg(i));
+        const auto *view = static_cast<const QAbstractItemView *>(m_view);
+        for (int column = 0; column < 2; ++column)
+            QCOMPARE(m_view->columnWidth(column), view->sizeHintForColumn(column));
+        // The last column also stretches to the pane's edge.
+        QVERIFY(m_view->columnWidth(2) >= view->sizeHintForColumn(2));
+        QCOMPARE(m_view->columnWidth(2) > m_view->fontMetrics().horizontalAdvance(wide), wideKept);
+    }
+
     void clearFromTheMenu()
     {
         for (int i = 0; i < 1000; ++i)
