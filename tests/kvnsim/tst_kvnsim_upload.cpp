@@ -30,6 +30,7 @@ private slots:
     void uploadCutAfterBytes_data();
     void uploadCutAfterBytes();
     void deviceWritingTheImage();
+    void slowDeviceTakesUploads();
 
 private:
     // Posts content as the manager does: its own multipart body with boundary 8fzn2L.
@@ -330,6 +331,24 @@ void TestKvnsimUpload::deviceWritingTheImage()
     QVERIFY(m_fleet.setDeviceState(SimFleet::deviceAddress(0), {{"writeMs", 0}}));
     QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.8"));
     QVERIFY2(waited >= 1500, qPrintable(QString::number(waited)));
+}
+
+// A device that answers late still reads an upload as one: the image is installed, the
+// answer only comes after the delay.
+void TestKvnsimUpload::slowDeviceTakesUploads()
+{
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {{"latencyMs", 1000}}));
+    QElapsedTimer clock;
+    clock.start();
+    const CurlReply reply =
+        post(0, "/binary/bin/upload", "binfile", TestImages::image("sw", 16, 1, 9, 64));
+    const qint64 waited = clock.elapsed();
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), QJsonObject()));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(DeviceReply::parse(reply.body).response, QString("Installed sw image 16.1.9"));
+    QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("swversion").toString(),
+             QString("16.1.9"));
 }
 
 QTEST_GUILESS_MAIN(TestKvnsimUpload)

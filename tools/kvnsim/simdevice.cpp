@@ -187,10 +187,13 @@ void SimDevice::headReceived(HttpExchange *exchange)
     cutUpload(exchange);
     const Faults &faults = m_state.faults;
     // A device with a fault on this path shows it before anything else.
-    if (faults.appliesTo(request.path) && (faults.hang || faults.status || faults.latencyMs))
+    if (faults.appliesTo(request.path) && (faults.hang || faults.status))
         return;
     if (const auto refusal = checkAccess(request)) {
-        exchange->respond(*refusal);
+        // A slow device refuses as slowly as it answers: the refusal comes with the
+        // delayed answer to the whole request.
+        if (!(faults.appliesTo(request.path) && faults.latencyMs))
+            exchange->respond(*refusal);
         return;
     }
     const bool current = m_state.protocol == DeviceState::Protocol::Current;
