@@ -48,9 +48,21 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
     name=$(basename "$fuzzer")
     corpus=$(mktemp -d)
     cp "tests/fuzz/corpus/${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+    findings=$(mktemp -d)
     echo "$name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
-    rm -rf "$corpus"
+    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+        -artifact_prefix="$findings/" "$corpus" >"$findings/log" 2>&1; then
+        # The report and the input that failed, so that the fault can be reproduced.
+        tail -n 40 "$findings/log"
+        for input in "$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* \
+            "$findings"/oom-*; do
+            [ -f "$input" ] && printf '%s (base64):\n%s\n' "$(basename "$input")" \
+                "$(head -c 16384 "$input" | base64)"
+        done
+        exit 1
+    fi
+    tail -n 3 "$findings/log"
+    rm -rf "$corpus" "$findings"
 done
 
 step "all tests passed"

@@ -31,11 +31,14 @@ QStringList sortedPairs(const QHash<QString, QString> &map)
 // Everything a caller can read after a reply, as one list.
 QStringList outcome(bool ok, const KVNXmlHandler &handler)
 {
-    QStringList lines{QString::number(ok), ok ? handler.errorString() : QString(),
+    // A failed reply is refused as invalid whatever was read before the failure, and how
+    // far that got depends on where the chunks ended: a declared encoding that meets a byte
+    // it cannot convert stops a whole reading before the elements in front of that byte.
+    if (!ok)
+        return {QStringLiteral("failed")};
+    QStringList lines{QStringLiteral("read"), handler.errorString(),
                       QString::number(handler.errorSeen()), QString::number(handler.progress()),
                       handler.response()};
-    if (!ok)
-        return lines;
     lines << QStringLiteral("strings") << handler.strings();
     lines << QStringLiteral("parameters") << sortedPairs(handler.parameters());
     if (const KVN *kvn = handler.record()) {
