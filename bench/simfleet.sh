@@ -2,7 +2,9 @@
 # Sourced by the benchmarks that run kvnsim: a scratch folder in $work, and
 # start_fleet KVNSIM LOG ARGS... which starts kvnsim in the background (no update server,
 # no control interface), returns once it is ready and leaves its pid in $sim_pid. Both
-# go away when the script exits.
+# go away when the script exits. split_cores, called before start_fleet, gives kvnsim a
+# core of its own and fills measured_on with the prefix that runs a measured program on
+# the other cores.
 work=$(mktemp -d)
 sim_pid=
 simfleet_cleanup() {
@@ -11,10 +13,24 @@ simfleet_cleanup() {
 }
 trap simfleet_cleanup EXIT
 
+# At a site the devices are other machines; on a shared core the fleet's own work would show
+# as stalls of the program's event loop. Both sides of a comparison run under measured_on.
+# shellcheck disable=SC2034 # measured_on is for the scripts that source this one
+fleet_on=() measured_on=()
+# shellcheck disable=SC2034
+split_cores() {
+    local cores
+    cores=$(nproc)
+    if [ "$cores" -gt 1 ] && command -v taskset >/dev/null; then
+        fleet_on=(taskset -c "$((cores - 1))")
+        measured_on=(taskset -c "$([ "$cores" -eq 2 ] && echo 0 || echo "0-$((cores - 2))")")
+    fi
+}
+
 start_fleet() {
     local sim=$1 log=$2
     shift 2
-    "$sim" "$@" --no-update-server --control none --quiet >"$log" 2>&1 &
+    "${fleet_on[@]}" "$sim" "$@" --no-update-server --control none --quiet >"$log" 2>&1 &
     sim_pid=$!
     for _ in $(seq 300); do
         grep -q 'kvnsim: ready' "$log" && return 0

@@ -8,7 +8,8 @@
 # machine the rest is time the scheduler gave to other processes), the most work the GUI
 # thread did between two ticks of its 1 ms timer, and CPU time per device. Then the whole
 # program starts with the same devices in its settings (bench_startup): the time to its
-# shown window, and its first refresh. DEVICES=5000 is the large site.
+# shown window, and its first refresh. DEVICES=5000 is the large site. kvnsim gets a core
+# of its own where there are two or more (SPLIT_CORES=0: it shares them with the program).
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
@@ -38,6 +39,7 @@ awk -v n="$devices" -v l="$latency" 'BEGIN {
         printf "%s{\"swversion\": \"16.1.7\", \"password\": \"\", \"faults\": {\"latencyMs\": %d}}", (i > 1 ? "," : ""), l
     printf "]}\n"
 }' >"$work/fleet.json"
+[ "${SPLIT_CORES:-1}" = 0 ] || split_cores
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json" --base "$base"
 
 addresses >"$work/hosts"
@@ -47,7 +49,7 @@ awk '{ printf "url = \"http://%s/binary/info\"\noutput = \"/dev/null\"\n", $1 }'
 peer() { # prints "seconds answered cpu_seconds"
     local t0 t1
     t0=$EPOCHREALTIME
-    /usr/bin/time -f '%U %S' -o "$work/t" curl --parallel --parallel-max 5 --no-progress-meter \
+    "${measured_on[@]}" /usr/bin/time -f '%U %S' -o "$work/t" curl --parallel --parallel-max 5 --no-progress-meter \
         -K "$work/urls.curl" -w '%{http_code}\n' >"$work/codes" 2>/dev/null || true
     t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" -v ok="$(grep -c '^200$' "$work/codes")" \
@@ -55,12 +57,12 @@ peer() { # prints "seconds answered cpu_seconds"
 }
 
 read -r peer1_s peer1_ok peer1_cpu < <(peer)
-"$tool" "$base" "$devices" "$cycles" >"$work/ours" 2>"$work/ours.err" ||
+"${measured_on[@]}" "$tool" "$base" "$devices" "$cycles" >"$work/ours" 2>"$work/ours.err" ||
     { cat "$work/ours" "$work/ours.err"; exit 1; }
 read -r peer2_s peer2_ok peer2_cpu < <(peer)
 env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_DIRS="$work/etc" QT_QPA_PLATFORM=offscreen \
-    "$startup" "$work/hosts" >"$work/startup" 2>"$work/startup.err" ||
+    "${measured_on[@]}" "$startup" "$work/hosts" >"$work/startup" 2>"$work/startup.err" ||
     { cat "$work/startup" "$work/startup.err"; exit 1; }
 
 ideal=$(awk -v n="$devices" -v l="$latency" 'BEGIN { printf "%.3f", int((n + 4) / 5) * l / 1000 }')
@@ -68,6 +70,11 @@ peer_s=$(printf '%s\n%s\n' "$peer1_s" "$peer2_s" | sort -n | head -n 1)
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 printf '%s devices answering after %s ms, 5 requests at a time; load average %s\n' \
     "$devices" "$latency" "$(cut -d' ' -f1-3 /proc/loadavg)"
+if [ ${#fleet_on[@]} -gt 0 ]; then
+    printf 'kvnsim on CPU %s; the program and curl on CPU %s\n' "${fleet_on[2]}" "${measured_on[2]}"
+else
+    printf 'kvnsim, the program and curl share the CPUs\n'
+fi
 printf 'ideal ceil(%s / 5) x %s ms: %s s\n' "$devices" "$latency" "$ideal"
 printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
     "curl --parallel-max 5 (before)" "$peer1_s" "$peer1_ok" \
