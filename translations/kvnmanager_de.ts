@@ -2139,6 +2139,10 @@ Das Image erneut auf ihnen installieren?</translation>
         <source>The reply was refused.</source>
         <translation>Die Antwort wurde abgelehnt.</translation>
     </message>
+    <message>
+        <source>The reply holds bytes that its declared encoding cannot convert.</source>
+        <translation>Die Antwort enthält Bytes, die ihre angegebene Kodierung nicht umwandeln kann.</translation>
+    </message>
 </context>
 <context>
     <name>KvnUpdateWizard</name>

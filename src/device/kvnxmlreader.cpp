@@ -310,6 +310,16 @@ bool KVNXmlReader::finish()
         position(&line, &column);
         return fail(line, column, tr("The reply ended before the document was complete."));
     }
+    // Once the document's end is parsed, libxml2 can stop at bytes that the declared
+    // encoding cannot convert without reporting it; only its input buffer keeps the error.
+    // Read in other pieces, the same reply fails: so it fails here too.
+    if (m_context->input != nullptr && m_context->input->buf != nullptr &&
+        m_context->input->buf->error != 0) {
+        qint64 line, column;
+        position(&line, &column);
+        return fail(line, column,
+                    tr("The reply holds bytes that its declared encoding cannot convert."));
+    }
     releaseParser();
     return true;
 }

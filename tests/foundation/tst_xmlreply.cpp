@@ -480,6 +480,24 @@ private slots:
         QCOMPARE(capture.readAll(), QByteArray());
     }
 
+    // Bytes the declared encoding cannot convert after the document's end: libxml2 stops
+    // there without a word when it gets the reply whole, but fails it when the bytes come
+    // in a piece of their own. However the reply is split, it fails.
+    void conversionFailureAfterTheDocument()
+    {
+        const QByteArray reply = "<?xml version=\"1.\" encoding=\"ISO-885911\"?>\n"
+                                 "<kvninfo me=\"k\">\xc1param na\xaf\xaf\xaf\xaf\xaf\xaf"
+                                 "<driver><param name=\"name\">D</param><string>a.dll</string>"
+                                 "<file>b.ini</file><string>all</string><file>b.ini</file>"
+                                 "<init>i</init></driver></kvninfo>\xff\xffp";
+        const Parsed whole = parse(reply);
+        QVERIFY2(!whole.ok, qPrintable(whole.summary));
+        QVERIFY2(whole.summary.contains(QStringLiteral("convert")), qPrintable(whole.summary));
+        for (int cut = 1; cut < reply.size(); ++cut)
+            QVERIFY2(!parseChunks({reply.left(cut), reply.mid(cut)}).ok,
+                     qPrintable(QString::number(cut)));
+    }
+
     // A reply that names no encoding is read leniently: what is not UTF-8 is Latin-1, and
     // control characters XML does not allow are dropped. However it was split, the result
     // is the same.
