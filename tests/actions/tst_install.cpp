@@ -15,7 +15,10 @@
 #include "app/startup.h"
 #include "app/uihooks.h"
 #include "device/kvnrequest.h"
+#include "fleethosts.h"
 #include "simfleet.h"
+#include "simjson.h"
+#include "testimage.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 
@@ -32,7 +35,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -47,65 +49,12 @@ bool g_answerYes = false;
 QStringList g_answers; // what the password prompt answers, in turn; none left: cancel
 QString g_chosenFile;  // what the file chooser answers
 
-QString host(int device)
-{
-    return SimFleet::deviceAddress(device);
-}
-
 // The devices of the fleet below.
 enum Device { Plain, Session, Basic, Failing, Old, Cutting, SlowWriter, Refusing, Unsuitable };
 
 QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(16, 16).toImage();
-}
-
-// An image file built from the documented header layout: "KVNI", the kind, the payload
-// size at 12, major/minor/patch at 32/36/40 (big-endian words), then the payload.
-void writeImage(const QString &path, const QByteArray &kind, quint32 major, quint32 minor,
-                quint32 patch, qint64 payloadSize)
-{
-    QByteArray header(128, '\0');
-    memcpy(header.data(), "KVNI", 4);
-    memcpy(header.data() + 4, kind.constData(), size_t(kind.size()));
-    qToBigEndian<quint32>(quint32(payloadSize), header.data() + 12);
-    qToBigEndian<quint32>(major, header.data() + 32);
-    qToBigEndian<quint32>(minor, header.data() + 36);
-    qToBigEndian<quint32>(patch, header.data() + 40);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(header), qint64(128));
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char((i * 31 + 7) >> 3);
-    for (qint64 left = payloadSize; left > 0; left -= block.size()) {
-        const qint64 n = qMin<qint64>(left, block.size());
-        QCOMPARE(file.write(block.constData(), n), n);
-    }
-}
-
-// The digest of the body the installation must send: boundary line, disposition with the
-// body file's own name, transfer encoding, empty line, the image, closing boundary.
-QString expectedDigest(const QByteArray &fileName, const QString &imagePath)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData("--8fzn2L\r\ncontent-disposition: form-data; name=\"binfile\"; filename=\"" +
-                 fileName + "\"\r\nContent-Transfer-Encoding: binary\r\n\r\n");
-    QFile image(imagePath);
-    if (!image.open(QIODevice::ReadOnly))
-        return QString();
-    hash.addData(&image);
-    hash.addData("\r\n--8fzn2L--\r\n");
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-QStringList uris(const QJsonArray &requests)
-{
-    QStringList result;
-    for (const QJsonValue &request : requests)
-        result << request.toObject().value("method").toString() + ' ' +
-                      request.toObject().value("uri").toString();
-    return result;
 }
 
 QStringList bodyFilesIn(const QString &directory)
@@ -136,14 +85,6 @@ private:
     }
 
     QJsonArray uploadsOf(int device) { return requestsTo(device, "/binary/bin/upload"); }
-
-    QStringList hosts(const QList<int> &devices)
-    {
-        QStringList result;
-        for (int device : devices)
-            result << host(device);
-        return result;
-    }
 
     // The rows the main window gives: "ipaddr", "hostname", "swversion", "fwversion".
     QList<QStringList> rows(const QList<int> &devices)

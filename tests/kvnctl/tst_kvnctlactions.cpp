@@ -5,7 +5,10 @@
 // drivers copied into a database and installed from it, and the update server's offer.
 // Results are read from the JSON lines field by field, and exit codes checked.
 #include "../queues/queuetest.h"
+#include "fleethosts.h"
 #include "queues/database.h"
+#include "simjson.h"
+#include "testimage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +18,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <unistd.h>
@@ -43,79 +45,14 @@ enum Device {
 
 const QString password = QStringLiteral("secret");
 
-QString host(int device)
-{
-    return SimFleet::deviceAddress(device);
-}
-
-QStringList hosts(const QList<int> &devices)
-{
-    QStringList result;
-    for (int device : devices)
-        result << host(device);
-    return result;
-}
-
 QString kvnctlPath()
 {
     return QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl");
 }
 
-// An image file from the documented header layout, with a payload that is not all zeros.
-void writeImage(const QString &path, const QByteArray &kind, quint32 major, quint32 minor,
-                quint32 patch, qint64 payloadSize)
-{
-    QByteArray header(128, '\0');
-    memcpy(header.data(), "KVNI", 4);
-    memcpy(header.data() + 4, kind.constData(), size_t(kind.size()));
-    qToBigEndian<quint32>(quint32(payloadSize), header.data() + 12);
-    qToBigEndian<quint32>(major, header.data() + 32);
-    qToBigEndian<quint32>(minor, header.data() + 36);
-    qToBigEndian<quint32>(patch, header.data() + 40);
-    QByteArray payload(int(payloadSize), Qt::Uninitialized);
-    for (int i = 0; i < payload.size(); ++i)
-        payload[i] = char((i * 31 + 7) >> 3);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(header + payload), qint64(128 + payloadSize));
-}
-
-// The digest of the body the installation dialogs send: boundary line, disposition with
-// the body file's own name, transfer encoding, empty line, the image, closing boundary.
-QString expectedDigest(const QByteArray &fileName, const QString &imagePath)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData("--8fzn2L\r\ncontent-disposition: form-data; name=\"binfile\"; filename=\"" +
-                 fileName + "\"\r\nContent-Transfer-Encoding: binary\r\n\r\n");
-    QFile image(imagePath);
-    if (!image.open(QIODevice::ReadOnly))
-        return QStringLiteral("image unreadable");
-    hash.addData(&image);
-    hash.addData("\r\n--8fzn2L--\r\n");
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 QString sha256Of(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QStringList uris(const QJsonArray &requests)
-{
-    QStringList result;
-    for (const QJsonValue &request : requests)
-        result << request["method"].toString() + ' ' + request["uri"].toString();
-    return result;
-}
-
-// The "name" of each record, sorted.
-QStringList names(const QJsonArray &records)
-{
-    QStringList result;
-    for (const QJsonValue &record : records)
-        result << record["name"].toString();
-    result.sort();
-    return result;
 }
 
 QStringList strings(const QJsonArray &array)

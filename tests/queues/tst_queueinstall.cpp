@@ -8,11 +8,13 @@
 #include "app/orragui.h"
 #include "app/startup.h"
 #include "device/kvnrequest.h"
+#include "fleethosts.h"
 #include "queues/exportdialog.h"
 #include "queues/qaddialog.h"
 #include "queues/queueexport.h"
 #include "queues/queueimport.h"
 #include "queuetest.h"
+#include "simjson.h"
 #include "ui_orragui.h"
 #include "ui_packagedialog.h"
 #include "ui_qaddialog.h"
@@ -36,31 +38,9 @@ QStringList g_log;
 
 enum Device { Source, Plain, Session, Failing, Hanging };
 
-QString host(int device)
-{
-    return SimFleet::deviceAddress(device);
-}
-
 QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(16, 16).toImage();
-}
-
-QStringList uris(const QJsonArray &requests)
-{
-    QStringList result;
-    for (const QJsonValue &request : requests)
-        result << request["method"].toString() + ' ' + request["uri"].toString();
-    return result;
-}
-
-QStringList names(const QJsonArray &records)
-{
-    QStringList result;
-    for (const QJsonValue &record : records)
-        result << record["name"].toString();
-    result.sort();
-    return result;
 }
 
 } // namespace
