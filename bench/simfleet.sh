@@ -4,7 +4,8 @@
 # no control interface), returns once it is ready and leaves its pid in $sim_pid. Both
 # go away when the script exits. split_cores, called before start_fleet, gives kvnsim a
 # core of its own and fills measured_on with the prefix that runs a measured program on
-# the other cores.
+# the other cores. write_fleet and fleet_addresses describe a uniform fleet of generated
+# devices and list the addresses kvnsim gives them.
 work=$(mktemp -d)
 sim_pid=
 simfleet_cleanup() {
@@ -39,4 +40,27 @@ start_fleet() {
     done
     echo "kvnsim did not get ready"
     return 1
+}
+
+# write_fleet FILE COUNT LATENCY_MS: a fleet file of COUNT devices of software 16.1.7, no
+# password, each answering after LATENCY_MS; kvnsim --base gives them their addresses.
+write_fleet() {
+    awk -v n="$2" -v l="$3" 'BEGIN {
+        printf "{\"devices\": ["
+        for (i = 1; i <= n; i++)
+            printf "%s{\"swversion\": \"16.1.7\", \"password\": \"\", \"faults\": {\"latencyMs\": %d}}", (i > 1 ? "," : ""), l
+        printf "]}\n"
+    }' >"$1"
+}
+
+# fleet_addresses BASE COUNT: the first COUNT device addresses, one a line, as kvnsim hands
+# them out with --base BASE.
+fleet_addresses() {
+    awk -v base="$1" -v n="$2" 'BEGIN {
+        split(base, p, "."); v = p[1] * 16777216 + p[2] * 65536 + p[3] * 256 + p[4]
+        for (i = 0; i < n; i++) {
+            a = v + i
+            printf "%d.%d.%d.%d\n", int(a / 16777216) % 256, int(a / 65536) % 256, int(a / 256) % 256, a % 256
+        }
+    }'
 }

@@ -15,21 +15,10 @@ base=127.0.244.2
 # shellcheck source=bench/simfleet.sh
 . "$(dirname "$0")/../simfleet.sh"
 
-awk -v n="$devices" -v l="$latency" 'BEGIN {
-    printf "{\"devices\": ["
-    for (i = 1; i <= n; i++)
-        printf "%s{\"swversion\": \"16.1.7\", \"password\": \"\", \"faults\": {\"latencyMs\": %d}}", (i > 1 ? "," : ""), l
-    printf "]}\n"
-}' >"$work/fleet.json"
+write_fleet "$work/fleet.json" "$devices" "$latency"
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json" --base "$base"
 
-awk -v base="$base" -v n="$devices" 'BEGIN {
-    split(base, p, "."); v = p[1] * 16777216 + p[2] * 65536 + p[3] * 256 + p[4]
-    for (i = 0; i < n; i++) {
-        a = v + i
-        printf "%d.%d.%d.%d\n", int(a / 16777216) % 256, int(a / 65536) % 256, int(a / 256) % 256, a % 256
-    }
-}' >"$work/hosts"
+fleet_addresses "$base" "$devices" >"$work/hosts"
 awk '{ printf "url = \"http://%s/binary/info\"\noutput = \"/dev/null\"\n", $1 }' "$work/hosts" \
     >"$work/urls.curl"
 

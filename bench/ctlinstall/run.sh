@@ -17,8 +17,7 @@ count=100
 # shellcheck source=bench/simfleet.sh
 . "$(dirname "$0")/../simfleet.sh"
 
-hosts=()
-for i in $(seq 2 $((count + 1))); do hosts+=("127.0.236.$i"); done
+mapfile -t hosts < <(fleet_addresses 127.0.236.2 "$count")
 {
     printf '{"devices": ['
     sep=
@@ -32,8 +31,10 @@ for i in $(seq 2 $((count + 1))); do hosts+=("127.0.236.$i"); done
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
 
 # A software image 16.1.9: "KVNI", "sw", the payload size at 12, major/minor/patch at 32.
-word() { printf "\\x$(printf %02x $(($1 >> 24 & 255)))\\x$(printf %02x $(($1 >> 16 & 255)))"\
-"\\x$(printf %02x $(($1 >> 8 & 255)))\\x$(printf %02x $(($1 & 255)))"; }
+word() {
+    local shift
+    for shift in 24 16 8 0; do printf '%b' "\\x$(printf %02x $(($1 >> shift & 255)))"; done
+}
 {
     printf 'KVNIsw\0\0\0\0\0\0'
     word "$payload"
@@ -61,7 +62,7 @@ timed() {
 best() { sort -n | head -n 1; }
 ctl_run() { # parallel
     # The fleet is started afresh for each run: every device must be at 16.1.5 again.
-    kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+    if kill "$sim_pid" 2>/dev/null; then wait "$sim_pid" 2>/dev/null || true; fi
     start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
     timed "$ctl" install --json --parallel "$1" --check-time 60 "$work/image.bin" "${hosts[@]}"
     local installed

@@ -17,8 +17,7 @@ count=10
 # shellcheck source=bench/simfleet.sh
 . "$(dirname "$0")/../simfleet.sh"
 
-hosts=()
-for i in $(seq 2 $((count + 1))); do hosts+=("127.0.231.$i"); done
+mapfile -t hosts < <(fleet_addresses 127.0.231.2 "$count")
 # Ten current-protocol devices of major 16 without a password.
 {
     printf '{"devices": ['

@@ -21,8 +21,7 @@ targets=${TARGETS:-10}
 . "$(dirname "$0")/../simfleet.sh"
 
 source=127.0.232.2
-hosts=()
-for i in $(seq 3 $((targets + 2))); do hosts+=("127.0.232.$i"); done
+mapfile -t hosts < <(fleet_addresses 127.0.232.3 "$targets")
 per=$((files / drivers))
 python3 - "$queues" "$drivers" "$per" "$size" "$source" "${hosts[@]}" >"$work/fleet.json" <<'PY'
 import json, sys
