@@ -154,7 +154,19 @@ int main(int argc, char **argv)
                 tree.reload();
             });
         else
-            app.quit();
+            QTimer::singleShot(100, &app, [&] {
+                // One more device: the list is written again, all of it.
+                stalls.start();
+                tree.addHost(QHostAddress(base + quint32(count)).toString(), false, QString());
+                QTimer::singleShot(1000, &app, [&] {
+                    stalls.stop();
+                    std::printf("added_one=1 longest_stall_ms=%.1f stall_busy_ms=%.1f "
+                                "longest_busy_ms=%.1f\n",
+                                stalls.longestMs(), stalls.longestGapBusyMs(),
+                                stalls.longestBusyMs());
+                    app.quit();
+                });
+            });
     });
     QTimer::singleShot(0, &app, [&] {
         stalls.start();

@@ -6,9 +6,11 @@
 # cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
 # stall of the GUI event loop (and how much of it was the GUI thread's own work; on a busy
 # machine the rest is time the scheduler gave to other processes), the most work the GUI
-# thread did between two ticks of its 1 ms timer, and CPU time per device. Then the whole
-# program starts with the same devices in its settings (bench_startup): the time to its
-# shown window, and its first refresh. DEVICES=5000 is the large site. kvnsim gets a core
+# thread did between two ticks of its 1 ms timer, and CPU time per device; then the same
+# stall figures while one more device is added (the stored list is written again). Then
+# the whole program starts with the same devices in its settings (bench_startup): the time
+# to its shown window, and its first refresh with its longest stall (and the GUI thread's
+# own work in it). DEVICES=5000 is the large site. kvnsim gets a core
 # of its own where there are two or more (SPLIT_CORES=0: it shares them with the program).
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
@@ -68,6 +70,12 @@ printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
     "curl --parallel-max 5 (after)" "$peer2_s" "$peer2_ok" \
     "$(awk -v c="$peer2_cpu" -v n="$devices" 'BEGIN { print c * 1000 / n }')"
 while read -r line; do
+    if [ -n "$(field added_one "$line")" ]; then
+        printf '%-34s longest stall %s ms (GUI thread busy %s ms of it); most GUI-thread work between two ticks: %s ms\n' \
+            "adding one device to the list" "$(field longest_stall_ms "$line")" \
+            "$(field stall_busy_ms "$line")" "$(field longest_busy_ms "$line")"
+        continue
+    fi
     s=$(field seconds "$line")
     printf '%-34s %7s s  %4s answered  %6s ms CPU/device  x%s ideal  x%s curl\n' \
         "tree reload(), cycle $(field cycle "$line")" "$s" "$(field ok "$line")" \

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMutex>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -70,6 +71,7 @@ KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent)
     connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
     m_saveTimer.setSingleShot(true);
     connect(&m_saveTimer, &QTimer::timeout, this, &KVNTree::writeDeviceListNow);
+    m_listWriter.setMaxThreadCount(1);
     // Every row has the same height: the view need not measure each one.
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this,
@@ -80,6 +82,7 @@ KVNTree::~KVNTree()
 {
     if (m_saveTimer.isActive())
         writeDeviceListNow();
+    m_listWriter.waitForDone();
     qDeleteAll(m_running);
 }
 
@@ -112,6 +115,7 @@ void KVNTree::createColumns()
 void KVNTree::loadSettings()
 {
     createColumns();
+    m_listWriter.waitForDone(); // what this copy changed is in the list it reads
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
 
@@ -216,7 +220,8 @@ void KVNTree::saveSettings()
     settings.setValue(QStringLiteral("sortcolumn"), header()->sortIndicatorSection());
     settings.setValue(QStringLiteral("sortorder"), int(header()->sortIndicatorOrder()));
     m_saveTimer.stop();
-    writeDeviceList(settings);
+    m_listWriter.waitForDone();
+    writeDeviceList(settings, std::exchange(m_deviceListChanges, {}));
     settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
     settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
     settings.setValue(QStringLiteral("destdir"), QDir::toNativeSeparators(backupDirectory));
@@ -246,9 +251,12 @@ void KVNTree::writeColumnSettings(QSettings &settings)
 
 // Host and secure-connection flag of every device; never a password. Another running
 // copy of the program may have changed the stored list since this one read it: this
-// copy's own additions and removals are applied to the list as it is stored now.
-void KVNTree::writeDeviceList(QSettings &settings)
+// copy's own additions and removals are applied to the list as it is stored now. Within
+// the program one write at a time reads and rewrites the list, so that none is lost.
+void KVNTree::writeDeviceList(QSettings &settings, const QList<DeviceListChange> &changes)
 {
+    static QMutex oneAtATime;
+    const QMutexLocker lock(&oneAtATime);
     settings.sync();
     QList<DeviceListChange> devices;
     const int stored = settings.beginReadArray(QStringLiteral("server"));
@@ -259,7 +267,7 @@ void KVNTree::writeDeviceList(QSettings &settings)
     }
     settings.endArray();
 
-    for (const DeviceListChange &change : std::as_const(m_deviceListChanges)) {
+    for (const DeviceListChange &change : changes) {
         const auto sameHost = [&change](const DeviceListChange &device) {
             return device.host == change.host;
         };
@@ -269,7 +277,6 @@ void KVNTree::writeDeviceList(QSettings &settings)
             devices.append(change);
         }
     }
-    m_deviceListChanges.clear();
 
     settings.remove(QStringLiteral("server"));
     settings.beginWriteArray(QStringLiteral("server"), int(devices.size()));
@@ -294,9 +301,13 @@ void KVNTree::saveDeviceList()
 void KVNTree::writeDeviceListNow()
 {
     m_saveTimer.stop();
-    ScopedSettings settings;
-    settings.beginGroup(QStringLiteral("KVNTree"));
-    writeDeviceList(settings);
+    if (m_deviceListChanges.isEmpty())
+        return;
+    m_listWriter.start([changes = std::exchange(m_deviceListChanges, {})] {
+        ScopedSettings settings;
+        settings.beginGroup(QStringLiteral("KVNTree"));
+        writeDeviceList(settings, changes);
+    });
 }
 
 // ---------------------------------------------------------------- columns

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -146,7 +147,7 @@ private:
     void writeColumnSettings(QSettings &settings);
     void saveDeviceList();
     void writeDeviceListNow();
-    void writeDeviceList(QSettings &settings);
+    static void writeDeviceList(QSettings &settings, const QList<DeviceListChange> &changes);
     void refuseHost(const QString &message);
     bool isListed(const QString &host, const QHostAddress &address) const;
     void noteLoadedRow(const QString &host, const QHostAddress &address);
@@ -190,4 +191,7 @@ private:
     QHash<QString, QIcon> m_icons;
     QTimer m_refreshTimer;
     QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
+    // Writes the device list away from the GUI thread: at thousands of devices reading and
+    // writing the settings file takes longer than a frame. One thread keeps them in order.
+    QThreadPool m_listWriter;
 };
