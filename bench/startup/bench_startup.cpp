@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -25,6 +26,15 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the calling thread: within a stall, what the GUI thread itself did. The rest
+// of a stall is time the scheduler gave to other threads and processes.
+qint64 threadCpuMicroseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 } // namespace
@@ -70,18 +80,24 @@ int main(int argc, char *argv[])
 
     // The event loop's longest gap while the first refresh runs.
     qint64 longestStall = 0;
+    qint64 longestStallBusy = 0; // the GUI thread's CPU time within it, in microseconds
     qint64 lastTick = -1;
+    qint64 lastTickCpu = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = timer.elapsed();
+        const qint64 cpu = threadCpuMicroseconds();
         if (lastTick >= 0 && now - lastTick > longestStall) {
             longestStall = now - lastTick;
+            longestStallBusy = cpu - lastTickCpu;
             if (qEnvironmentVariableIsSet("BENCH_TRACE"))
-                std::fprintf(stderr, "stall %lld ms ending at %lld ms\n",
-                             static_cast<long long>(longestStall), static_cast<long long>(now));
+                std::fprintf(stderr, "stall %lld ms (GUI thread busy %.1f ms) ending at %lld ms\n",
+                             static_cast<long long>(longestStall), longestStallBusy / 1000.0,
+                             static_cast<long long>(now));
         }
         lastTick = now;
+        lastTickCpu = cpu;
     });
     ticker.start(1);
 
@@ -93,6 +109,7 @@ int main(int argc, char *argv[])
             refreshStarted = timer.elapsed();
             cpuAtRefresh = cpuSeconds();
             longestStall = 0;
+            longestStallBusy = 0;
         }
     });
     QObject::connect(tree, &KVNTree::requestsCompleted, [&] {
@@ -114,8 +131,9 @@ int main(int argc, char *argv[])
         std::printf("first refresh: %lld ms, CPU %.2f ms per device\n",
                     static_cast<long long>(cycle),
                     1000.0 * (cpuSeconds() - cpuAtRefresh) / qMax(1, count));
-        std::printf("longest event-loop stall during the refresh: %lld ms\n",
-                    static_cast<long long>(longestStall));
+        std::printf("longest event-loop stall during the refresh: %lld ms (GUI thread busy "
+                    "%.1f ms of it)\n",
+                    static_cast<long long>(longestStall), longestStallBusy / 1000.0);
         window->quit();
         application.exit(0);
     });
