@@ -14,6 +14,7 @@
 #include "app/uihooks.h"
 #include "device/downloadfile.h"
 #include "device/kvnrequest.h"
+#include "fleethosts.h"
 #include "queues/database.h"
 #include "simfleet.h"
 #include "ui_orragui.h"
@@ -76,11 +77,6 @@ public:
 ProgressIndicator *notingProgress(const QString &label, const QString &cancelText, QWidget *parent)
 {
     return new NotingProgress(label, cancelText, parent);
-}
-
-QString host(int device)
-{
-    return SimFleet::deviceAddress(device);
 }
 
 // The devices of the fleet below; Nobody is an address where nothing listens.

@@ -9,7 +9,9 @@
 #include "app/startup.h"
 #include "app/uihooks.h"
 #include "device/kvnrequest.h"
+#include "fleethosts.h"
 #include "simfleet.h"
+#include "simjson.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -29,26 +31,12 @@ QStringList g_warnings;
 QStringList g_answers; // what the password prompt answers, in turn; none left: cancel
 int g_prompts = 0;
 
-QString host(int device)
-{
-    return SimFleet::deviceAddress(device);
-}
-
 // The device kinds of the fleet below.
 enum Device { Plain, Session, Basic, Refusing, FailingReboot, ErringReboot, Slow };
 
 QImage iconImage(const QIcon &icon)
 {
     return icon.pixmap(16, 16).toImage();
-}
-
-QStringList uris(const QJsonArray &requests)
-{
-    QStringList result;
-    for (const QJsonValue &request : requests)
-        result << request.toObject().value("method").toString() + ' ' +
-                      request.toObject().value("uri").toString();
-    return result;
 }
 
 bool hasHeader(const QJsonObject &request, const QString &name)
@@ -76,7 +64,8 @@ private:
             addresses << host(device);
         dialog.setDevices(addresses);
         for (int device : devices)
-            dialog.setVersion(host(device), m_fleet.device(host(device)).value("swversion").toString());
+            dialog.setVersion(host(device),
+                              m_fleet.device(host(device)).value("swversion").toString());
     }
 
     QJsonArray rebootsOf(int device)
@@ -93,19 +82,19 @@ private slots:
     void initTestCase()
     {
         setApplicationNames();
-        EventLog::setSink([](int kind, const QString &text) {
-            g_log << QString::number(kind) + ' ' + text;
-        });
+        EventLog::setSink(
+            [](int kind, const QString &text) { g_log << QString::number(kind) + ' ' + text; });
         UiHooks::setWarning([](QWidget *, const QString &title, const QString &text) {
             g_warnings << title + ": " + text;
         });
-        UiHooks::setPasswordPrompt([](QWidget *, const QString &, const QString &, QString *answer) {
-            ++g_prompts;
-            if (g_answers.isEmpty())
-                return false;
-            *answer = g_answers.takeFirst();
-            return true;
-        });
+        UiHooks::setPasswordPrompt(
+            [](QWidget *, const QString &, const QString &, QString *answer) {
+                ++g_prompts;
+                if (g_answers.isEmpty())
+                    return false;
+                *answer = g_answers.takeFirst();
+                return true;
+            });
         const QJsonArray devices{
             QJsonObject{{"swversion", "16.1.5"}},
             QJsonObject{{"swversion", "16.4.2"}, {"password", "secret"}},
@@ -127,8 +116,10 @@ private slots:
         g_prompts = 0;
         KVNRequest::clearPasswordCache();
         QVERIFY(m_fleet.setFaults(host(Refusing), {{"connect", "refuse"}}));
-        QVERIFY(m_fleet.setFaults(host(FailingReboot), {{"status", 500}, {"match", "/binary/bin/reboot"}}));
-        QVERIFY(m_fleet.setFaults(host(ErringReboot), {{"error", "busy printing"}, {"match", "/binary/bin/reboot"}}));
+        QVERIFY(m_fleet.setFaults(host(FailingReboot),
+                                  {{"status", 500}, {"match", "/binary/bin/reboot"}}));
+        QVERIFY(m_fleet.setFaults(host(ErringReboot),
+                                  {{"error", "busy printing"}, {"match", "/binary/bin/reboot"}}));
         QVERIFY(m_fleet.setFaults(host(Slow), {{"latencyMs", 1500}}));
         for (int device : {Plain, Session, Basic})
             QVERIFY(m_fleet.setFaults(host(device), {}));
@@ -170,7 +161,8 @@ private slots:
             const QJsonObject state = m_fleet.device(host(device));
             addresses << host(device);
             // The address column may show what the device reports, not the host asked.
-            rows << QStringList{"10.99.0." + QString::number(device), state.value("hostname").toString(),
+            rows << QStringList{"10.99.0." + QString::number(device),
+                                state.value("hostname").toString(),
                                 state.value("swversion").toString(), "16.0.3"};
         }
         PrRebootDialog confirm;
@@ -233,8 +225,8 @@ private slots:
         QCOMPARE(g_warnings,
                  (QStringList{"Reboot KVN: Failed to send reboot request to " + host(Refusing) +
                                   ": Connection refused",
-                              "Reboot KVN: Failed to send reboot request to " + host(FailingReboot) +
-                                  ": HTTP response: 500",
+                              "Reboot KVN: Failed to send reboot request to " +
+                                  host(FailingReboot) + ": HTTP response: 500",
                               "Reboot KVN: Failed to send reboot request to " + host(ErringReboot) +
                                   ": Error from server: busy printing"}));
         for (int device : {Plain, Session, Basic})
@@ -251,7 +243,8 @@ private slots:
     {
         QTest::addColumn<QList<int>>("devices");
         QTest::addColumn<QString>("text");
-        QTest::newRow("all") << QList<int>{Plain, Plain} << "All devices have received the reboot request.";
+        QTest::newRow("all") << QList<int>{Plain, Plain}
+                             << "All devices have received the reboot request.";
         QTest::newRow("none") << QList<int>{Refusing, FailingReboot}
                               << "Failed to send reboot request to the selected devices";
         QTest::newRow("some") << QList<int>{FailingReboot, Plain, Plain}
@@ -307,7 +300,8 @@ private slots:
         QFETCH(int, loginStatus);
         g_answers = answers;
         if (loginStatus != 0)
-            QVERIFY(m_fleet.setFaults(host(Session), {{"status", loginStatus}, {"match", "/checklogin.php"}}));
+            QVERIFY(m_fleet.setFaults(host(Session),
+                                      {{"status", loginStatus}, {"match", "/checklogin.php"}}));
         RebootDialog dialog;
         fillDialog(dialog, {Session, Plain});
         QSignalSpy results(&dialog, &RebootDialog::rebootDone);
@@ -340,10 +334,10 @@ private slots:
         QSignalSpy rejected(dialog.get(), &QDialog::rejected);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->request() && dialog->findChild<QLabel *>("lbStatistic")
-                                                          ->text()
-                                                          .startsWith(host(Slow)),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            dialog->request() &&
+                dialog->findChild<QLabel *>("lbStatistic")->text().startsWith(host(Slow)),
+            10000);
         if (how == "cancel")
             QTest::mouseClick(dialog->findChild<QPushButton *>("buAbort"), Qt::LeftButton);
         else if (how == "escape")
