@@ -56,6 +56,15 @@ public:
                 m_longestGapBusy = cpu - m_lastCpu;
             }
             m_longestBusy = qMax(m_longestBusy, cpu - m_lastCpu);
+            // With BENCH_TRACE, each long spell of work with its place on the monotonic
+            // clock, to find it in a profile taken with "perf record -k mono".
+            if (m_trace && cpu - m_lastCpu > 8 * 1000 * 1000) {
+                timespec ts{};
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                const double end = ts.tv_sec + ts.tv_nsec / 1e9;
+                std::fprintf(stderr, "busy %.1f ms in a gap of %.1f ms ending at %.6f\n",
+                             (cpu - m_lastCpu) / 1e6, gap / 1e6, end);
+            }
             if (gap > 16 * 1000 * 1000)
                 ++m_overFrame;
             m_last = now;
@@ -82,6 +91,7 @@ public:
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
+    const bool m_trace = qEnvironmentVariableIsSet("BENCH_TRACE");
     qint64 m_last = 0;
     qint64 m_lastCpu = 0;
     qint64 m_longest = 0;
