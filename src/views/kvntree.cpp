@@ -53,7 +53,6 @@ const ColumnDefault columnDefaults[KVNTree::numberOfColumns] = {
 };
 
 constexpr int minimumRefreshInterval = 30;
-constexpr int statusMessageTimeout = 5000;
 
 const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
 
