@@ -5,9 +5,43 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <optional>
+
 namespace HostResolver {
 
 namespace {
+
+std::optional<QHash<QString, QHostAddress>> &knownNames()
+{
+    static std::optional<QHash<QString, QHostAddress>> names;
+    return names;
+}
+
+QString nameKey(const QString &name)
+{
+    QString key = name.toLower();
+    if (key.endsWith(QLatin1Char('.')))
+        key.chop(1);
+    return key;
+}
+
+// A name that is answered without the system's resolver: from the table of known names,
+// or as no address at all.
+bool answeredHere(const QString &name, QHostAddress *address)
+{
+    if (name.isEmpty() || isDotted(name)) {
+        *address = parseDotted(name);
+        return true;
+    }
+    if (isNeverResolvable(name)) {
+        *address = QHostAddress();
+        return true;
+    }
+    if (!knownNames())
+        return false;
+    *address = knownNames()->value(nameKey(name));
+    return true;
+}
 
 // The octets of a dotted host, or false when it is not one. Without allocations: the
 // tree sorts its address column with it.
@@ -86,13 +120,31 @@ QHostAddress firstIPv4(const QList<QHostAddress> &addresses)
     return QHostAddress();
 }
 
+bool isNeverResolvable(const QString &name)
+{
+    const QString key = nameKey(name.trimmed());
+    return key == QLatin1String("invalid") || key.endsWith(QLatin1String(".invalid"));
+}
+
+void setKnownNames(const QHash<QString, QHostAddress> &names)
+{
+    QHash<QString, QHostAddress> table;
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        table.insert(nameKey(it.key()), it.value());
+    knownNames() = table;
+}
+
+void clearKnownNames()
+{
+    knownNames().reset();
+}
+
 QHostAddress resolve(const QString &host)
 {
     const QString name = host.trimmed();
-    if (isDotted(name))
-        return parseDotted(name);
-    if (name.isEmpty())
-        return QHostAddress();
+    QHostAddress address;
+    if (answeredHere(name, &address))
+        return address;
     return firstIPv4(QHostInfo::fromName(name).addresses());
 }
 
@@ -100,8 +152,8 @@ void lookup(const QString &host, QObject *context,
             std::function<void(const QHostAddress &)> done)
 {
     const QString name = host.trimmed();
-    if (isDotted(name) || name.isEmpty()) {
-        const QHostAddress address = parseDotted(name);
+    QHostAddress address;
+    if (answeredHere(name, &address)) {
         QMetaObject::invokeMethod(
             context, [done, address] { done(address); },
             Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QHostAddress>
 #include <QString>
 #include <QStringView>
@@ -17,7 +18,8 @@ class QHostInfo;
 //   decimal number (a leading zero does not make it octal, as it would for the C
 //   library); a part above 255 makes no address, and nothing is looked up;
 // - anything else is a name, looked up through the system's resolver; the first IPv4
-//   address of the answer counts.
+//   address of the answer counts. Names under "invalid" never resolve (RFC 6761) and are
+//   refused at once; while a table of known names is set, it answers instead of the resolver.
 // Blanks around a host are not part of it.
 namespace HostResolver {
 
@@ -29,6 +31,15 @@ QHostAddress parseDotted(const QString &host);
 bool dottedAddress(QStringView host, quint32 *address);
 // The first IPv4 address among a name's answers; null when there is none.
 QHostAddress firstIPv4(const QList<QHostAddress> &addresses);
+
+// Whether a name can never resolve: "invalid" and the names under it.
+bool isNeverResolvable(const QString &name);
+// From now on names are answered from this table alone, never by the system's resolver
+// (case does not count, nor a final dot): a name not in it has no address. Lets a test name
+// its simulated devices without any name server. clearKnownNames() gives names back to the
+// resolver.
+void setKnownNames(const QHash<QString, QHostAddress> &names);
+void clearKnownNames();
 
 // Blocks until the resolver answers. Only for steps where the user waits for the answer
 // anyway (adding a device by hand).

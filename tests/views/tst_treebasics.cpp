@@ -4,6 +4,7 @@
 #include "app/eventlog.h"
 #include "app/startup.h"
 #include "device/deviceversion.h"
+#include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "views/backupstore.h"
 #include "views/kvntree.h"
@@ -25,7 +26,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
+
+// A name that only the test's own table of names answers.
+const QString namedHost = QStringLiteral("kvn-named.test");
 
 QStringList g_entries;
 void captureEntry(int kind, const QString &text)
@@ -92,6 +99,8 @@ private slots:
     {
         setApplicationNames();
         EventLog::setSink(&captureEntry);
+        // Names come from this table alone: no test asks the machine's name server.
+        HostResolver::setKnownNames({{namedHost, QHostAddress(QHostAddress::LocalHost)}});
     }
 
     void init()
@@ -229,12 +238,14 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("name");
         QTest::newRow("dotted") << "192.168.0.10" << true << "192.168.0.10" << "";
-        QTest::newRow("name") << "localhost" << true << "127.0.0.1" << "localhost";
+        QTest::newRow("name") << namedHost << true << "127.0.0.1" << namedHost;
+        QTest::newRow("name in capitals")
+            << namedHost.toUpper() << true << "127.0.0.1" << namedHost.toUpper();
         // Octets are decimal whatever their leading zeros: not 10.0.0.8, and not refused.
         QTest::newRow("leading zero") << "10.0.0.010" << true << "10.0.0.10" << "";
         QTest::newRow("leading zero, no octal digit") << "10.0.0.08" << true << "10.0.0.8" << "";
         QTest::newRow("blanks around") << "  10.0.0.7 " << true << "10.0.0.7" << "";
-        QTest::newRow("name with blanks") << " localhost  " << true << "127.0.0.1" << "localhost";
+        QTest::newRow("name with blanks") << " " + namedHost + "  " << true << "127.0.0.1" << namedHost;
         QTest::newRow("four digits are a name") << "192.168.0.1000" << false << "" << "";
         QTest::newRow("out of range") << "999.1.1.1" << false << "" << "";
         QTest::newRow("unknown name") << "no-such-host.invalid" << false << "" << "";
@@ -270,12 +281,12 @@ private slots:
         tree.loadSettings();
         QSignalSpy status(&tree, &KVNTree::statusMessage);
         QVERIFY(tree.addHost("127.0.0.1", false, QString()));
-        QVERIFY(!tree.addHost("localhost", false, QString()));
+        QVERIFY(!tree.addHost(namedHost, false, QString()));
         QVERIFY(!tree.addHost("127.0.0.001", false, QString()));
         QCOMPARE(tree.topLevelItemCount(), 1);
         QVERIFY(g_entries.isEmpty());
         QCOMPARE(status.size(), 2);
-        QCOMPARE(status.at(0).first().toString(), QStringLiteral("localhost is already in the list"));
+        QCOMPARE(status.at(0).first().toString(), namedHost + " is already in the list");
         QCOMPARE(status.at(1).first().toString(),
                  QStringLiteral("127.0.0.001 is already in the list"));
     }
@@ -303,6 +314,93 @@ private slots:
         KVNTree again;
         again.loadSettings();
         QCOMPARE(again.topLevelItemCount(), 3);
+    }
+
+    // Changes one after another, each its own write, none waited for: the stored list ends
+    // as the changes say, in their order; a write never overtakes the one before it, and
+    // none reads the list before the one ahead has written it. Two copies of the program
+    // on one settings file do the same side by side.
+    void deviceListWritesBackToBack_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one copy") << 1;
+        QTest::newRow("two copies") << 2;
+    }
+
+    void deviceListWritesBackToBack()
+    {
+        QFETCH(int, copies);
+        std::vector<std::unique_ptr<KVNTree>> trees;
+        for (int i = 0; i < copies; ++i) {
+            trees.push_back(std::make_unique<KVNTree>());
+            trees.back()->loadSettings();
+        }
+        const auto removeRow = [](KVNTree &tree, const QString &host) {
+            tree.clearSelection();
+            for (int i = 0; i < tree.topLevelItemCount(); ++i)
+                tree.row(i)->setSelected(tree.row(i)->host == host);
+            tree.removeSelected();
+        };
+        const auto burst = [] { QCoreApplication::processEvents(); }; // starts its write
+        QStringList expected;
+        for (int i = 0; i < 90; ++i) {
+            KVNTree &tree = *trees.at(i % copies);
+            const QString host = QStringLiteral("10.3.%1.%2").arg(i % copies).arg(i + 1);
+            const bool secure = i % 2;
+            QVERIFY(tree.addHost(host, secure, QString()));
+            burst();
+            if (i % 3 == 2) {
+                removeRow(tree, host);
+                burst();
+            } else if (i % 5 == 0) {
+                // Stored again with the other secure-connection flag.
+                removeRow(tree, host);
+                burst();
+                QVERIFY(tree.addHost(host, !secure, QString()));
+                burst();
+                expected << host + '|' + QString::number(!secure);
+            } else {
+                expected << host + '|' + QString::number(secure);
+            }
+        }
+        const auto stored = [] {
+            ScopedSettings settings;
+            QStringList devices;
+            const int size = settings.beginReadArray("KVNTree/server");
+            for (int i = 0; i < size; ++i) {
+                settings.setArrayIndex(i);
+                devices << settings.value("host").toString() + '|' +
+                               QString::number(settings.value("ssl").toBool());
+            }
+            return devices;
+        };
+        const auto sorted = [](QStringList list) {
+            list.sort();
+            return list;
+        };
+        // Each copy's changes keep their order; the copies' writes may interleave.
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(stored()), sorted(expected), 30000);
+        if (copies == 1)
+            QCOMPARE(stored(), expected);
+
+        // Every device removed in a burst of its own, and the list read again at once: it
+        // must not bring back a device whose removal is still on its way to the file.
+        KVNTree &first = *trees.front();
+        while (first.topLevelItemCount() > 0) {
+            removeRow(first, first.row(0)->host);
+            burst();
+        }
+        first.loadSettings();
+        QStringList rows;
+        for (int i = 0; i < first.topLevelItemCount(); ++i)
+            rows << first.row(i)->host;
+        // What comes back is the other copy's devices, none of the first one's.
+        QStringList othersHosts;
+        for (const QString &device : std::as_const(expected)) {
+            if (!device.startsWith(QLatin1String("10.3.0.")))
+                othersHosts << device.section('|', 0, 0);
+        }
+        QCOMPARE(sorted(rows), sorted(othersHosts));
     }
 
     // Two running copies on one settings file: each writes its own changes, not its view.
