@@ -1886,6 +1886,34 @@ Das Image erneut auf ihnen installieren?</translation>
         <source>%1: </source>
         <translation>%1: </translation>
     </message>
+    <message>
+        <source>The device&apos;s reply is larger than %1, the limit for a reply</source>
+        <translation>Die Antwort des Geräts ist größer als %1, die Grenze für eine Antwort</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>Host not found</source>
+        <translation>Host nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Zeitüberschreitung der Verbindung</translation>
+    </message>
+    <message>
+        <source>Proxy authentication required</source>
+        <translation>Proxy-Authentifizierung erforderlich</translation>
+    </message>
+    <message>
+        <source>proxy %1:%2: %3</source>
+        <translation>Proxy %1:%2: %3</translation>
+    </message>
 </context>
 <context>
     <name>KVNTree</name>

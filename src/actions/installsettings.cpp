@@ -2,14 +2,13 @@
 
 #include "app/appsettings.h"
 #include "device/kvnrequest.h"
+#include "device/requestlimits.h"
 
 namespace {
 
 int readValue(const QSettings &settings, const char *key, int minimum, int maximum, int fallback)
 {
-    bool ok = false;
-    const int value = settings.value(QLatin1String(key)).toInt(&ok);
-    return ok && value >= minimum && value <= maximum ? value : fallback;
+    return RequestLimits::boundedValue(settings, key, minimum, maximum, fallback);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
 #include "device/kvninfo.h"
+#include "device/requestlimits.h"
 #include "discovery/finder.h"
 #include "queues/database.h"
 #include "queues/import2dialog.h"
@@ -132,6 +133,7 @@ void OrraGui::readSettings()
         m_ui->logTree->hide();
     m_ui->actionShow_Eventlog->setChecked(logVisible);
 
+    RequestLimits().apply();
     m_ui->kvnTree->loadSettings();
     m_ui->kvnTree->setView(infoVisible);
     if (infoVisible && !m_splitterState.isEmpty())

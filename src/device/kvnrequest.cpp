@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkProxy>
@@ -40,6 +41,7 @@ struct ProxySettings
 ProxySettings s_proxy;
 int s_idleTimeout = 60000;
 int s_replyTimeout = 15 * 60 * 1000;
+qint64 s_maxReplySize = qint64(256) * 1024 * 1024;
 
 const QByteArray multipartBoundary = "8fzn2L";
 const qint64 downloadReadBuffer = 1024 * 1024;
@@ -203,6 +205,16 @@ int KVNRequest::replyTimeout()
     return s_replyTimeout;
 }
 
+void KVNRequest::setMaxReplySize(qint64 bytes)
+{
+    s_maxReplySize = bytes;
+}
+
+qint64 KVNRequest::maxReplySize()
+{
+    return s_maxReplySize;
+}
+
 bool KVNRequest::failedInTransport() const
 {
     if (m_errorCode == ConnectionRefused || m_errorCode == UnexpectedClose)
@@ -269,9 +281,17 @@ QString KVNRequest::errorText() const
                                    : tr("HTTP response: %1").arg(m_httpStatus);
     case HtmlError:
         return m_httpErrorText;
+    case ReplyTooLarge:
+        return replyTooLargeText();
     default:
         return m_errorCode < 100 ? m_httpErrorText : tr("Unknown Error");
     }
+}
+
+QString KVNRequest::replyTooLargeText() const
+{
+    return tr("The device's reply is larger than %1, the limit for a reply")
+        .arg(QLocale().formattedDataSize(s_maxReplySize, 0));
 }
 
 // ---------------------------------------------------------------- progress window
@@ -337,6 +357,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_timedOut = false;
     m_httpErrorText.clear();
     m_htmlPage.clear();
+    m_replyBytes = 0;
     m_cachedCredentialsTried = false;
     m_state = Unconnected;
     m_wholeSent = false;
@@ -792,10 +813,25 @@ void KVNRequest::readData()
     }
 }
 
+// Counts a piece of an XML or HTML reply; past the limit the request fails, so that a device
+// that never stops sending does not fill the memory.
+bool KVNRequest::withinReplyLimit(qint64 bytes)
+{
+    m_replyBytes += bytes;
+    if (m_replyBytes <= s_maxReplySize)
+        return true;
+    m_errorCode = ReplyTooLarge;
+    abort();
+    return false;
+}
+
 void KVNRequest::readXml(QNetworkReply *reply)
 {
     m_bytesReceived = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (!m_xmlReader->addChunk(reply->readAll())) {
+    const QByteArray chunk = reply->readAll();
+    if (!withinReplyLimit(chunk.size()))
+        return;
+    if (!m_xmlReader->addChunk(chunk)) {
         m_errorCode = InvalidXml;
         abort();
     } else if (m_parser->errorSeen()) {
@@ -806,7 +842,10 @@ void KVNRequest::readXml(QNetworkReply *reply)
 
 void KVNRequest::readHtml(QNetworkReply *reply)
 {
-    m_htmlPage += reply->readAll();
+    const QByteArray chunk = reply->readAll();
+    if (!withinReplyLimit(chunk.size()))
+        return;
+    m_htmlPage += chunk;
     const int marker = m_htmlPage.indexOf(htmlErrorMarker);
     if (marker < 0)
         return;
@@ -923,7 +962,7 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
         } else if (transportError) {
             m_networkError = reply->error();
             m_errorCode = clientErrorNumber(reply->error());
-            m_httpErrorText = m_timedOut ? tr("Request timeout") : reply->errorString();
+            m_httpErrorText = m_timedOut ? tr("Request timeout") : transportErrorText(reply);
         } else if (!m_downloadMode && !m_oldHtmlMode && status == 200) {
             // The end of the input can complete what the reader held back (the rest of a
             // reply behind a large value), an "error" element included.
@@ -936,6 +975,33 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
     // Ended from the event loop, never from inside a reply's own signal.
     QMetaObject::invokeMethod(
         this, [this] { requestDone(m_errorCode != NoError); }, Qt::QueuedConnection);
+}
+
+// The HTTP client's text, or for a failure of the proxy one that names the proxy: the device
+// was never reached, and the user has to look at the proxy, not at the device.
+QString KVNRequest::transportErrorText(const QNetworkReply *reply) const
+{
+    QString problem;
+    switch (reply->error()) {
+    case QNetworkReply::ProxyConnectionRefusedError:
+        problem = tr("Connection refused");
+        break;
+    case QNetworkReply::ProxyConnectionClosedError:
+        problem = tr("Connection closed");
+        break;
+    case QNetworkReply::ProxyNotFoundError:
+        problem = tr("Host not found");
+        break;
+    case QNetworkReply::ProxyTimeoutError:
+        problem = tr("Connection timed out");
+        break;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        problem = tr("Proxy authentication required");
+        break;
+    default:
+        return reply->errorString();
+    }
+    return tr("proxy %1:%2: %3").arg(m_proxy.hostName()).arg(m_proxy.port()).arg(problem);
 }
 
 void KVNRequest::requestDone(bool error)
@@ -971,6 +1037,9 @@ void KVNRequest::requestDone(bool error)
             break;
         case BadStatus:
             detail = tr("HTTP response: %1").arg(m_httpStatus);
+            break;
+        case ReplyTooLarge:
+            detail = replyTooLargeText();
             break;
         default:
             detail = m_errorCode < 100 ? tr("HTTP error: %1").arg(m_httpErrorText)

@@ -34,7 +34,8 @@ class QWidget;
 // 3 connection refused, 4 unexpected close, 5 invalid response header, 6 wrong content
 // length, 7 aborted, 8 authentication required, 9 proxy authentication required);
 // 101 the device sent an "error" element, 103 the reply is not valid XML, 104 the status
-// was not 200, 105 an older device's HTML page reported an error, 106 login refused.
+// was not 200, 105 an older device's HTML page reported an error, 106 login refused,
+// 107 an XML or HTML reply grew past the size limit (maxReplySize()).
 class KVNRequest : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ public:
         BadStatus = 104,
         HtmlError = 105,
         LoginRefused = 106,
+        ReplyTooLarge = 107,
     };
 
     explicit KVNRequest(QWidget *parentWidget = nullptr);
@@ -116,6 +118,10 @@ public:
     // awaits its work (default 15 minutes): writing a large image takes minutes.
     static void setReplyTimeout(int milliseconds);
     static int replyTimeout();
+    // How many bytes an XML or HTML reply may hold (default 256 MiB); downloads go to their
+    // file and have no limit.
+    static void setMaxReplySize(qint64 bytes);
+    static qint64 maxReplySize();
 
     static constexpr int connectTimeout = 5000;
 
@@ -152,6 +158,7 @@ private:
     void watch(QNetworkReply *reply, bool bodyless);
     void wholeRequestSent(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
+    QString transportErrorText(const QNetworkReply *reply) const;
     void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
     bool startUpload(const QString &filename, const QString &name);
     void sendUploadBody();
@@ -160,6 +167,8 @@ private:
     void restartIdleTimer();
     QByteArray cookieHeader() const;
     QString loginPassword() const;
+    bool withinReplyLimit(qint64 bytes);
+    QString replyTooLargeText() const;
     void readXml(QNetworkReply *reply);
     void readHtml(QNetworkReply *reply);
     void readDownload(QNetworkReply *reply);
@@ -198,6 +207,7 @@ private:
     QByteArray m_postData;
     QString m_httpErrorText;
     qint64 m_bytesReceived = 0;
+    qint64 m_replyBytes = 0; // of the XML or HTML reply read so far
     bool m_timedOut = false;
     bool m_oldHtmlMode = false;
     bool m_awaitsWork = false;

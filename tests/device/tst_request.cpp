@@ -6,6 +6,7 @@
 #include "app/progressindicator.h"
 #include "app/uihooks.h"
 #include "device/deviceoperations.h"
+#include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
 #include "simfleet.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -46,6 +48,9 @@ const QString bulkyName(256 * 1024, QLatin1Char('n'));
 const QString location = QStringLiteral("B\u00fcro");
 
 const QString sessionPassword = QStringLiteral("p&a+s%s=w ord");
+
+// A name that only the test's own table of names answers, with the Plain device's address.
+const QString namedHost = QStringLiteral("kvn-plain.test");
 
 QStringList g_log;
 void captureLog(int kind, const QString &text)
@@ -196,6 +201,8 @@ private slots:
             {"params", QJsonObject{{"location", location}, {"controls", "a\u0001b\u001bc"}}}});
         QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
                  qPrintable(m_fleet.errorString()));
+        // Names come from this table alone: no test asks the machine's name server.
+        HostResolver::setKnownNames({{namedHost, QHostAddress(address(Plain))}});
     }
 
     void init()
@@ -528,6 +535,61 @@ private slots:
         QCOMPARE(request.parameters().value(bulkyName), QStringLiteral("long"));
     }
 
+    // A reply past the size limit fails the request as it comes, so that a device that never
+    // stops sending cannot fill the memory; a download goes to its file and has no limit.
+    void replySizeLimit_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const QString tooLarge = QStringLiteral("The device's reply is larger than %1, the limit "
+                                                "for a reply");
+        QTest::newRow("XML past the limit") << int(Bulky) << "/binary/details" << "xml"
+                                            << qint64(128 * 1024) << 107
+                                            << tooLarge.arg("128 KiB");
+        QTest::newRow("XML within it") << int(Bulky) << "/binary/details" << "xml"
+                                       << qint64(1024 * 1024) << 0 << "No error";
+        QTest::newRow("HTML past the limit") << int(OldProtocol) << "/admin/sw_upload.php"
+                                             << "html" << qint64(16) << 107
+                                             << tooLarge.arg("16 bytes");
+        QTest::newRow("HTML within it") << int(OldProtocol) << "/admin/sw_upload.php" << "html"
+                                        << qint64(64 * 1024) << 0 << "No error";
+        QTest::newRow("download") << int(Plain) << "/backups/backup-2026-11-20-1.bin"
+                                  << "download" << qint64(16) << 0 << "No error";
+    }
+
+    void replySizeLimit()
+    {
+        QFETCH(int, device);
+        QFETCH(QString, uri);
+        QFETCH(QString, mode);
+        QFETCH(qint64, limit);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const qint64 defaultLimit = KVNRequest::maxReplySize();
+        auto restore = qScopeGuard([defaultLimit] { KVNRequest::setMaxReplySize(defaultLimit); });
+        KVNRequest::setMaxReplySize(limit);
+        KVNRequest request;
+        request.setOldHtmlMode(mode == "html");
+        QBuffer output;
+        if (mode == "download")
+            QVERIFY(request.doDownloadRequest(address(device), uri, &output));
+        else
+            QVERIFY(request.doRequest(address(device), uri));
+        QCOMPARE(finish(request), code != 0);
+        QCOMPARE(request.errorCode(), code);
+        QCOMPARE(request.errorText(), text);
+        if (code != 0)
+            QCOMPARE(g_log.last(), QStringLiteral("1 %1: %2").arg(address(device), text));
+        if (mode == "download")
+            QVERIFY(output.data().size() > limit);
+        if (uri == "/binary/details" && code == 0)
+            QCOMPARE(request.parameters().value(bulkyName), QStringLiteral("long"));
+    }
+
     // A device's web server may send a reply in chunks instead of with its length: it
     // reads as the same reply does with its length, also when a read of the connection
     // ends inside a chunk, inside a chunk's size line or between its data and line break.
@@ -659,6 +721,23 @@ private slots:
         QVERIFY(get(request, Faulty, "/binary/info"));
         QVERIFY(timer.elapsed() >= 1400);
         QCOMPARE(request.errorText(), QStringLiteral("Request timeout"));
+    }
+
+    // A proxy that cannot be reached is named in the error: the device never saw the request.
+    void unreachableProxyIsNamed()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        KVNRequest::setProxy("127.0.0.1", port, QStringList(), false);
+        KVNRequest request;
+        QVERIFY(get(request, Plain, "/binary/info"));
+        QCOMPARE(request.errorCode(), int(KVNRequest::ConnectionRefused));
+        const QString text = QStringLiteral("proxy 127.0.0.1:%1: Connection refused").arg(port);
+        QCOMPARE(request.errorText(), text);
+        QCOMPARE(g_log.last(), QStringLiteral("1 %1: HTTP error: %2").arg(address(Plain), text));
+        QCOMPARE(m_fleet.requests(address(Plain)).size(), 0);
     }
 
     void proxyDecision()
@@ -809,16 +888,25 @@ private slots:
         QCOMPARE(dotted.address().toString(), address(OldTexts));
         QCOMPARE(m_fleet.requests(address(OldTexts)).size(), 1);
 
+        // A name goes to the address its look-up gives, with the name as the Host header.
         KVNRequest named;
-        QVERIFY(named.doRequest("localhost", "/binary/info"));
-        finish(named);
-        QCOMPARE(named.address(), QHostAddress(QHostAddress::LocalHost));
+        QVERIFY(named.doRequest(namedHost, "/binary/info"));
+        QVERIFY(!finish(named));
+        QCOMPARE(named.address().toString(), address(Plain));
+        const QJsonArray received = m_fleet.requests(address(Plain));
+        QCOMPARE(received.size(), 1);
+        QVERIFY(received.first()["headers"].toArray().contains(QJsonArray{"Host", namedHost}));
 
-        KVNRequest unknown;
-        QVERIFY(unknown.doRequest("no-such-host.invalid", "/binary/info"));
-        QVERIFY(finish(unknown, 60000));
-        QCOMPARE(unknown.errorCode(), int(KVNRequest::HostNotFound));
-        QCOMPARE(unknown.errorText(), QStringLiteral("Host no-such-host.invalid not found"));
+        // Neither a name the table does not know nor one under "invalid" reaches anybody.
+        for (const QString &host : {QStringLiteral("kvn-unknown.test"),
+                                    QStringLiteral("no-such-host.invalid"),
+                                    QStringLiteral("NO-SUCH-HOST.INVALID.")}) {
+            KVNRequest unknown;
+            QVERIFY(unknown.doRequest(host, "/binary/info"));
+            QVERIFY(finish(unknown));
+            QCOMPARE(unknown.errorCode(), int(KVNRequest::HostNotFound));
+            QCOMPARE(unknown.errorText(), QStringLiteral("Host %1 not found").arg(host));
+        }
     }
 
     // Aborted while the name is still being looked up: it ends once, as aborted, and

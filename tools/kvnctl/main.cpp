@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/datadirectory.h"
 #include "ctlmain.h"
+#include "device/requestlimits.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvath KVN Manager"));
     AppSettings::readScopeFlag();
+    RequestLimits().apply();
 
     CtlMain ctl;
     const int code = ctl.start(QCoreApplication::arguments());
