@@ -977,21 +977,28 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
         this, [this] { requestDone(m_errorCode != NoError); }, Qt::QueuedConnection);
 }
 
-// The HTTP client's text, or for a failure of the proxy one that names the proxy: the device
-// was never reached, and the user has to look at the proxy, not at the device.
+// The HTTP client's text; through a proxy, a failure of the connection is one to the proxy
+// (the device answers through it with a status), so the text names the proxy: the user has
+// to look at the proxy, not at the device.
 QString KVNRequest::transportErrorText(const QNetworkReply *reply) const
 {
+    if (m_proxy.type() != QNetworkProxy::HttpProxy)
+        return reply->errorString();
     QString problem;
     switch (reply->error()) {
+    case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::ProxyConnectionRefusedError:
         problem = tr("Connection refused");
         break;
+    case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
         problem = tr("Connection closed");
         break;
+    case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProxyNotFoundError:
         problem = tr("Host not found");
         break;
+    case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:
         problem = tr("Connection timed out");
         break;
