@@ -18,13 +18,16 @@ void writeImage(const QString &path, const QByteArray &kind, quint32 major, quin
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(header), qint64(128));
-    // Written a block at a time, so that images of hundreds of MiB need no more memory;
-    // the pattern repeats every 2 KiB, so every block is the same.
+    // Written a block at a time, so that images of hundreds of MiB need no more memory. Each
+    // 8-byte word is a mix of its own position, so no stretch of the payload repeats: a body
+    // that sends a block twice, or drops one, does not give the image's digest.
     QByteArray block(1 << 20, Qt::Uninitialized);
-    for (int i = 0; i < block.size(); ++i)
-        block[i] = char((i * 31 + 7) >> 3);
-    for (qint64 left = payloadSize; left > 0; left -= block.size()) {
-        const qint64 n = qMin<qint64>(left, block.size());
+    for (qint64 offset = 0; offset < payloadSize; offset += block.size()) {
+        for (int i = 0; i < block.size(); i += 8) {
+            const quint64 word = quint64((offset + i) / 8 + 1) * 0x9E3779B97F4A7C15ull;
+            qToLittleEndian<quint64>(word ^ (word >> 29), block.data() + i);
+        }
+        const qint64 n = qMin<qint64>(payloadSize - offset, block.size());
         QCOMPARE(file.write(block.constData(), n), n);
     }
 }
