@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr quint16 controlPort = 8000;
@@ -87,6 +90,9 @@ bool SimFleet::launch(const QStringList &fleetArguments)
               << "--control" << QStringLiteral("%1:%2").arg(updateServerAddress()).arg(controlPort)
               << "--record" << recordPath() << "--update-public-key-out" << publicKeyPath()
               << "--spool-dir" << m_directory.path() << m_extraArguments;
+    // kvnsim ends with the test program, also when that is killed (a test's time-out):
+    // one left behind would hold this block's addresses and fail the next run.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(QStringLiteral(KVNSIM_PATH), arguments);
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("kvnsim did not start: %1").arg(m_process.errorString());
