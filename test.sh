@@ -38,31 +38,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
 step "fuzzers (${fuzz_seconds} s each)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKVN_FUZZ=ON >/dev/null
-fuzzers=$(ninja -C build-fuzz -t targets all | grep -o '^fuzz_[a-z_]*' | grep -v '_autogen$' | sort -u)
-# shellcheck disable=SC2086
-ninja -C build-fuzz $fuzzers
-for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
-    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-    name=$(basename "$fuzzer")
-    corpus=$(mktemp -d)
-    cp "tests/fuzz/corpus/${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
-    findings=$(mktemp -d)
-    echo "$name"
-    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$corpus" >"$findings/log" 2>&1; then
-        # The report and the input that failed, so that the fault can be reproduced.
-        tail -n 40 "$findings/log"
-        for input in "$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* \
-            "$findings"/oom-*; do
-            [ -f "$input" ] && printf '%s (base64):\n%s\n' "$(basename "$input")" \
-                "$(head -c 16384 "$input" | base64)"
-        done
-        exit 1
-    fi
-    tail -n 3 "$findings/log"
-    rm -rf "$corpus" "$findings"
-done
+# The stored inputs first, then a fixed seed: the same fuzzing in every run.
+./scripts/fuzz.sh --check "$fuzz_seconds"
 
 step "all tests passed"
