@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -157,24 +158,25 @@ QString readAsAttribute(const QString &written)
     return text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
 }
 
-// The fields a printer parameter fills, by the device's names.
+// The fields of a printer, by the names of the parameters that fill them.
+const std::pair<const char *, QString Printer::*> printerFields[] = {
+    {"source", &Printer::source},
+    {"name", &Printer::name},
+    {"printer-info", &Printer::info},
+    {"printer-location", &Printer::location},
+    {"device-uri", &Printer::uri},
+    {"driver", &Printer::driver},
+    {"raw-port", &Printer::rawPort},
+    {"thinprint-id", &Printer::thinprintId},
+    {"thinprint-class", &Printer::thinprintClass},
+    {"thinprint-driver", &Printer::thinprintDriver},
+    {"data", &Printer::data},
+    {"secdesc", &Printer::secdesc},
+};
+
 QString *printerField(Printer &printer, const QString &name)
 {
-    static const std::pair<const char *, QString Printer::*> fields[] = {
-        {"source", &Printer::source},
-        {"name", &Printer::name},
-        {"printer-info", &Printer::info},
-        {"printer-location", &Printer::location},
-        {"device-uri", &Printer::uri},
-        {"driver", &Printer::driver},
-        {"raw-port", &Printer::rawPort},
-        {"thinprint-id", &Printer::thinprintId},
-        {"thinprint-class", &Printer::thinprintClass},
-        {"thinprint-driver", &Printer::thinprintDriver},
-        {"data", &Printer::data},
-        {"secdesc", &Printer::secdesc},
-    };
-    for (const auto &field : fields) {
+    for (const auto &field : printerFields) {
         if (name == QLatin1String(field.first))
             return &(printer.*field.second);
     }
@@ -223,45 +225,26 @@ public:
 
     void build()
     {
-        const int items = m_in.ConsumeIntegralInRange(0, 12);
-        for (int i = 0; i < items && m_texts.more(); ++i) {
-            switch (m_in.ConsumeIntegralInRange(0, 6)) {
-            case 0:
-                info();
-                break;
-            case 1:
-                param();
-                break;
-            case 2:
-                printer();
-                break;
-            case 3:
-                driver();
-                break;
-            case 4:
-                string();
-                break;
-            case 5: {
-                const QString text = m_texts.text();
-                m_writer.response(text);
-                m_expected.response = m_expected.text(text);
-                break;
-            }
-            case 6: {
-                const QString text = m_texts.text();
-                m_writer.error(text);
-                m_expected.errorSeen = true;
-                m_expected.errorText = m_expected.text(text);
-                break;
-            }
-            }
-        }
+        writeSome({&ReplyBuilder::info, &ReplyBuilder::param, &ReplyBuilder::printer,
+                   &ReplyBuilder::driver, &ReplyBuilder::string, &ReplyBuilder::response,
+                   &ReplyBuilder::error},
+                  12);
     }
 
     QByteArray reply() { return m_writer.finish(); }
     const Expected &expected() const { return m_expected; }
 
 private:
+    using Element = void (ReplyBuilder::*)();
+
+    // Up to `most` elements, each of one of the kinds.
+    void writeSome(std::initializer_list<Element> kinds, int most)
+    {
+        const int count = m_in.ConsumeIntegralInRange(0, most);
+        for (int i = 0; i < count && m_texts.more(); ++i)
+            (this->*kinds.begin()[m_in.ConsumeIntegralInRange<size_t>(0, kinds.size() - 1)])();
+    }
+
     void info()
     {
         const QString name = m_texts.text();
@@ -269,23 +252,9 @@ private:
         m_expected.record = std::make_unique<ExpectedRecord>();
         m_expected.record->name = readAsAttribute(name);
         m_expected.parameters.clear();
-        const int items = m_in.ConsumeIntegralInRange(0, 8);
-        for (int i = 0; i < items && m_texts.more(); ++i) {
-            switch (m_in.ConsumeIntegralInRange(0, 3)) {
-            case 0:
-                param();
-                break;
-            case 1:
-                printer();
-                break;
-            case 2:
-                driver();
-                break;
-            case 3:
-                string();
-                break;
-            }
-        }
+        writeSome({&ReplyBuilder::param, &ReplyBuilder::printer, &ReplyBuilder::driver,
+                   &ReplyBuilder::string},
+                  8);
         m_writer.endInfo();
         m_expected.record->values = m_expected.parameters;
     }
@@ -345,6 +314,21 @@ private:
         m_expected.ensureRecord().drivers.append(driver);
     }
 
+    void response()
+    {
+        const QString text = m_texts.text();
+        m_writer.response(text);
+        m_expected.response = m_expected.text(text);
+    }
+
+    void error()
+    {
+        const QString text = m_texts.text();
+        m_writer.error(text);
+        m_expected.errorSeen = true;
+        m_expected.errorText = m_expected.text(text);
+    }
+
     void string()
     {
         const QString text = m_texts.text();
@@ -381,21 +365,7 @@ public:
 
     void printer(const QString &what, const Printer &expected, const Printer &read)
     {
-        static const std::pair<const char *, QString Printer::*> fields[] = {
-            {"source", &Printer::source},
-            {"name", &Printer::name},
-            {"info", &Printer::info},
-            {"location", &Printer::location},
-            {"uri", &Printer::uri},
-            {"driver", &Printer::driver},
-            {"rawPort", &Printer::rawPort},
-            {"thinprintId", &Printer::thinprintId},
-            {"thinprintClass", &Printer::thinprintClass},
-            {"thinprintDriver", &Printer::thinprintDriver},
-            {"data", &Printer::data},
-            {"secdesc", &Printer::secdesc},
-        };
-        for (const auto &f : fields)
+        for (const auto &f : printerFields)
             field(what + QLatin1Char(' ') + QLatin1String(f.first), expected.*f.second,
                   read.*f.second);
     }
@@ -414,7 +384,6 @@ public:
                   read.files[i]);
     }
 
-    bool same() const { return m_differences.isEmpty(); }
     QString report() const { return m_differences.join(QLatin1Char('\n')); }
 
 private:
