@@ -2,8 +2,10 @@
 // from the fuzzer's bytes (device records, parameters, printers, drivers, strings,
 // responses and error elements, with texts full of "&", "<", markup look-alikes, line
 // ends, non-ASCII and long runs), and the manager's reader must give every field back,
-// read whole and in chunks. What it must give back is worked out here, from the reply's
-// grammar and the reading rules, not by the manager's own code:
+// read whole and in chunks, by a fresh handler and reader and by those that read another
+// reply before (only the response of the reply before stays, until a reply brings its
+// own). What it must give back is worked out here, from the reply's grammar and the
+// reading rules, not by the manager's own code:
 //
 // - Every "&" is literal, except "&lt;", which reads as "<" (outside CDATA). The writer
 //   writes "<" as "&lt;" and leaves the rest of a text as it is, so a text that holds
@@ -37,7 +39,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -195,9 +197,10 @@ struct ExpectedRecord
 struct Expected
 {
     bool wellFormed = true;
-    std::unique_ptr<ExpectedRecord> record;
+    std::optional<ExpectedRecord> record;
     QHash<QString, QString> parameters;
     QStringList strings;
+    bool responded = false;
     QString response;
     bool errorSeen = false;
     QString errorText;
@@ -212,7 +215,7 @@ struct Expected
     ExpectedRecord &ensureRecord()
     {
         if (!record)
-            record = std::make_unique<ExpectedRecord>();
+            record.emplace();
         return *record;
     }
 };
@@ -249,7 +252,7 @@ private:
     {
         const QString name = m_texts.text();
         m_writer.beginInfo(name, m_in.ConsumeIntegral<int16_t>());
-        m_expected.record = std::make_unique<ExpectedRecord>();
+        m_expected.record.emplace();
         m_expected.record->name = readAsAttribute(name);
         m_expected.parameters.clear();
         writeSome({&ReplyBuilder::param, &ReplyBuilder::printer, &ReplyBuilder::driver,
@@ -318,6 +321,7 @@ private:
     {
         const QString text = m_texts.text();
         m_writer.response(text);
+        m_expected.responded = true;
         m_expected.response = m_expected.text(text);
     }
 
@@ -454,33 +458,57 @@ QList<QByteArray> chunks(const QByteArray &reply, uint8_t pattern)
     return out;
 }
 
-void check(const char *how, const Expected &expected, const QByteArray &reply,
-           const QList<QByteArray> &pieces)
+// A handler and reader that read one reply after another, as a request object's do.
+struct Reading
 {
     KVNXmlHandler handler;
-    KVNXmlReader reader(&handler);
-    bool ok = true;
-    for (const QByteArray &piece : pieces)
-        ok = reader.addChunk(piece) && ok;
-    ok = reader.finish() && ok;
-    const QString differences = compare(expected, ok, handler);
-    if (differences.isEmpty())
-        return;
-    std::fprintf(stderr, "Read %s, the reply differs from what was written:\n%s\nThe reply:\n%s\n",
-                 how, qPrintable(differences), reply.left(4096).constData());
-    std::abort();
-}
+    KVNXmlReader reader{&handler};
+
+    // Reads a reply as written (`expected`) and gives up on the first difference.
+    void check(const char *how, const Expected &expected, const QByteArray &reply,
+               const QList<QByteArray> &pieces)
+    {
+        // The response of the reply before stays until a reply brings its own.
+        Expected wanted = expected;
+        if (!expected.responded)
+            wanted.response = handler.response();
+        handler.clear();
+        reader.reset();
+        bool ok = true;
+        for (const QByteArray &piece : pieces)
+            ok = reader.addChunk(piece) && ok;
+        ok = reader.finish() && ok;
+        const QString differences = compare(wanted, ok, handler);
+        if (differences.isEmpty())
+            return;
+        std::fprintf(stderr,
+                     "Read %s, the reply differs from what was written:\n%s\nThe reply:\n%s\n", how,
+                     qPrintable(differences), reply.left(4096).constData());
+        std::abort();
+    }
+};
 
 } // namespace
 
+// Two replies from the input, each read whole and in chunks; the second by the handlers
+// and readers that read the first.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     const uint8_t pattern = in.ConsumeIntegral<uint8_t>();
-    ReplyBuilder builder(in);
-    builder.build();
-    const QByteArray reply = builder.reply();
-    check("whole", builder.expected(), reply, {reply});
-    check("in chunks", builder.expected(), reply, chunks(reply, pattern));
+    ReplyBuilder first(in);
+    first.build();
+    ReplyBuilder second(in);
+    second.build();
+    const QByteArray firstReply = first.reply();
+    const QByteArray secondReply = second.reply();
+
+    Reading whole;
+    Reading inChunks;
+    whole.check("whole", first.expected(), firstReply, {firstReply});
+    inChunks.check("in chunks", first.expected(), firstReply, chunks(firstReply, pattern));
+    whole.check("in chunks after another reply", second.expected(), secondReply,
+                chunks(secondReply, pattern));
+    inChunks.check("whole after another reply", second.expected(), secondReply, {secondReply});
     return 0;
 }
