@@ -219,11 +219,6 @@ bool KVNRequest::failedInTransport() const
 {
     if (m_errorCode == ConnectionRefused || m_errorCode == UnexpectedClose)
         return true;
-    // A device that closes the connection while the body still goes out may show up as a
-    // write that failed (a broken pipe) rather than as a closed connection; the last bytes
-    // may well have reached the socket's buffer by then.
-    if (m_networkError == QNetworkReply::UnknownNetworkError)
-        return true;
     return m_errorCode == Aborted && m_timedOut && !m_wholeSent;
 }
 
@@ -361,7 +356,6 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_cachedCredentialsTried = false;
     m_state = Unconnected;
     m_wholeSent = false;
-    m_networkError = QNetworkReply::NoError;
     m_waitingForWork = false;
     m_uploading = !filename.isNull();
 
@@ -960,7 +954,6 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
             m_errorCode = BadStatus;
             m_httpStatus = status;
         } else if (transportError) {
-            m_networkError = reply->error();
             m_errorCode = clientErrorNumber(reply->error());
             m_httpErrorText = m_timedOut ? tr("Request timeout") : transportErrorText(reply);
         } else if (!m_downloadMode && !m_oldHtmlMode && status == 200) {

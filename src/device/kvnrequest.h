@@ -213,7 +213,6 @@ private:
     bool m_awaitsWork = false;
     bool m_uploading = false;      // the request in hand is a multipart upload
     bool m_wholeSent = false;      // the device has all of the request
-    QNetworkReply::NetworkError m_networkError = QNetworkReply::NoError; // of a failed transport
     bool m_waitingForWork = false; // ... and is at work on it: no answer yet
     QByteArray m_htmlPage;
     QWidget *m_parentWidget = nullptr; // not owned; outlives the request by contract

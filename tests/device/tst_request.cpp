@@ -10,6 +10,8 @@
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
 #include "simfleet.h"
+#include "simjson.h"
+#include "forwardingproxy.h"
 #include "testproxy.h"
 
 #include <QBuffer>
@@ -738,6 +740,26 @@ private slots:
         QCOMPARE(request.errorText(), text);
         QCOMPARE(g_log.last(), QStringLiteral("1 %1: HTTP error: %2").arg(address(Plain), text));
         QCOMPARE(m_fleet.requests(address(Plain)).size(), 0);
+    }
+
+    // A proxy that drops the connection while the body still goes out: the write fails with a
+    // reset or a broken pipe, which the HTTP client reports as a closed connection, a failure
+    // in transport that an installation sends again. Nothing reached the device.
+    void uploadCutByTheProxy()
+    {
+        ForwardingProxy proxy;
+        QVERIFY(proxy.listen(QHostAddress(SimFleet::block() + ".250"), 3128));
+        proxy.setCutAfterBytes(256 * 1024);
+        KVNRequest::setProxy(SimFleet::block() + ".250", 3128, QStringList(), false);
+        const QString body = writeFile("cut.bin", QByteArray(32 * 1024 * 1024, 'x'));
+        KVNRequest request;
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", body, "binfile"));
+        QVERIFY(finish(request));
+        QCOMPARE(request.errorCode(), int(KVNRequest::UnexpectedClose));
+        QCOMPARE(request.errorText(),
+                 QStringLiteral("proxy %1.250:3128: Connection closed").arg(SimFleet::block()));
+        QVERIFY(request.failedInTransport());
+        QCOMPARE(uris(m_fleet.requests(address(Plain))), QStringList{"GET /admin/home1.php"});
     }
 
     void proxyDecision()

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <sys/socket.h>
+
 const QByteArray ForwardingProxy::via = "1.1 kvn-test-proxy";
 
 namespace {
@@ -50,6 +52,14 @@ void ForwardingProxy::serve(QTcpSocket *client)
     connect(client, &QObject::destroyed, [buffer] { delete buffer; });
     connect(client, &QTcpSocket::readyRead, this, [this, client, buffer] {
         *buffer += client->readAll();
+        if (m_cutAfterBytes > 0 && buffer->size() > m_cutAfterBytes) {
+            // Linger 0: the close resets the connection instead of ending it in order.
+            ::linger reset{1, 0};
+            ::setsockopt(int(client->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset,
+                         sizeof reset);
+            client->abort();
+            return;
+        }
         const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;

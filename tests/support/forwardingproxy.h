@@ -23,9 +23,13 @@ public:
 
     QByteArrayList requestLines() const { return m_requestLines; }
     void clear() { m_requestLines.clear(); }
+    // Drops a client's connection at once (a reset) when it has sent more than bytes of
+    // one request, as a proxy with a limit on request bodies does; 0 for never.
+    void setCutAfterBytes(qint64 bytes) { m_cutAfterBytes = bytes; }
 
 private:
     void serve(QTcpSocket *client);
 
     QByteArrayList m_requestLines;
+    qint64 m_cutAfterBytes = 0;
 };
