@@ -82,7 +82,7 @@ void Server::startRange()
         return;
     }
     emit allmostDone();
-    m_finalTimer->start(m_finalTimeout * 1000);
+    m_finalTimer->start(m_finalWait);
 }
 
 void Server::sendRequest()

@@ -33,6 +33,9 @@ public:
     // Milliseconds between two requests of the next search (TickMilliseconds by default);
     // for networks whose owner allows a faster pace.
     void setInterval(int milliseconds) { m_interval = qMax(1, milliseconds); }
+    // How long the search waits for late replies after the last request
+    // (FinalTimeoutSeconds by default).
+    void setFinalWait(int milliseconds) { m_finalWait = qMax(0, milliseconds); }
     // The local port the socket is bound to (45454 unless that was taken).
     quint16 localPort() const;
 
@@ -65,7 +68,7 @@ private:
     QTimer *m_finalTimer;
     QHostAddress m_currentAddress;
     QUdpSocket *m_socket;
-    int m_finalTimeout = FinalTimeoutSeconds;
+    int m_finalWait = FinalTimeoutSeconds * 1000;
     int m_interval = TickMilliseconds;
     int m_rangeIndex = 0;
     bool m_active = false;

@@ -64,6 +64,14 @@ QString simulatedDefaultName(int last)
 
 const int searchTimeoutMs = 30000;
 
+// A faster pace and a shorter wait for late replies, for tests about what a search finds
+// rather than when; the tests of the pace and the wait run at the documented values.
+void quicken(Server &server)
+{
+    server.setInterval(20);
+    server.setFinalWait(1000);
+}
+
 } // namespace
 
 class TestServer : public QObject
@@ -125,6 +133,7 @@ private slots:
     void reportsTheKnownTypes()
     {
         Server server;
+        quicken(server);
         SearchRecorder recorder(&server);
         search(server, recorder, {{address(1), address(11)}});
 
@@ -169,6 +178,7 @@ private slots:
     void rangeWithoutUsableAddressesIsPassedOver()
     {
         Server server;
+        quicken(server);
         SearchRecorder recorder(&server);
         search(server, recorder, {{address(255), address(0, true)}, {address(2), address(3)}});
         QCOMPARE(recorder.events,
@@ -201,6 +211,7 @@ private slots:
     void secondStartIsRefused()
     {
         Server server;
+        quicken(server);
         SearchRecorder recorder(&server);
         QVERIFY(server.addRange(address(2), address(5)));
         server.startSearch();
@@ -250,6 +261,7 @@ private slots:
     void addressInTwoRangesIsReportedTwice()
     {
         Server server;
+        quicken(server);
         SearchRecorder recorder(&server);
         search(server, recorder, {{address(2), address(3)}, {address(1), address(2)}});
         QCOMPARE(recorder.scanned, (QStringList{at(2), at(3), at(1), at(2)}));
@@ -259,6 +271,7 @@ private slots:
     void cancelStopsSendingAtOnce()
     {
         Server server;
+        quicken(server);
         SearchRecorder recorder(&server);
         QVERIFY(server.addRange(address(100), address(160)));
         server.startSearch();
@@ -300,6 +313,7 @@ private slots:
     void strayDatagramBetweenSearches()
     {
         Server server;
+        quicken(server);
         SearchRecorder recorder(&server);
         QUdpSocket stray;
         QVERIFY(stray.writeDatagram(SnmpReply().encode(), QHostAddress::LocalHost,
