@@ -118,24 +118,51 @@ public:
 
 } // namespace
 
+// Counts every done() of the requests a test function runs, by id: each must come once,
+// however long after the first a second one would come.
+class DoneCounter : public QObject
+{
+    Q_OBJECT
+public:
+    QHash<int, int> counts;
+
+public slots:
+    void count(int id) { ++counts[id]; }
+};
+
 class TestRequest : public QObject
 {
     Q_OBJECT
 private:
     SimFleet m_fleet;
     QTemporaryDir m_dir;
+    DoneCounter m_dones;
 
     // Runs one request to its end; returns whether done() said error.
     bool finish(KVNRequest &request, int timeoutMs = 20000)
     {
+        connect(&request, &KVNRequest::done, &m_dones, &DoneCounter::count, Qt::UniqueConnection);
         QSignalSpy done(&request, &KVNRequest::done);
         if (!done.wait(timeoutMs))
             qFatal("request did not end");
-        // Exactly one done() per request, carrying the request's id.
-        QTest::qWait(50);
+        // Exactly one done() per request, carrying the request's id; a second one already
+        // on its way would be among the posted events (cleanup() counts the rest).
+        QCoreApplication::sendPostedEvents();
         if (done.size() != 1 || done.first().at(0).toInt() != request.id())
             qFatal("done() came %d times or with another id", int(done.size()));
         return done.first().at(1).toBool();
+    }
+
+    // Everything the device has received so far, once a request sent after all that a test
+    // did has come back: a cancelled request that sent nothing shows nothing before it.
+    QStringList receivedSoFar(int device)
+    {
+        KVNRequest marker;
+        if (!marker.doRequest(address(device), "/binary/info?marker") || finish(marker))
+            qFatal("the marker request failed");
+        QStringList received = uris(m_fleet.requests(address(device)));
+        received.removeAll(QStringLiteral("GET /binary/info?marker"));
+        return received;
     }
 
     bool get(KVNRequest &request, int device, const QString &uri)
@@ -205,6 +232,16 @@ private slots:
                  qPrintable(m_fleet.errorString()));
         // Names come from this table alone: no test asks the machine's name server.
         HostResolver::setKnownNames({{namedHost, QHostAddress(address(Plain))}});
+    }
+
+    void cleanup()
+    {
+        QCoreApplication::processEvents();
+        for (auto it = m_dones.counts.cbegin(); it != m_dones.counts.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("request %1 ended %2 times")
+                                                     .arg(it.key())
+                                                     .arg(it.value())));
+        m_dones.counts.clear();
     }
 
     void init()
@@ -340,9 +377,8 @@ private slots:
         g_promptAccepts = false;
         QVERIFY(!request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(),
                                        QString()));
-        QTest::qWait(200);
+        QCOMPARE(receivedSoFar(SessionLogin), QStringList());
         QCOMPARE(done.size(), 0);
-        QVERIFY(lastRequest(SessionLogin, "/checklogin.php").isEmpty());
     }
 
     void uploadFormats()
@@ -698,15 +734,19 @@ private slots:
         QCOMPARE(request.record()->value("location"), location);
     }
 
+    // A device that never completes the connection is given up after the 5 s of the connect
+    // timer, not after the idle time-out, which is set far beyond it here; the margin above
+    // allows for a slow machine.
     void connectTimeout()
     {
+        KVNRequest::setIdleTimeout(120000);
         KVNRequest request;
         QElapsedTimer timer;
         timer.start();
         QVERIFY(request.doRequest(address(Silent), "/binary/info"));
-        QVERIFY(finish(request, 15000));
+        QVERIFY(finish(request, 100000));
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed >= 4500 && elapsed <= 7000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 4500 && elapsed < 60000, qPrintable(QString::number(elapsed)));
         QCOMPARE(request.errorCode(), 7);
         QCOMPARE(request.errorText(), QStringLiteral("Request timeout"));
         QCOMPARE(g_log.last(),
@@ -940,8 +980,7 @@ private slots:
         request.abort();
         QVERIFY(finish(request));
         QCOMPARE(request.errorCode(), int(KVNRequest::Aborted));
-        QTest::qWait(200);
-        QCOMPARE(m_fleet.requests(address(Plain)).size(), 0);
+        QCOMPARE(receivedSoFar(Plain), QStringList());
     }
 
     void unresolvableHostForTheCache()
