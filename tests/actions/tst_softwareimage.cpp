@@ -273,9 +273,10 @@ private slots:
         const QString path = writeFile("unreadable.bin", imageBytes("sw", 0));
         QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
 
+        // Root reads every file: the test needs an ordinary user, or root able to become one
+        // for a moment (as the tests run it, with every right).
         UnprivilegedScope scope;
-        if (!scope.unprivileged())
-            QSKIP("root cannot give up its rights here, so every file is readable");
+        QVERIFY2(scope.unprivileged(), "root cannot give up its rights here");
         verifyRefusal(path, "is not readable exist.");
     }
 
