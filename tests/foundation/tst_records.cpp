@@ -339,7 +339,8 @@ private slots:
         QCOMPARE(assigned.name(), QStringLiteral("dev"));
         QCOMPARE(assigned.printerCount(), 1);
         QVERIFY(assigned.printer(0) != kvn.printer(0));
-        assigned = assigned;
+        KVN &same = assigned; // assigning an object to itself keeps it whole
+        assigned = same;
         QCOMPARE(assigned.printerCount(), 1);
     }
 };

@@ -11,6 +11,17 @@
 
 namespace {
 
+// Logs a format that is the test's own data: the marker it starts with is what is tested,
+// and it holds no conversions.
+void logFormat(unsigned level, const QByteArray &format)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    debugLog(level, format.constData());
+#pragma GCC diagnostic pop
+}
+
 QStringList g_entries;
 QList<int> g_kinds;
 void captureEntry(int kind, const QString &text)
@@ -170,7 +181,7 @@ private slots:
         setDebugLevel(debug);
         StderrCapture capture;
         debugLog(level, "%s", "never written: no marker");
-        debugLog(level, format.constData());
+        logFormat(level, format);
         QTEST(capture.text(), "expected");
     }
 
@@ -202,7 +213,7 @@ private slots:
         const char *argv[] = {"kvnmanager", "/l"};
         QVERIFY(applyCommandLine(2, argv));
         StderrCapture capture;
-        debugLog(9, format.constData());
+        logFormat(9, format);
         debugLog(10, "<1>level 10 is dropped\n");
         QCOMPARE(capture.text(), QByteArray());
         QCOMPARE(g_entries, QStringList{entry});
