@@ -1,7 +1,10 @@
 #include "app/commandline.h"
 
+#include "app/version.h"
+
 #include <QCoreApplication>
 #include <cstdlib>
+#include <cstring>
 
 CommandLineOptions parseCommandLine(int argc, const char *const *argv)
 {
@@ -36,4 +39,36 @@ QString usageText()
     return QCoreApplication::translate("main", "kvnmanager [/d debug_level] [/l]\n"
                                                "/d debug_level : 0 - 5\n"
                                                "/l             : show debug output in log window\n");
+}
+
+PrintRequest printRequest(int argc, const char *const *argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr)
+            continue;
+        if (std::strcmp(argv[i], "--help") == 0)
+            return PrintRequest::Help;
+        if (std::strcmp(argv[i], "--version") == 0)
+            return PrintRequest::Version;
+    }
+    return PrintRequest::None;
+}
+
+QString helpText()
+{
+    return QCoreApplication::translate("main", "Usage: kvnmanager [/d debug_level] [/l]\n"
+                                               "Finds and manages Korvath KVN print servers.\n"
+                                               "\n"
+                                               "/d debug_level : 0 - 5\n"
+                                               "/l             : show debug output in log window\n"
+                                               "/h, /?         : show the usage in a window\n"
+                                               "--help         : print this help and exit\n"
+                                               "--version      : print the version and exit\n"
+                                               "\n"
+                                               "Switches may also begin with \"-\" (-d 3).\n");
+}
+
+QString versionText()
+{
+    return QStringLiteral("kvnmanager %1\n").arg(displayVersion());
 }

@@ -17,3 +17,13 @@ CommandLineOptions parseCommandLine(int argc, const char *const *argv);
 
 // The three lines of the usage box.
 QString usageText();
+
+// The switches that print something and end the program before any window opens, as
+// command-line programs do: "--help" (the usage with every switch) and "--version".
+enum class PrintRequest { None, Help, Version };
+PrintRequest printRequest(int argc, const char *const *argv);
+
+// What "--help" prints: the usage and every switch, the documented ones included.
+QString helpText();
+// What "--version" prints: the program's name and version.
+QString versionText();

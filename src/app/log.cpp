@@ -13,7 +13,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTime>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -63,17 +65,19 @@ void Log::info(const QString &text)
     add(EventLog::Information, text);
 }
 
+// The words are padded to the width of the widest, so that saved lines stay in columns.
 QString Log::kindText(int kind)
 {
+    constexpr int width = 11;
     switch (kind) {
     case EventLog::Error:
-        return QStringLiteral("Error      ");
+        return tr("Error").leftJustified(width);
     case EventLog::Warning:
-        return QStringLiteral("Warning    ");
+        return tr("Warning").leftJustified(width);
     case EventLog::Information:
-        return QStringLiteral("Information");
+        return tr("Information").leftJustified(width);
     case EventLog::Debug:
-        return QStringLiteral("Debug      ");
+        return tr("Debug").leftJustified(width);
     case EventLog::DebugOutput:
         return tr("DEBUG");
     default:
@@ -93,6 +97,18 @@ void Log::append(int kind, const QString &text)
         m_count -= removed;
     }
 
+    // A reader at the end of the log keeps seeing the newest entry; one who scrolled up to
+    // read stays where they are.
+    // Entries that come in a burst are followed once, when the burst is over.
+    const QScrollBar *scrollBar = m_view->verticalScrollBar();
+    if (!m_followPending && scrollBar->value() == scrollBar->maximum()) {
+        m_followPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_followPending = false;
+            if (m_view)
+                m_view->scrollToBottom();
+        });
+    }
     const QString time =
         QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat) + QLatin1Char(' ');
     m_view->addTopLevelItem(new QTreeWidgetItem({time, kindText(kind), text}));

@@ -42,6 +42,7 @@ private:
     using EntryWidths = std::array<int, columnCount>;
 
     int m_count = 0;
+    bool m_followPending = false; // the view is to show the newest entry
     int m_maximum = maximumEntries;
     QList<EntryWidths> m_widths; // what each entry in the view needs, in row order
     QPointer<QTreeWidget> m_view;

@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/datadirectory.h"
 #include "app/guihooks.h"
 #include "app/orragui.h"
@@ -6,8 +7,32 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <cstdio>
+
+namespace {
+
+// "--help" and "--version" print and end without a window, so also without a display.
+int printAndExit(int argc, char *argv[], PrintRequest request)
+{
+    QCoreApplication application(argc, argv);
+    loadTranslations(QLocale(), dataDirectory(QStringLiteral("translations")));
+    const QByteArray text =
+        (request == PrintRequest::Help ? helpText() : versionText()).toLocal8Bit();
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fputs("kvnmanager: cannot write standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    const PrintRequest print = printRequest(argc, argv);
+    if (print != PrintRequest::None)
+        return printAndExit(argc, argv, print);
     QApplication application(argc, argv);
     // Before the switches: the usage box speaks the user's language too.
     loadTranslations(QLocale(), dataDirectory(QStringLiteral("translations")));

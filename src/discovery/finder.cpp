@@ -275,7 +275,16 @@ void Finder::found(Device device)
         ui->twKVN, {device.ip, device.hostName, device.defaultName, device.swVersion});
     if (isListed(device.ip))
         markListed(item);
-    ui->buAddAll->setEnabled(true);
+    updateAddAll();
+}
+
+// "Add all" has something to do only while a found device is not in the list yet.
+void Finder::updateAddAll()
+{
+    bool anyNew = false;
+    for (int i = 0; i < ui->twKVN->topLevelItemCount() && !anyNew; ++i)
+        anyNew = !isListed(ui->twKVN->topLevelItem(i)->text(0));
+    ui->buAddAll->setEnabled(anyNew);
 }
 
 void Finder::setListedAddresses(const QStringList &addresses)
@@ -291,6 +300,7 @@ void Finder::setListedAddresses(const QStringList &addresses)
         if (isListed(item->text(0)))
             markListed(item);
     }
+    updateAddAll();
 }
 
 bool Finder::isListed(const QString &ip) const
@@ -322,6 +332,7 @@ void Finder::hand(const QList<QTreeWidgetItem *> &items)
             m_listed << QHostAddress(item->text(0));
         markListed(item);
     }
+    updateAddAll();
 }
 
 void Finder::add()

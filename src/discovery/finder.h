@@ -67,6 +67,7 @@ private:
     void saveRanges() const;
     bool isListed(const QString &ip) const;
     void markListed(QTreeWidgetItem *item);
+    void updateAddAll();
     void hand(const QList<QTreeWidgetItem *> &items);
     void startProgress(qint64 total, int ranges);
     void showProgress();

@@ -10,6 +10,13 @@
 #include <QIcon>
 
 namespace {
+
+// A usage value as a percentage: devices send "37" or "37%"; either shows as "37%".
+QString percent(const QString &value)
+{
+    return value.endsWith(QLatin1Char('%')) ? value : value + QLatin1Char('%');
+}
+
 const QString plusIcon = QStringLiteral(":/buttons/plus.png");
 const QString minusIcon = QStringLiteral(":/buttons/minus.png");
 } // namespace
@@ -215,8 +222,8 @@ bool KVNInfoWidget::display(const KVN *record)
     }
 
     addGroup(tr("Status"));
-    addProperty(tr("Memory usage"), value("memusage") + QLatin1Char('%'));
-    addProperty(tr("Hardisk usage"), value("hddusage") + QLatin1Char('%'));
+    addProperty(tr("Memory usage"), percent(value("memusage")));
+    addProperty(tr("Hardisk usage"), percent(value("hddusage")));
     addProperty(tr("Open connections"), value("smbconns"));
 
     addGroup(tr("Notification"));

@@ -749,14 +749,19 @@ private slots:
     }
 
     // Appliances that the device list holds already are marked, and so are those handed
-    // over since.
+    // over since; "Add all" has something to do only while one found is not listed.
     void devicesAlreadyListedAreMarked()
     {
         Finder finder;
+        auto *addAll = child<QPushButton>(finder, "buAddAll");
         finder.found(device("127.0.0.4", "kvn-d"));
+        QVERIFY(addAll->isEnabled());
         finder.setListedAddresses({"127.0.0.2", "not an address", "127.0.0.4"});
+        QVERIFY(!addAll->isEnabled());
         finder.found(device("127.0.0.2", "kvn-a"));
+        QVERIFY(!addAll->isEnabled());
         finder.found(device("127.0.0.3", "kvn-b"));
+        QVERIFY(addAll->isEnabled());
         auto *results = child<QTreeWidget>(finder, "twKVN");
         auto note = [results](int row) { return results->topLevelItem(row)->toolTip(2); };
         QCOMPARE(note(0), QStringLiteral("127.0.0.4 is already in the list"));
@@ -769,6 +774,7 @@ private slots:
         results->topLevelItem(2)->setSelected(true);
         child<QPushButton>(finder, "buAdd")->click();
         QCOMPARE(note(2), QStringLiteral("127.0.0.3 is already in the list"));
+        QVERIFY(!addAll->isEnabled());
     }
 
     // Enter starts the search (and cancels it while it runs), or adds the chosen results

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -170,6 +171,32 @@ private slots:
         const QTreeWidgetItem *item = m_view->topLevelItem(0);
         QVERIFY(item->text(0).endsWith(QLatin1Char(' ')));
         QCOMPARE(item->text(2), QStringLiteral("message"));
+    }
+
+    // While the reader is at the end of the log, new entries come into view; once the
+    // reader has scrolled up, the view stays where it is.
+    void followsNewEntriesAtTheEnd()
+    {
+        m_view->resize(300, 120);
+        for (int i = 0; i < 50; ++i)
+            Log::add(2, QStringLiteral("entry %1").arg(i));
+        QScrollBar *bar = m_view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const int before = bar->maximum();
+        Log::add(2, QStringLiteral("newest"));
+        QTRY_VERIFY(bar->maximum() > before);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const QRect newest = m_view->visualItemRect(m_view->topLevelItem(50));
+        QVERIFY(m_view->viewport()->rect().contains(newest));
+
+        bar->setValue(0);
+        const int top = bar->maximum();
+        for (int i = 0; i < 5; ++i)
+            Log::add(2, QStringLiteral("while reading %1").arg(i));
+        QTRY_VERIFY(bar->maximum() > top);
+        QCoreApplication::processEvents(); // the view would follow from the event loop
+        QCOMPARE(bar->value(), 0);
     }
 
     void widgetFreeCodeReachesTheLog()

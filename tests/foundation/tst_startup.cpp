@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -111,6 +112,45 @@ private slots:
                                       "/l             : show debug output in log window\n"));
         // Nothing of the switches before it was applied.
         QCOMPARE(debugLevel(), 0u);
+    }
+
+    void printingSwitches_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("--version") << "--version"
+                                   << "kvnmanager 1.0.28\n";
+        QTest::newRow("--help") << "--help"
+                                << "Usage: kvnmanager [/d debug_level] [/l]\n"
+                                   "Finds and manages Korvath KVN print servers.\n"
+                                   "\n"
+                                   "/d debug_level : 0 - 5\n"
+                                   "/l             : show debug output in log window\n"
+                                   "/h, /?         : show the usage in a window\n"
+                                   "--help         : print this help and exit\n"
+                                   "--version      : print the version and exit\n"
+                                   "\n"
+                                   "Switches may also begin with \"-\" (-d 3).\n";
+    }
+
+    // "--help" and "--version" print and end, as command-line programs do: no window, so
+    // no display is needed either (the platform named here does not exist).
+    void printingSwitches()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, output);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "no-such-platform");
+        environment.insert("LANG", "C");
+        environment.remove("LANGUAGE");
+        environment.remove("LC_ALL");
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KVN_PROGRAM), {"/l", argument});
+        QVERIFY2(program.waitForFinished(60000), "the program did not end");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), output);
     }
 
     void switchesApplied()

@@ -121,6 +121,28 @@ private slots:
         QCOMPARE(queues->icon(0).pixmap(16).toImage(), plus);
     }
 
+    void usageInPercent_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("a bare number") << "37";
+        QTest::newRow("with its percent sign") << "37%";
+    }
+
+    // Devices send usage values with or without "%"; either way one percent sign shows.
+    void usageInPercent()
+    {
+        QFETCH(QString, sent);
+        QVERIFY(m_fleet.setDeviceState(
+            host(2), {{"params", QJsonObject{{"memusage", sent}, {"hddusage", sent}}}}));
+        KVNInfoWidget view;
+        view.QWidget::show();
+        loadAndWait(view, host(2));
+        const QMap<QString, QString> shown = rows(view);
+        QCOMPARE(shown.value("Memory usage"), QStringLiteral("37%"));
+        QCOMPARE(shown.value("Hardisk usage"), QStringLiteral("37%"));
+        QVERIFY(m_fleet.setDeviceState(host(2), {{"params", QJsonObject()}}));
+    }
+
     void roles_data()
     {
         QTest::addColumn<QString>("role");
