@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -73,7 +74,7 @@ void CKvnUpdateWizard::closeOnly(const QString &text)
 {
     QLabel *label = currentId() == UploadPage ? m_ui->lbUpload : m_ui->lbCheck;
     label->setText(text);
-    setButtonText(QWizard::CancelButton, tr("Close"));
+    setButtonText(QWizard::CancelButton, tr("&Close"));
     setButtons({QWizard::Stretch, QWizard::CancelButton});
 }
 
@@ -211,6 +212,12 @@ void CKvnUpdateWizard::determineDownloadFiles()
         // The plain last part of a checked server path: it stays in the directory.
         const QString name = m_check->list().image(version).fileName;
         const QString local = QDir(directory).filePath(name);
+        // A file there that would not pass its check (an image cut off by an older
+        // version, say) is not offered for use: it is fetched again.
+        if (QFileInfo::exists(local) && !checkProblem(version, local).isEmpty()) {
+            debugLog(1, "<16>removing the unusable %s\n", qPrintable(local));
+            QFile::remove(local);
+        }
         if (QFileInfo::exists(local) &&
             !UiHooks::question(this, windowTitle(),
                                tr("%1 already exists.\nOverwrite?").arg(name))) {
@@ -282,12 +289,30 @@ void CKvnUpdateWizard::downloadFinished(int id, bool error)
     if (!file)
         return;
     const QString name = QFileInfo(file->target()).fileName();
-    if (error)
+    if (error) {
         m_failures << name + QStringLiteral(": ") + m_check->client()->errorString(id);
-    else if (!file->commit())
+        return; // the temporary file goes with the last reference to it
+    }
+    // Only a whole image that passes its check takes its name; any other is removed, so
+    // that the next run fetches it again instead of offering it.
+    file->close();
+    const QString problem = checkProblem(version, file->fileName());
+    if (!problem.isEmpty()) {
+        file->discard();
+        m_failures << name + QStringLiteral(": ") + problem;
+    } else if (!file->commit()) {
         m_failures << name + QStringLiteral(": ") + file->errorString();
-    else
+    } else {
         m_files.insert(version, file->target());
+    }
+}
+
+QString CKvnUpdateWizard::checkProblem(const QString &version, const QString &path) const
+{
+    QStringList versions;
+    for (const QTreeWidgetItem *row : tickedRowsFor(version))
+        versions << row->text(CurrentColumn);
+    return ImageCheck::problem(path, m_check->list().image(version), versions);
 }
 
 void CKvnUpdateWizard::downloadsDone()
@@ -300,15 +325,14 @@ void CKvnUpdateWizard::fillUploadPage()
     m_ui->twUpload->clear();
     m_validFiles.clear();
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        QStringList versions;
-        for (const QTreeWidgetItem *row : tickedRowsFor(it.key()))
-            versions << row->text(CurrentColumn);
-        const QString problem =
-            ImageCheck::problem(it.value(), m_check->list().image(it.key()), versions);
-        if (problem.isEmpty())
+        // Checked again: a kept file may have changed since it was looked at.
+        const QString problem = checkProblem(it.key(), it.value());
+        if (problem.isEmpty()) {
             m_validFiles.insert(it.key(), it.value());
-        else
+        } else {
+            QFile::remove(it.value());
             m_failures << QFileInfo(it.value()).fileName() + QStringLiteral(": ") + problem;
+        }
     }
     for (int i = 0; i < m_ui->twUpdatable->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = m_ui->twUpdatable->topLevelItem(i);
@@ -327,14 +351,17 @@ void CKvnUpdateWizard::fillUploadPage()
                                        m_failures.join(QLatin1Char('\n'));
     if (m_ui->twUpload->topLevelItemCount() == 0) {
         m_ui->twUpload->hide();
-        closeOnly(tr("There are currently no updates available.") + failures);
+        // Updates were found; what failed is why none can be installed.
+        closeOnly((m_failures.isEmpty() ? tr("There are currently no updates available.")
+                                        : tr("No update can be installed.")) +
+                  failures);
         return;
     }
     m_ui->uploadPage->setSubTitle(tr("Upload the selected software images to your KVNs."));
     m_ui->twUpload->show();
     m_ui->lbUpload->setText(tr("Software directory") + QStringLiteral(": ") +
                             field(QStringLiteral("DirectoryName")).toString() + failures);
-    setButtonText(QWizard::CustomButton1, tr("Start"));
+    setButtonText(QWizard::CustomButton1, tr("&Start"));
     setOption(QWizard::HaveCustomButton1, true);
     disconnect(this, &QWizard::customButtonClicked, this, nullptr);
     connect(this, &QWizard::customButtonClicked, this, &CKvnUpdateWizard::startUpload);

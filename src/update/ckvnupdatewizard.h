@@ -19,8 +19,10 @@ class KvnUpdateWizard;
 // Finds newer software for the devices it is given, lets the user choose which to update,
 // downloads the images into a directory (by default a folder of the program's own), checks
 // each image, and installs it on its devices through UpdateDialog, logging in first where
-// a device's version asks for it. Every page moves on by itself when its transfers have
-// ended, whatever failed; the last page names what failed and why.
+// a device's version asks for it. A download takes its name only once it is whole and has
+// passed its check; an image that fails is removed, never kept for a later run. Every page moves on
+// by itself when its transfers have ended, whatever failed; the last page names what failed and
+// why.
 //
 // Silent: never shown; it only learns the versions the server offers (availableVersions()
 // after checkDone()).
@@ -71,6 +73,9 @@ private:
     // The ticked rows that get this version, and their addresses.
     QList<QTreeWidgetItem *> tickedRowsFor(const QString &version) const;
     QStringList hostsForFile(const QString &version) const;
+    // Why the image file of this version may not be installed on its ticked devices; empty
+    // when it may.
+    QString checkProblem(const QString &version, const QString &path) const;
     void closeOnly(const QString &text);
     void setButtons(const QList<QWizard::WizardButton> &buttons);
 

@@ -6,6 +6,7 @@
 #include "device/downloadfile.h"
 #include "ui_updatecheckdlg.h"
 #include "update/chttp.h"
+#include "update/installerverifier.h"
 #include "update/managerversionfile.h"
 #include "update/updatesite.h"
 
@@ -106,6 +107,15 @@ void CUpdateCheckDlg::httpRequestDone(bool)
     const QString error = m_http->errorString(m_httpGetId);
     if (!error.isEmpty()) {
         fail(error);
+        return;
+    }
+    // Only an installer that proves to come from the maker counts as downloaded; one that
+    // does not goes before the user is asked anything about it.
+    m_file->close();
+    QString reason;
+    if (!InstallerVerifier::verify(m_file->fileName(), m_signature.data(),
+                                   InstallerVerifier::trustedKeys(), &reason)) {
+        fail(reason);
         return;
     }
     if (!m_file->commit()) {

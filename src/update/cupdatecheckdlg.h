@@ -14,9 +14,10 @@ class UpdateCheckDlg;
 
 // The result of the manager's update check: the installed and the latest version, the
 // release notes, and the download of the installer with its signature. The installer is
-// saved under a temporary name and takes its chosen name only when it arrived whole; the
-// dialog is accepted when the user wants it started now. Starting it (after its check) is
-// the caller's job.
+// saved under a temporary name and takes its chosen name only when it arrived whole and its
+// signature verified (one that does not is removed, and the download has failed); the
+// dialog is accepted when the user wants it started now. Starting it (after a last check)
+// is the caller's job.
 class CUpdateCheckDlg : public QDialog
 {
     Q_OBJECT

@@ -320,9 +320,12 @@ void TestManagerUpdate::installer()
     QCOMPARE(m_saveRequests,
              QStringList{"Korvath KVN Manager|" + CUpdateCheckDlg::downloadDirectory() +
                          "/kvnmanager-1.0.30.exe"});
+    // The question comes only for an installer whose signature verified; another one is
+    // gone before anything is said of it but that the update failed.
     QCOMPARE(UiAnswers::questions,
-             QStringList{"Korvath KVN Manager: Close Korvath KVN Manager and start the "
-                         "installation now?"});
+             starts ? QStringList{"Korvath KVN Manager: Close Korvath KVN Manager and start the "
+                                  "installation now?"}
+                    : QStringList());
     if (starts) {
         QCOMPARE(m_started, QStringList{m_savePath});
         QCOMPARE(m_startedBytes.first().size(), installerSize);
@@ -335,7 +338,7 @@ void TestManagerUpdate::installer()
         QVERIFY(!QFile::exists(m_savePath));
         QCOMPARE(UiAnswers::information.size(), 1);
         QVERIFY2(UiAnswers::information.first().startsWith(
-                     "Korvath KVN Manager: The installation was not started.\n"),
+                     "Korvath KVN Manager: Update failed.\n(The installer"),
                  qPrintable(UiAnswers::information.first()));
     }
     // Nothing is left beside the installer.

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,7 +65,9 @@ private slots:
     void brokenImagesAreRefused();
     void failedTransfersMoveOn_data();
     void failedTransfersMoveOn();
+    void keptFileIsCheckedToo_data();
     void keptFileIsCheckedToo();
+    void refusedImageIsFetchedAgain();
     void endsOnTheFirstPage_data();
     void endsOnTheFirstPage();
 
@@ -149,7 +152,7 @@ void TestUpdateWizard::mixedSelectionEndToEnd()
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UploadPage), waitMs);
     QCOMPARE(column(form->twUpload, 3),
              (QStringList{"kvnsw-16.1.6.bin", "kvnsw-16.4.3.bin", "kvnsw-15.1.10.bin"}));
-    QCOMPARE(wizard.buttonText(QWizard::CustomButton1), QString("Start"));
+    QCOMPARE(wizard.buttonText(QWizard::CustomButton1), QString("&Start"));
     QVERIFY(form->lbUpload->text().startsWith("Software directory: " + m_directory.path()));
 
     QTest::mouseClick(wizard.button(QWizard::CustomButton1), Qt::LeftButton);
@@ -200,6 +203,8 @@ void TestUpdateWizard::brokenImagesAreRefused()
     QCOMPARE(column(form->twUpload, 0), QStringList{SimFleet::deviceAddress(0)});
     QVERIFY2(form->lbUpload->text().endsWith("Not used:\nkvnsw-16.4.3.bin: " + reason),
              qPrintable(form->lbUpload->text()));
+    // The refused image is not kept for a later run.
+    QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files), QStringList{"kvnsw-16.1.6.bin"});
     QTest::mouseClick(wizard.button(QWizard::CustomButton1), Qt::LeftButton);
     QCOMPARE(uploadsTo(m_fleet, SimFleet::deviceAddress(1)), 0);
     QCOMPARE(uploadsTo(m_fleet, SimFleet::deviceAddress(0)), 1);
@@ -240,28 +245,76 @@ void TestUpdateWizard::failedTransfersMoveOn()
     if (notUsed.isEmpty()) {
         QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
     } else {
-        QCOMPARE(label, "There are currently no updates available." + notUsed);
-        QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("Close"));
+        // An update exists; what failed is why it cannot be installed.
+        QCOMPARE(label, "No update can be installed." + notUsed);
+        QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("&Close"));
         QVERIFY(QDir(m_directory.path()).entryList(QDir::Files).isEmpty());
     }
 }
 
+void TestUpdateWizard::keptFileIsCheckedToo_data()
+{
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("a broken file is fetched again") << false;
+    QTest::newRow("a whole file is offered and used") << true;
+}
+
+// A file already in the directory is checked before it is offered: one that would not pass
+// is replaced by a fresh download without a question; a whole one is offered, and when the
+// user keeps it, installed without a download.
 void TestUpdateWizard::keptFileIsCheckedToo()
 {
-    QFile kept(QDir(m_directory.path()).filePath("kvnsw-16.4.3.bin"));
-    QVERIFY(kept.open(QIODevice::WriteOnly));
-    kept.write("not an image at all");
-    kept.close();
+    QFETCH(bool, whole);
+    const QString local = QDir(m_directory.path()).filePath("kvnsw-16.4.3.bin");
+    if (whole) {
+        CKvnUpdateWizard first(nullptr, false);
+        runToUploadPage(&first, {1});
+        QVERIFY(QFile::exists(local));
+        m_fleet.clearRequests();
+    } else {
+        QFile kept(local);
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.write("not an image at all");
+        kept.close();
+    }
     UiAnswers::questionAnswers = {false}; // keep it
     CKvnUpdateWizard wizard(nullptr, false);
     runToUploadPage(&wizard, {1});
     QCOMPARE(UiAnswers::questions,
-             QStringList{"KVN Update Wizard: kvnsw-16.4.3.bin already exists.\nOverwrite?"});
-    QCOMPARE(wizard.form()->twUpload->topLevelItemCount(), 0);
-    QVERIFY(wizard.form()->lbUpload->text().endsWith(
-        "kvnsw-16.4.3.bin: it is incomplete (19 of 3128 bytes)"));
+             whole ? QStringList{"KVN Update Wizard: kvnsw-16.4.3.bin already exists.\nOverwrite?"}
+                   : QStringList());
+    QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
+    int downloads = 0;
     for (const QJsonValue &request : m_fleet.requests("update"))
-        QVERIFY(!request.toObject().value("uri").toString().endsWith(".bin"));
+        downloads += request.toObject().value("uri").toString().endsWith("kvnsw-16.4.3.bin");
+    QCOMPARE(downloads, whole ? 0 : 1);
+    QCOMPARE(QFileInfo(local).size(), qint64(3128));
+}
+
+// An image that fails its check (here cut short by the server) is removed at once; the
+// next run fetches it again instead of offering it for use.
+void TestUpdateWizard::refusedImageIsFetchedAgain()
+{
+    QVERIFY(
+        m_fleet.setUpdateServer({{"images", QJsonObject{{"16.4.3", QJsonObject{{"cut", 1000}}}}}}));
+    {
+        CKvnUpdateWizard wizard(nullptr, false);
+        runToUploadPage(&wizard, {1});
+        QCOMPARE(wizard.form()->twUpload->topLevelItemCount(), 0);
+        QCOMPARE(wizard.form()->lbUpload->text(),
+                 QStringLiteral("No update can be installed.\nNot used:\nkvnsw-16.4.3.bin: it is "
+                                "incomplete (1000 of 3128 bytes)"));
+        QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    QVERIFY(m_fleet.setUpdateServer({{"images", QJsonObject()}}));
+    CKvnUpdateWizard wizard(nullptr, false);
+    runToUploadPage(&wizard, {1});
+    QCOMPARE(UiAnswers::questions, QStringList());
+    QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
+    int downloads = 0;
+    for (const QJsonValue &request : m_fleet.requests("update"))
+        downloads += request.toObject().value("uri").toString().endsWith("kvnsw-16.4.3.bin");
+    QCOMPARE(downloads, 2);
 }
 
 void TestUpdateWizard::endsOnTheFirstPage_data()
@@ -300,7 +353,7 @@ void TestUpdateWizard::endsOnTheFirstPage()
     wizard.show();
     QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), text, waitMs);
     QCOMPARE(wizard.currentId(), int(CKvnUpdateWizard::CheckPage));
-    QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("Close"));
+    QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("&Close"));
 }
 
 QTEST_MAIN(TestUpdateWizard)
