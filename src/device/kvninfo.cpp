@@ -36,7 +36,9 @@ void KVNInfo::loadKVNDone(int, bool error)
     disconnect(m_request, &KVNRequest::done, this, &KVNInfo::loadKVNDone);
 
     if (error) {
-        UiHooks::warning(m_parentWidget, tr("Error"), m_request->errorText());
+        // The user's own "Abort" is no failure to be told about.
+        if (!m_request->cancelled())
+            UiHooks::warning(m_parentWidget, tr("Error"), m_request->errorText());
         // Deleted from the event loop: this slot runs inside the request's own signal.
         m_request->deleteLater();
         m_request = nullptr;

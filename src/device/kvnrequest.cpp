@@ -9,6 +9,7 @@
 #include "device/devicereply.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
+#include "device/passwordprompt.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
@@ -354,6 +355,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_htmlPage.clear();
     m_replyBytes = 0;
     m_cachedCredentialsTried = false;
+    m_passwordAsked = false;
     m_state = Unconnected;
     m_wholeSent = false;
     m_waitingForWork = false;
@@ -379,9 +381,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
         m_connectionPassword = s_passwords.value(host);
     } else if (login) {
         QString password;
-        if (!UiHooks::askPassword(m_parentWidget,
-                                  tr("Authentication required for host %1").arg(host),
-                                  tr("Password"), &password))
+        if (!PasswordPrompt::ask(m_parentWidget, host, false, &password))
             return false;
         s_passwords.insert(host, password);
         m_connectionUser = QStringLiteral("admin");
@@ -710,11 +710,15 @@ void KVNRequest::onAuthenticationRequired(QNetworkReply *, QAuthenticator *authe
 
 void KVNRequest::authenticate(const QString &hostname, quint16, QAuthenticator *authenticator)
 {
+    // Work that comes back by itself asks once; a refused answer then ends the request.
+    if (m_askPasswordOnce && m_passwordAsked)
+        return;
+    m_passwordAsked = true;
     m_idleTimer.stop(); // the user may take their time
     QString password;
-    const bool entered = UiHooks::askPassword(
-        m_parentWidget, tr("Authentication required for host %1").arg(hostname), tr("Password"),
-        &password);
+    // Credentials were given and the device asks again: it refused them.
+    const bool entered =
+        PasswordPrompt::ask(m_parentWidget, hostname, m_cachedCredentialsTried, &password);
     restartIdleTimer();
     if (!entered)
         return;

@@ -74,6 +74,10 @@ public:
     // The device does what a request asks (writes an image) before it answers: once the
     // whole request has gone, the answer may take replyTimeout(). Uploads always do.
     void setAwaitsWork(bool on) { m_awaitsWork = on; }
+    // Work the program repeats by itself (the device list's refresh) asks the user for a
+    // password at most once per request; a refused answer fails the request, and the next
+    // round asks again, saying that it was refused.
+    void setAskPasswordOnce(bool on) { m_askPasswordOnce = on; }
 
     int id() const { return m_id; }
     QString host() const { return m_host; }
@@ -82,6 +86,9 @@ public:
     int errorCode() const { return m_errorCode; }
     int httpStatus() const { return m_httpStatus; }
     bool timedOut() const { return m_timedOut; }
+    // The last request was stopped on this side (the user's "Abort"), not by a time-out:
+    // no failure to warn the user of.
+    bool cancelled() const { return m_errorCode == Aborted && !m_timedOut; }
     // The last request failed in transport in a way that leaves the device idle: refused,
     // reset or closed before any answer, or timed out before the device had all of it. A
     // time-out while the device has it all may find it at work on it.
@@ -221,6 +228,8 @@ private:
     QString m_connectionUser;     // credentials the connection answers challenges with
     QString m_connectionPassword; // (never logged)
     bool m_cachedCredentialsTried = false;
-    int m_state = Unconnected; // the last state reported
+    bool m_askPasswordOnce = false;
+    bool m_passwordAsked = false; // the user was asked during the request in hand
+    int m_state = Unconnected;    // the last state reported
     bool m_running = false;
 };

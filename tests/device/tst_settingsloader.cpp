@@ -115,9 +115,8 @@ private slots:
         emit g_indicator->canceled();
         QVERIFY(loaded.wait(5000));
         QVERIFY(loaded.first().at(0).toBool());
-        QCOMPARE(g_boxes.size(), 1);
-        QVERIFY(g_boxes.first().startsWith("Error|"));
-        QVERIFY(g_boxes.first() != "Error|");
+        // The user's own "Abort" ends the load without a box that calls it a failure.
+        QCOMPARE(g_boxes, QStringList());
         QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {}));
     }
 
