@@ -22,10 +22,6 @@ enum Column { nameColumn, dateColumn, entryColumn };
 constexpr int listIntervalMs = 30000;
 constexpr int busyRetryMs = 10000;
 
-const QString activeBannerStyle = QStringLiteral(
-    "QInfo { background-color: rgb(255,236,160); background-image: url(:/res/info.png); "
-    "background-position: center left; background-repeat: no-repeat; padding-left: 30px;}");
-
 } // namespace
 
 BackupDialog::BackupDialog(QWidget *parent, const QString &downloadDirectory, Qt::WindowFlags flags)
@@ -36,7 +32,7 @@ BackupDialog::BackupDialog(QWidget *parent, const QString &downloadDirectory, Qt
     m_ui->setupUi(this);
     m_ui->leDest->setText(QDir::toNativeSeparators(m_downloadDir));
     m_ui->twBackups->setColumnHidden(entryColumn, true);
-    m_ui->lbActive->setStyleSheet(activeBannerStyle);
+    m_ui->lbActive->setHighlighted(true);
     m_ui->lbActive->hide();
     m_timer->setObjectName(QStringLiteral("refreshTimer"));
     m_timer->setSingleShot(true);
@@ -58,6 +54,14 @@ BackupDialog::BackupDialog(QWidget *parent, const QString &downloadDirectory, Qt
     connect(m_session, &BackupSession::downloadDone, this, &BackupDialog::downloadDone);
     connect(m_session, &BackupSession::loginFailed, this, &BackupDialog::loginFailed);
     connect(m_session, &BackupSession::busyChanged, this, &BackupDialog::busyChanged);
+    m_session->setReplaceCheck([this](const QString &target) {
+        return UiHooks::question(
+            this, tr("Download Backup Image"),
+            tr("%1 already holds a different file named %2, perhaps the image of another "
+               "KVN.\nReplace it with the image from %3?")
+                .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()),
+                     QFileInfo(target).fileName(), m_host));
+    });
 
     // The first list goes out as soon as the dialog runs.
     m_timer->start(0);
@@ -265,6 +269,7 @@ void BackupDialog::chooseDest()
     if (chosen.isEmpty())
         return;
     m_downloadDir = chosen;
+    m_directoryChosen = true;
     m_ui->leDest->setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -303,7 +308,18 @@ void BackupDialog::download()
 void BackupDialog::downloadDone(const QString &name, const QString &target, bool error,
                                 const QString &errorText)
 {
-    m_session->request()->closeProgressDialog();
+    KVNRequest *request = m_session->request();
+    request->closeProgressDialog();
+    // The user's own "Abort" is no failure to be told about.
+    if (error && request->cancelled())
+        return;
+    if (error && errorText == BackupSession::keptText()) {
+        UiHooks::information(
+            this, tr("Download Backup Image"),
+            tr("Backup image %1 was not stored: %2 keeps its own file.")
+                .arg(name, QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+        return;
+    }
     if (error) {
         UiHooks::warning(this, tr("Download Backup Image"),
                          tr("Failed to download backup image: %1\n").arg(errorText));

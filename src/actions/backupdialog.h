@@ -21,7 +21,9 @@ class BackupDialog;
 // refresh that comes meanwhile is tried again ten seconds later.
 //
 // Results act on what was sent, not on what is selected when they arrive. Ending the
-// dialog stops whatever runs; a download cut off that way leaves nothing behind.
+// dialog stops whatever runs; a download cut off that way leaves nothing behind. A download
+// that would replace a different file of the same name (the image of another device,
+// perhaps) asks first.
 class BackupDialog : public QDialog
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
     void setDevice(const QString &host, const QString &version);
     // The download directory last used; empty without a device or a directory.
     QString downloadDirectory() const;
+    // Whether the user chose the download directory here ("Browse").
+    bool directoryChosen() const { return m_directoryChosen; }
 
     BackupSession *session() const { return m_session; }
 
@@ -68,4 +72,5 @@ private:
     QString m_host;
     QString m_version;
     QString m_downloadDir;
+    bool m_directoryChosen = false;
 };

@@ -8,8 +8,31 @@
 #include "views/backupstore.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <utility>
+
+namespace {
+
+// Whether two files hold different bytes.
+bool differ(const QString &first, const QString &second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (a.size() != b.size())
+        return true;
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+        return true;
+    constexpr qint64 blockSize = 1024 * 1024;
+    while (!a.atEnd()) {
+        if (a.read(blockSize) != b.read(blockSize))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 BackupSession::BackupSession(QObject *parent) : QObject(parent), m_action(new BackupAction(this))
 {
@@ -141,12 +164,26 @@ BackupSession::DownloadStart BackupSession::download(const QString &name, const 
     return DownloadStarted;
 }
 
+QString BackupSession::keptText()
+{
+    return tr("the file of that name was kept");
+}
+
 void BackupSession::downloadFinished(int, bool error)
 {
     disconnect(request(), &KVNRequest::done, this, &BackupSession::downloadFinished);
     bool failed = error;
-    QString errorText = error ? request()->errorText() : QString();
-    if (error) {
+    QString errorText =
+        error ? BackupStore::downloadErrorText(request(), m_downloadName) : QString();
+    if (!error && m_replaceCheck && QFileInfo(m_download->target()).isFile()) {
+        m_download->close();
+        if (differ(m_download->target(), m_download->fileName()) &&
+            !m_replaceCheck(m_download->target())) {
+            failed = true;
+            errorText = keptText();
+        }
+    }
+    if (failed) {
         m_download->discard();
     } else if (!m_download->commit()) {
         failed = true;

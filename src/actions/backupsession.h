@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class BackupAction;
@@ -21,7 +22,8 @@ class KVNRequest;
 //
 // Every exchange ends in exactly one of the done signals. A download is written under a
 // temporary name and takes the image's name only once it is whole: a failed or aborted
-// download leaves nothing behind and never harms an older file of that name.
+// download leaves nothing behind and never harms an older file of that name. A file of
+// that name with other content is replaced only when the replace check (if any) agrees.
 class BackupSession : public QObject
 {
     Q_OBJECT
@@ -65,6 +67,13 @@ public:
     // nothing usable is left of the name ("", "." or "..").
     static QString localPath(const QString &directory, const QString &name);
 
+    // Asked when a whole download would replace a file (the target) whose content differs,
+    // which may be another device's image of the same name; false keeps that file, and the
+    // download ends failed with keptText(). Without a check such a file is replaced.
+    using ReplaceCheck = std::function<bool(const QString &target)>;
+    void setReplaceCheck(ReplaceCheck check) { m_replaceCheck = std::move(check); }
+    static QString keptText();
+
 public slots:
     // Stops the running exchange for good: nothing of it is reported, a partial download
     // is removed, and the session sends nothing more.
@@ -103,4 +112,5 @@ private:
     std::unique_ptr<DownloadFile> m_download;
     QString m_downloadName;
     QString m_downloadTarget;
+    ReplaceCheck m_replaceCheck;
 };

@@ -24,6 +24,7 @@
 #include "update/ckvnupdatewizard.h"
 #include "update/deviceversioncheck.h"
 #include "update/managerupdatecheck.h"
+#include "views/backupstore.h"
 #include "views/kvntree.h"
 #include "views/kvntreemenu.h"
 
@@ -562,13 +563,17 @@ void OrraGui::manageBackups()
     const QList<QTreeWidgetItem *> selection = tree->selectedItems();
     if (selection.size() != 1)
         return;
-    if (m_downloadDir.isEmpty())
-        m_downloadDir = tree->backupDirectory;
-    BackupDialog dialog(this, m_downloadDir);
-    dialog.setDevice(tree->selectedHosts().value(0),
+    const QString host = tree->selectedHosts().value(0);
+    const bool ownChoice =
+        !m_downloadDir.isEmpty() && QDir(m_downloadDir) != QDir(tree->backupDirectory);
+    BackupDialog dialog(this, ownChoice
+                                  ? m_downloadDir
+                                  : BackupStore::deviceDirectory(tree->backupDirectory, host));
+    dialog.setDevice(host,
                      tree->itemTexts(selection.first(), {QStringLiteral("swversion")}).value(0));
     dialog.exec();
-    m_downloadDir = dialog.downloadDirectory();
+    if (dialog.directoryChosen())
+        m_downloadDir = dialog.downloadDirectory();
 }
 
 void OrraGui::driverpackage()

@@ -1,5 +1,8 @@
 #include "views/backupstore.h"
 
+#include "device/kvnrequest.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
 
@@ -46,6 +49,20 @@ QDate newestLocalBackup(const QString &host, const QString &backupDirectory)
             newest = date;
     }
     return newest;
+}
+
+bool imageGone(const KVNRequest *request)
+{
+    return request->errorCode() == KVNRequest::BadStatus && request->httpStatus() == 404;
+}
+
+QString downloadErrorText(const KVNRequest *request, const QString &imageName)
+{
+    if (imageGone(request))
+        return QCoreApplication::translate("BackupStore",
+                                           "the device no longer has the backup image %1")
+            .arg(imageName);
+    return request->errorText();
 }
 
 } // namespace BackupStore

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+class KVNRequest;
+
 // The local store of automatically downloaded backup images: one directory per device,
 // named by its host in upper case, inside the backup directory.
 namespace BackupStore {
@@ -20,5 +22,10 @@ QDate imageDate(const QString &fileName);
 
 // The newest dated image of the host's directory; null when there is none.
 QDate newestLocalBackup(const QString &host, const QString &backupDirectory);
+
+// Whether a failed download of an image failed because the device no longer has it (404).
+bool imageGone(const KVNRequest *request);
+// Why the download of the image failed, for the user.
+QString downloadErrorText(const KVNRequest *request, const QString &imageName);
 
 } // namespace BackupStore

@@ -19,6 +19,7 @@
 #include "simfleet.h"
 #include "ui_orragui.h"
 #include "uianswers.h"
+#include "views/backupstore.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 #include "whenmodal.h"
@@ -442,6 +443,8 @@ private slots:
                                                "GET /binary/backups"}));
         QCOMPARE(lastPost(Plain).value("sha256").toString(), sha256("ac=create"));
         QVERIFY(child<QLabel>(dialog.get(), "lbActive")->isVisible());
+        // Tall enough for its whole icon (32 pixels).
+        QVERIFY(child<QLabel>(dialog.get(), "lbActive")->height() >= 32);
         QVERIFY(!child<QPushButton>(dialog.get(), "buCreate")->isEnabled());
         QCOMPARE(rows(*dialog).size(), 2);
 
@@ -680,12 +683,13 @@ private slots:
             << true << QJsonObject{{"status", 500}, {"match", "/backups/"}};
     }
 
-    // A download replaces an older file only when it is whole; a failed one leaves no
-    // part of itself.
+    // A download replaces an older file only when it is whole (and the user agrees, the
+    // file being another one); a failed one leaves no part of itself.
     void downloadOverAnOlderFile()
     {
         QFETCH(bool, older);
         QFETCH(QJsonObject, faults);
+        UiAnswers::questionAnswers = {true};
         const QString directory = freshDirectory("older");
         const QString target = directory + "/backup-2015-04-08-1.bin";
         const QByteArray olderImage = "an older copy of the image";
@@ -702,7 +706,9 @@ private slots:
         if (!failed) {
             QCOMPARE(contents(target).size(), imageHeaderSize + imageSize);
             QVERIFY(UiAnswers::warnings.isEmpty());
+            QCOMPARE(UiAnswers::questions.size(), 1);
         } else {
+            QVERIFY(UiAnswers::questions.isEmpty());
             QCOMPARE(UiAnswers::warnings.size(), 1);
             QVERIFY2(UiAnswers::warnings.first().startsWith(
                          "Download Backup Image: Failed to download backup image: "),
@@ -714,6 +720,83 @@ private slots:
         }
         QCOMPARE(fileNames(directory),
                  older || !failed ? QStringList{"backup-2015-04-08-1.bin"} : QStringList());
+    }
+
+    void anotherDevicesImage_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("kept") << false;
+        QTest::newRow("replaced") << true;
+    }
+
+    // Two devices name their images alike: a download that would replace another
+    // device's image of the same name asks first; the same image again does not.
+    void anotherDevicesImage()
+    {
+        QFETCH(bool, replace);
+        const QString directory = freshDirectory("shared");
+        const QString name = "backup-2015-04-08-1.bin";
+        const QString target = directory + '/' + name;
+        {
+            auto dialog = openDialog(host(Plain), directory);
+            select(*dialog, {name});
+            QSignalSpy downloaded(dialog->session(), &BackupSession::downloadDone);
+            click(*dialog, "buDownload");
+            QVERIFY(downloaded.wait(15000));
+            // The same image again replaces it without a question.
+            click(*dialog, "buDownload");
+            QVERIFY(downloaded.wait(15000));
+            QCOMPARE(downloaded.size(), 2);
+        }
+        QCOMPARE(UiAnswers::questions, QStringList());
+        const QByteArray plainImage = contents(target);
+        QCOMPARE(plainImage.size(), imageHeaderSize + imageSize);
+
+        UiAnswers::information.clear();
+        UiAnswers::questionAnswers = {replace};
+        KVNRequest::setPasswordCache(host(Session), "secret");
+        auto dialog = openDialog(host(Session), directory);
+        select(*dialog, {name});
+        QSignalSpy downloaded(dialog->session(), &BackupSession::downloadDone);
+        click(*dialog, "buDownload");
+        QVERIFY(downloaded.wait(15000));
+        QCOMPARE(UiAnswers::questions,
+                 QStringList{"Download Backup Image: " + QDir::toNativeSeparators(directory) +
+                             " already holds a different file named " + name +
+                             ", perhaps the image of another KVN.\nReplace it with the image "
+                             "from " +
+                             host(Session) + "?"});
+        QCOMPARE(fileNames(directory), QStringList{name});
+        QCOMPARE(UiAnswers::warnings, QStringList());
+        if (replace) {
+            QVERIFY(contents(target) != plainImage);
+            QCOMPARE(UiAnswers::information,
+                     QStringList{"Download Backup Image: Backup image " + name +
+                                 " successfully stored in " + QDir::toNativeSeparators(directory)});
+        } else {
+            QCOMPARE(contents(target), plainImage);
+            QCOMPARE(UiAnswers::information,
+                     QStringList{"Download Backup Image: Backup image " + name +
+                                 " was not stored: " + QDir::toNativeSeparators(directory) +
+                                 " keeps its own file."});
+        }
+    }
+
+    // An image that is gone from the device by the time it is asked for: the user is told
+    // so, not that the device is not supported.
+    void downloadOfAnImageThatIsGone()
+    {
+        const QString directory = freshDirectory("gone");
+        auto dialog = openDialog(host(Plain), directory);
+        QVERIFY(m_fleet.setDeviceState(host(Plain), {{"backups", QJsonArray()}}));
+        select(*dialog, {"backup-2015-04-08-1.bin"});
+        QSignalSpy downloaded(dialog->session(), &BackupSession::downloadDone);
+        click(*dialog, "buDownload");
+        QVERIFY(downloaded.wait(15000));
+        QCOMPARE(UiAnswers::warnings,
+                 QStringList{"Download Backup Image: Failed to download backup image: the device "
+                             "no longer has the backup image backup-2015-04-08-1.bin\n"});
+        QCOMPARE(fileNames(directory), QStringList());
     }
 
     void stoppingADownload_data()
@@ -775,7 +858,9 @@ private slots:
         }
         QVERIFY(downloaded.wait(10000));
         QVERIFY(downloaded.first().at(2).toBool());
-        QCOMPARE(UiAnswers::warnings.size(), 1);
+        // The user's own "Abort" is no failure to be warned of.
+        QCOMPARE(UiAnswers::warnings, QStringList());
+        QCOMPARE(UiAnswers::information, QStringList());
         QCOMPARE(fileNames(directory), QStringList{"backup-2015-04-08-1.bin"});
         QCOMPARE(contents(target), QByteArray("older"));
         QVERIFY(!dialog->session()->isBusy());
@@ -950,16 +1035,20 @@ private slots:
 
     // ------------------------------------------------------------ the main window
 
-    // "Manage backup images" for exactly one device: the backup directory at first, then
-    // the directory last chosen, which the window keeps.
+    // "Manage backup images" for exactly one device: the device's own folder in the backup
+    // directory at first, then the directory last chosen, which the window keeps.
     void fromTheMainWindow()
     {
         ScopedSettings().clear();
         const QString chosen = freshDirectory("manual");
+        const QString automatic = freshDirectory("automatic");
+        // Older versions kept the shared backup folder as the folder last used: no choice.
+        ScopedSettings().setValue("KVNTree/destdir", automatic);
+        ScopedSettings().setValue("Config/manualdir", automatic);
         {
             OrraGui window;
             KVNTree *tree = window.form()->kvnTree;
-            tree->backupDirectory = freshDirectory("automatic");
+            QCOMPARE(tree->backupDirectory, automatic);
             QVERIFY(tree->addHost(host(Plain), false, QString()));
             QVERIFY(tree->addHost(host(Session), false, QString()));
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -995,9 +1084,11 @@ private slots:
                     Qt::LeftButton);
             });
             window.form()->actionManage_backup->trigger();
+            // The device's own folder, where the automatic downloads go too.
             QCOMPARE(seen,
                      (QStringList{host(Plain) + " Manage Backups",
-                                  QDir::toNativeSeparators(tree->backupDirectory), "16.1.5"}));
+                                  BackupStore::deviceDirectory(tree->backupDirectory, host(Plain)),
+                                  "16.1.5"}));
 
             seen.clear();
             whenModal([&](QWidget *widget) {

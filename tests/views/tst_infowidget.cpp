@@ -299,12 +299,46 @@ private slots:
         QVERIFY(m_fleet.setFaults(host(7), {}));
     }
 
+    void infoBanner_data()
+    {
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("white") << false;
+        QTest::newRow("highlighted") << true;
+    }
+
+    // The banner's 32-pixel icon shows whole: the banner is tall enough for it, and the
+    // text begins beside it, not over it.
     void infoBanner()
     {
+        QFETCH(bool, highlighted);
         QInfo banner;
-        QVERIFY(banner.styleSheet().startsWith("QInfo { background-color: rgb(255,255,255); "
-                                               "background-image: url(:/res/info.png);"));
-        QVERIFY(banner.styleSheet().endsWith("padding-left: 30px;}"));
+        banner.setHighlighted(highlighted);
+        QVERIFY(banner.styleSheet().startsWith(highlighted
+                                                   ? "QInfo { background-color: rgb(255,236,160); "
+                                                     "background-image: url(:/res/info.png);"
+                                                   : "QInfo { background-color: rgb(255,255,255); "
+                                                     "background-image: url(:/res/info.png);"));
+        banner.setWordWrap(true);
+        banner.setText(QStringLiteral("A backup process is currently active on the KVN."));
+        banner.ensurePolished();
+        banner.resize(400, banner.heightForWidth(400));
+        QVERIFY2(banner.height() >= 32, qPrintable(QString::number(banner.height())));
+        banner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        const QImage withText = banner.grab().toImage();
+        banner.setText(QString());
+        const QImage empty = banner.grab().toImage();
+        QCOMPARE(withText.size(), empty.size());
+        int firstTextColumn = -1;
+        for (int x = 0; x < empty.width() && firstTextColumn < 0; ++x) {
+            for (int y = 0; y < empty.height(); ++y) {
+                if (empty.pixel(x, y) != withText.pixel(x, y)) {
+                    firstTextColumn = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY2(firstTextColumn >= 32, qPrintable(QString::number(firstTextColumn)));
     }
 };
 
