@@ -176,6 +176,7 @@ void OrraGui::connectActions()
     connect(tree, &KVNTree::statusMessage, this, &OrraGui::showStatusMessage);
     connect(tree, &KVNTree::kvnsSelected, this, &OrraGui::setMenuEnabled);
     connect(tree, &KVNTree::menuAction, this, &OrraGui::treeAction);
+    connect(tree, &KVNTree::findRequested, this, &OrraGui::search);
 }
 
 // ---------------------------------------------------------------- start and quit

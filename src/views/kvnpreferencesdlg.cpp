@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int programTab = 4;
 constexpr int highestPort = 65535;
 
 // Asks for an existing directory, starting at the line edit's text (or the current
@@ -31,7 +30,7 @@ KVNPreferencesDlg::KVNPreferencesDlg(QWidget *parent, Qt::WindowFlags flags)
 {
     m_ui->setupUi(this);
     m_ui->tvColumns->header()->hide();
-    m_ui->tabWidget->setCurrentIndex(programTab);
+    m_ui->tabWidget->setCurrentIndex(0);
     connect(m_ui->buDownloadDir, &QPushButton::clicked, this,
             &KVNPreferencesDlg::chooseDownloadDir);
     connect(m_ui->buDatabaseDir, &QPushButton::clicked, this,
@@ -55,8 +54,15 @@ void KVNPreferencesDlg::chooseDatabaseDir()
 // What the program could not use is refused here, while the user can still correct it.
 void KVNPreferencesDlg::accept()
 {
-    if (m_ui->leDownloadDir->text().trimmed().isEmpty()) {
+    const QString backups = m_ui->leDownloadDir->text().trimmed();
+    if (backups.isEmpty()) {
         refuse(m_ui->tab_2, m_ui->leDownloadDir, tr("Please choose a backup directory."));
+        return;
+    }
+    if (!QDir(backups).exists() && !QDir().mkpath(backups)) {
+        refuse(m_ui->tab_2, m_ui->leDownloadDir,
+               tr("The backup directory %1 cannot be created.")
+                   .arg(QDir::toNativeSeparators(backups)));
         return;
     }
     if (m_ui->cbHttp->isChecked()) {

@@ -9,10 +9,10 @@ class KVNPreferencesDlg;
 }
 
 // The preferences of the device tree (refresh, columns, backups, proxy, update check) and
-// the directory of the local database, on five tabs; it opens on "Program". The tree's
+// the directory of the local database, on five tabs; it opens on the first. The tree's
 // preferences() fills the form, runs the dialog and applies what was accepted. The dialog
 // itself only chooses directories and refuses what cannot be used: a proxy port outside
-// 1 to 65535 while the proxy is on, or no backup directory.
+// 1 to 65535 while the proxy is on, or no backup directory or one that cannot be created.
 class KVNPreferencesDlg : public QDialog
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
+#include "views/emptylisthint.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
@@ -64,8 +65,15 @@ QHostAddress rowAddress(const QTreeWidgetItem *item)
 
 } // namespace
 
-KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent)
+KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport()))
 {
+    m_emptyHint->setObjectName(QStringLiteral("emptyListHint"));
+    connect(m_emptyHint, &EmptyListHint::findRequested, this, &KVNTree::findRequested);
+    connect(m_emptyHint, &EmptyListHint::addRequested, this, &KVNTree::addKVN);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &KVNTree::updateEmptyListHint);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &KVNTree::updateEmptyListHint);
+    connect(model(), &QAbstractItemModel::modelReset, this, &KVNTree::updateEmptyListHint);
+    updateEmptyListHint();
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
     m_saveTimer.setSingleShot(true);
@@ -79,6 +87,8 @@ KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent)
 
 KVNTree::~KVNTree()
 {
+    // The view clears its model after this part of the tree has gone.
+    disconnect(model(), nullptr, this, nullptr);
     if (m_saveTimer.isActive())
         writeDeviceListNow();
     m_listWriter.waitForDone();
@@ -582,13 +592,17 @@ QStringList KVNTree::listedAddresses() const
     return addresses;
 }
 
+// A failed row shows its error text in place of a value: that text is no value of the
+// device's, and is left out.
 QStringList KVNTree::itemTexts(const QTreeWidgetItem *item, const QStringList &keys) const
 {
+    const auto *row = dynamic_cast<const KVNTreeItem *>(item);
+    const int errorColumn = row ? row->errorColumn() : -1;
     QStringList texts;
     for (const QString &key : keys) {
         const int column = m_columnMap.value(key, -1);
         if (column >= 0)
-            texts << item->text(column);
+            texts << (column == errorColumn ? QString() : item->text(column));
     }
     return texts;
 }
@@ -638,8 +652,34 @@ void KVNTree::doubleClickItem(QTreeWidgetItem *item, int column)
     emit doubleClicked(item->text(1));
 }
 
+void KVNTree::updateEmptyListHint()
+{
+    const bool empty = topLevelItemCount() == 0;
+    if (empty) {
+        const QSize size = m_emptyHint->sizeHint().boundedTo(viewport()->size());
+        const QRect area = viewport()->rect();
+        m_emptyHint->setGeometry(
+            QRect(area.center() - QPoint(size.width(), size.height()) / 2, size));
+    }
+    m_emptyHint->setVisible(empty);
+}
+
+void KVNTree::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    updateEmptyListHint();
+}
+
 void KVNTree::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // Beside the row in hand, where the eye is, not where the mouse happens to be.
+        const QTreeWidgetItem *current = currentItem();
+        const QRect rect = current ? visualItemRect(current) : QRect();
+        openContextMenu(viewport()->mapToGlobal(rect.isValid() ? rect.bottomLeft() : QPoint()));
+        event->accept();
+        return;
+    }
     QTreeWidgetItem *before = currentItem();
     QTreeWidget::keyPressEvent(event);
     QTreeWidgetItem *current = currentItem();
@@ -683,6 +723,11 @@ void KVNTree::selectionChanged()
 
 void KVNTree::contextMenu(const QPoint &)
 {
+    openContextMenu(QCursor::pos());
+}
+
+void KVNTree::openContextMenu(const QPoint &globalPos)
+{
     const QList<QTreeWidgetItem *> selection = selectedItems();
     if (selection.isEmpty())
         return;
@@ -692,7 +737,7 @@ void KVNTree::contextMenu(const QPoint &)
             ++incompatible;
     }
     KVNTreeMenu menu(this, int(selection.size()) - incompatible, incompatible);
-    QAction *chosen = menu.exec(QCursor::pos());
+    QAction *chosen = menu.exec(globalPos);
     if (chosen == nullptr)
         return;
     const int code = chosen->data().toInt();

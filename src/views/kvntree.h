@@ -13,10 +13,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+class EmptyListHint;
 class KVN;
 class KVNRequest;
 class KVNTreeItem;
 class QKeyEvent;
+class QResizeEvent;
 class QSettings;
 
 // The list of managed devices: one row per device with a status icon and up to
@@ -61,6 +63,8 @@ public:
     // number into its update versions and shows the update icon when one is newer.
     void offerUpdates(const QStringList &versions);
     KVNTreeItem *row(int index) const;
+    // Shown in place of the rows while there are none.
+    EmptyListHint *emptyListHint() const { return m_emptyHint; }
 
     // Columns
     void applyColumns();
@@ -99,6 +103,8 @@ signals:
     void setStatus(const QString &msg, int n, int m);
     // A short message for the status line: why a device was not added, and the like.
     void statusMessage(const QString &text);
+    // The user asks, from the empty list, for the devices on the network to be found.
+    void findRequested();
     // A row's refresh has ended: the device's summary parameters, or its failure.
     void refreshResult(const QString &host, bool error, const QHash<QString, QString> &parameters);
 
@@ -117,8 +123,9 @@ protected:
     // The view's own selectionChanged(selected, deselected) stays as it is.
     using QTreeWidget::selectionChanged;
     // Enter on a selected row acts as a double click; a row made current with the
-    // keyboard is shown as a click shows it.
+    // keyboard is shown as a click shows it; Shift+F10 opens the context menu.
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 protected slots:
     void contextMenu(const QPoint &pos);
@@ -142,6 +149,8 @@ private:
         bool removed = false;
     };
 
+    void openContextMenu(const QPoint &globalPos);
+    void updateEmptyListHint();
     void createColumns();
     void applyProxy();
     void writeColumnSettings(QSettings &settings);
@@ -185,10 +194,12 @@ private:
     // each stored device is checked for a duplicate without going through every row.
     QSet<QString> m_loadingHosts;
     QSet<QHostAddress> m_loadingAddresses;
-    QSet<QString> m_cleanedDirectories; // device directories rid of interrupted downloads
+    QSet<QString> m_cleanedDirectories;       // device directories rid of interrupted downloads
+    QHash<QString, QString> m_missingBackups; // host -> image its device answered 404 for
     // Row icons by resource name, read once: an icon made from a file name reads the file
     // again, which cost more than the device's answer did.
     QHash<QString, QIcon> m_icons;
+    EmptyListHint *m_emptyHint;
     QTimer m_refreshTimer;
     QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
     // Writes the device list away from the GUI thread: at thousands of devices reading and

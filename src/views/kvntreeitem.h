@@ -28,6 +28,8 @@ public:
     // The row failed: `text` is shown in `column`. An empty text clears the failure.
     void setErrorText(int column, const QString &text);
     QString errorText() const { return m_errorText; }
+    // The column that shows the error text in place of its value; -1 when none does.
+    int errorColumn() const { return m_errorColumn; }
 
     bool loaded = false;
     bool ok = false;

@@ -11,22 +11,22 @@ KVNTreeMenu::KVNTreeMenu(QWidget *tree, int n, int c) : QMenu(tree)
     const bool single = n + c == 1;
     auto entry = [this](const QString &text, int code) { addAction(text)->setData(code); };
 
-    entry(tr("Install software"), InstallSoftware);
+    entry(tr("&Install software"), InstallSoftware);
     if (single && n == 1)
-        entry(tr("Manage backup images"), ManageBackups);
+        entry(tr("Manage &backup images"), ManageBackups);
     if (c == 0)
-        entry(tr("Install queues and drivers"), InstallQueues);
+        entry(tr("Install &queues and drivers"), InstallQueues);
     if (single && n == 1)
-        entry(tr("Duplicate queues and drivers"), DuplicateQueues);
-    entry(tr("Check for software updates"), CheckForUpdates);
+        entry(tr("&Duplicate queues and drivers"), DuplicateQueues);
+    entry(tr("Check for software &updates"), CheckForUpdates);
     if (c == 0) {
         addSeparator();
-        entry(tr("Reboot"), Reboot);
+        entry(tr("&Reboot"), Reboot);
     }
     if (single)
-        entry(tr("Homepage"), Homepage);
+        entry(tr("&Homepage"), Homepage);
     addSeparator();
-    entry(tr("Remove from list"), RemoveFromList);
-    entry(tr("Enter HTTP password"), EnterPassword);
-    entry(tr("Refresh"), Refresh);
+    entry(tr("Remove from &list"), RemoveFromList);
+    entry(tr("Enter HTTP &password"), EnterPassword);
+    entry(tr("Re&fresh"), Refresh);
 }

@@ -63,9 +63,11 @@ QStringList linesOf(const QString &text)
 void moveDatabase(QWidget *parent, const QString &directory)
 {
     if (!UiHooks::question(parent, KVNTree::tr("Alter database directory"),
-                           KVNTree::tr("Changing the database directory will leed to the loss of "
-                                       "all previously store queue and driver configurations. "
-                                       "Continue?"))) {
+                           KVNTree::tr("The queues and drivers stored so far stay in %1 and are "
+                                       "not shown while the database in %2 is in use.\n"
+                                       "Use the database in %2?")
+                               .arg(QDir::toNativeSeparators(databaseDirectory()),
+                                    QDir::toNativeSeparators(directory)))) {
         debugLog(0, "<3>database directory kept\n");
         return;
     }

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 
@@ -23,7 +24,10 @@ namespace {
 // A refresh request whose row left the tree while it ran.
 char removedRowMarker;
 
-const QString statusText = QStringLiteral("%1 of %2 requests done.");
+QString statusText(int done, int total)
+{
+    return KVNTree::tr("%1 of %2 requests done.").arg(done).arg(total);
+}
 
 const QString okIcon = QStringLiteral(":/tree/ok.png");
 const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
@@ -71,8 +75,7 @@ void KVNTree::refresh()
     }
     m_totalRequests = int(m_pending.size());
     m_doneRequests = 0;
-    emit setStatus(statusText.arg(m_doneRequests).arg(m_totalRequests), m_doneRequests,
-                   m_totalRequests);
+    emit setStatus(statusText(m_doneRequests, m_totalRequests), m_doneRequests, m_totalRequests);
     m_failedRequests = 0;
     doPendingRequests();
 }
@@ -84,6 +87,7 @@ void KVNTree::doPendingRequests()
     while (!m_pending.isEmpty() && m_running.size() < maximumRunning) {
         KVNTreeItem *item = m_pending.takeLast();
         auto *request = new KVNRequest(nullptr);
+        request->setAskPasswordOnce(true);
         request->setUserData(item);
         m_running.append(request);
         connect(request, &KVNRequest::done, this, &KVNTree::requestDone);
@@ -113,7 +117,7 @@ void KVNTree::requestDone(int id, bool error)
             if (data != &removedRowMarker)
                 finishRefreshRequest(request, static_cast<KVNTreeItem *>(data), error);
             ++m_doneRequests;
-            emit setStatus(statusText.arg(m_doneRequests).arg(m_totalRequests), m_doneRequests,
+            emit setStatus(statusText(m_doneRequests, m_totalRequests), m_doneRequests,
                            m_totalRequests);
         }
         // Deleted once this emission of its done() is over.
@@ -138,8 +142,8 @@ void KVNTree::endCycle()
     }
     emit requestsCompleted();
     if (m_failedRequests > 0)
-        EventLog::warning(QStringLiteral("Failed to retrieve information from %1 KVN(s).")
-                              .arg(m_failedRequests));
+        EventLog::warning(
+            tr("Failed to retrieve information from %1 KVN(s).").arg(m_failedRequests));
     if (m_autoRefresh) {
         m_refreshTimer.stop();
         startRefreshTimer();
@@ -167,7 +171,12 @@ void KVNTree::finishBackupDownload(KVNRequest *request, bool error)
 {
     auto *file = request->findChild<DownloadFile *>();
     request->closeOutput(error);
-    QString failure = error ? request->errorText() : QString();
+    const QString image = file ? QFileInfo(file->target()).fileName() : QString();
+    QString failure = error ? BackupStore::downloadErrorText(request, image) : QString();
+    // An image the device lists but no longer has is not asked for again by every refresh;
+    // a newer one is.
+    if (error && BackupStore::imageGone(request))
+        m_missingBackups.insert(request->host(), image);
     // Only a whole image takes its name; a cut-off one never counts as a backup.
     if (!error && file != nullptr && !file->commit())
         failure = tr("Failed to rename %1 to %2: %3")
@@ -184,8 +193,9 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
 {
     item->loaded = true;
     // The address the request went to, until the device reports its own.
+    const QString contacted = HostResolver::addressText(request->address());
     if (!request->address().isNull())
-        item->setText(1, HostResolver::addressText(request->address()));
+        item->setText(1, contacted);
     const bool wasOk = item->ok;
     const bool wasNotCompatible = item->notCompatible;
     // State, icon and menus follow the device's latest answer.
@@ -213,6 +223,11 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
                 item->setText(column, it.value());
         }
         setRowIcon(item, 0, okIcon);
+        // A device behind a forwarding address reports another address than the one it is
+        // reached at: two such rows would look alike.
+        item->setToolTip(1, !contacted.isEmpty() && item->text(1) != contacted
+                                ? tr("Reached at %1").arg(contacted)
+                                : QString());
         // Without a stored layout the first answer shows what a row holds: the columns fit
         // it at once, and everything read once the first refresh has ended.
         if (m_fitColumnsToContents && !m_firstAnswerFitted) {
@@ -254,7 +269,7 @@ void KVNTree::setRowIcon(KVNTreeItem *item, int column, const QString &resource)
 void KVNTree::checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup)
 {
     const QString image = BackupStore::plainFileName(lastBackup);
-    if (image.isEmpty())
+    if (image.isEmpty() || m_missingBackups.value(item->host) == image)
         return;
     const QString directory = BackupStore::deviceDirectory(backupDirectory, item->host);
     removeDownloadLeftovers(directory);
@@ -290,6 +305,8 @@ void KVNTree::downloadImage(const QString &host, const QString &image)
     removeDownloadLeftovers(directory);
 
     auto *request = new KVNRequest(nullptr);
+    // Every refresh tries again: one question per device and refresh is enough.
+    request->setAskPasswordOnce(true);
     m_running.append(request);
     connect(request, &KVNRequest::done, this, &KVNTree::requestDone, Qt::UniqueConnection);
     // The file belongs to the request and goes with it; it takes the image's name only

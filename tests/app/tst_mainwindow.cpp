@@ -64,6 +64,12 @@ QStringList askedUris(SimFleet &fleet, const QString &address)
     return uris;
 }
 
+// A menu or action text without its mnemonic marker.
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
 // Opens the tree's context menu as a right click does and picks the entry with this
 // text from the keyboard; false when the menu did not offer it.
 bool chooseFromContextMenu(KVNTree *tree, const QString &text)
@@ -74,7 +80,7 @@ bool chooseFromContextMenu(KVNTree *tree, const QString &text)
         if (!menu)
             return;
         for (QAction *action : menu->actions()) {
-            if (action->text() == text) {
+            if (plain(action->text()) == text) {
                 menu->setActiveAction(action);
                 QTest::keyClick(menu, Qt::Key_Return);
                 chosen = true;
@@ -96,12 +102,6 @@ void doubleClick(QWidget *widget, const QPoint &pos)
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
     QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
-}
-
-// A menu or action text without its mnemonic marker.
-QString plain(QString text)
-{
-    return text.remove(QLatin1Char('&'));
 }
 
 // A shown window that has the keyboard.

@@ -142,7 +142,7 @@ private slots:
 
     void cleanup() { closeDatabase(); }
 
-    // The form as the tree fills it, opening on "Program"; Cancel changes nothing.
+    // The form as the tree fills it, opening on its first page; Cancel changes nothing.
     void formAndCancel()
     {
         KVNTree tree;
@@ -150,7 +150,21 @@ private slots:
         runPreferences(tree, [](KVNPreferencesDlg *dialog) {
             Ui::KVNPreferencesDlg *form = dialog->form();
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Preferences"));
-            QCOMPARE(form->tabWidget->currentIndex(), 4);
+            QCOMPARE(form->tabWidget->currentIndex(), 0);
+            // A directory field shows a path of a usual length whole.
+            const QString path =
+                QDir::toNativeSeparators("/home/administrator/.local/share/Korvath/Korvath KVN "
+                                         "Manager/backups");
+            for (QLineEdit *field : {form->leDownloadDir, form->leDatabaseDir}) {
+                const QMargins margins = field->textMargins() + field->contentsMargins();
+                const int needed = field->fontMetrics().horizontalAdvance(path) + margins.left() +
+                                   margins.right() + 8;
+                const int width = qMax(field->width(), field->minimumWidth());
+                QVERIFY2(needed <= width, qPrintable(QStringLiteral("%1: %2 of %3 pixels")
+                                                         .arg(field->objectName())
+                                                         .arg(width)
+                                                         .arg(needed)));
+            }
             QStringList tabs;
             for (int i = 0; i < form->tabWidget->count(); ++i)
                 tabs << form->tabWidget->tabText(i);
@@ -321,7 +335,7 @@ private slots:
         KVNPreferencesDlg dialog;
         auto *line = dialog.findChild<QLineEdit *>(edit);
         auto *browse = dialog.findChild<QPushButton *>(button);
-        QCOMPARE(browse->text(), QStringLiteral("Browse"));
+        QCOMPARE(browse->text(), QStringLiteral("&Browse"));
         line->clear();
         UiAnswers::chosenDirectory = chosen;
         QTest::mouseClick(browse, Qt::LeftButton);
@@ -366,9 +380,13 @@ private slots:
             clickOk(dialog);
         });
         QCOMPARE(UiAnswers::questions,
-                 QStringList{"Alter database directory: Changing the database directory will leed "
-                             "to the loss of all previously store queue and driver configurations. "
-                             "Continue?"});
+                 QStringList{"Alter database directory: The queues and drivers stored so far "
+                             "stay in " +
+                             QDir::toNativeSeparators(previous) +
+                             " and are not shown while the database in " +
+                             QDir::toNativeSeparators(wanted) +
+                             " is in use.\nUse the database in " +
+                             QDir::toNativeSeparators(wanted) + "?"});
         QCOMPARE(databaseDirectory(), moved ? wanted : previous);
         QCOMPARE(stored("Config/databasedir").toString(),
                  moved ? QDir::toNativeSeparators(wanted) : QString());
@@ -422,6 +440,10 @@ private slots:
                                              << "" << folder;
         QTest::newRow("blank backup directory") << false << "0"
                                                 << "  " << folder;
+        // The text names the directory, which the test knows only when it runs.
+        QTest::newRow("backup directory that cannot be made") << false << "0"
+                                                              << "unmakable"
+                                                              << "cannot be created";
     }
 
     // Input the program cannot use is refused while the dialog stays open to correct it.
@@ -432,6 +454,15 @@ private slots:
         QFETCH(QString, backups);
         QFETCH(QString, warning);
         const QString fallback = directory("b");
+        QFile blocker(m_scratch.filePath("a-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const bool unmakable = backups == "unmakable";
+        if (unmakable) {
+            backups = m_scratch.filePath("a-file/backups");
+            warning = "Preferences: The backup directory " + QDir::toNativeSeparators(backups) +
+                      " cannot be created.";
+        }
         KVNTree tree;
         prepare(tree);
         const QString before = tree.backupDirectory;
@@ -449,7 +480,7 @@ private slots:
             QVERIFY(dialog->isVisible());
             QCOMPARE(UiAnswers::warnings, QStringList{warning});
             QCOMPARE(form->tabWidget->currentWidget(),
-                     backups.trimmed().isEmpty() ? form->tab_2 : form->proxy);
+                     backups.trimmed().isEmpty() || unmakable ? form->tab_2 : form->proxy);
             QVERIFY(!ScopedSettings().contains("KVNTree/proxy_port"));
             // Corrected, it is taken.
             form->leHttpPort->setText("3128");

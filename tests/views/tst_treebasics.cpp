@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -606,24 +607,37 @@ private slots:
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("c");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("one device")
-            << 1 << 0
-            << QStringList{"Install software", "Manage backup images", "Install queues and drivers",
-                           "Duplicate queues and drivers", "Check for software updates", "",
-                           "Reboot", "Homepage", "", "Remove from list", "Enter HTTP password",
-                           "Refresh"};
-        QTest::newRow("two devices")
-            << 2 << 0
-            << QStringList{"Install software", "Install queues and drivers",
-                           "Check for software updates", "", "Reboot", "", "Remove from list",
-                           "Enter HTTP password", "Refresh"};
+        QTest::newRow("one device") << 1 << 0
+                                    << QStringList{"&Install software",
+                                                   "Manage &backup images",
+                                                   "Install &queues and drivers",
+                                                   "&Duplicate queues and drivers",
+                                                   "Check for software &updates",
+                                                   "",
+                                                   "&Reboot",
+                                                   "&Homepage",
+                                                   "",
+                                                   "Remove from &list",
+                                                   "Enter HTTP &password",
+                                                   "Re&fresh"};
+        QTest::newRow("two devices") << 2 << 0
+                                     << QStringList{"&Install software",
+                                                    "Install &queues and drivers",
+                                                    "Check for software &updates",
+                                                    "",
+                                                    "&Reboot",
+                                                    "",
+                                                    "Remove from &list",
+                                                    "Enter HTTP &password",
+                                                    "Re&fresh"};
         QTest::newRow("one incompatible")
             << 0 << 1
-            << QStringList{"Install software", "Check for software updates", "Homepage", "",
-                           "Remove from list", "Enter HTTP password", "Refresh"};
+            << QStringList{"&Install software", "Check for software &updates", "&Homepage", "",
+                           "Remove from &list", "Enter HTTP &password",        "Re&fresh"};
         QTest::newRow("mixed") << 1 << 1 << QStringList();
     }
 
+    // Each entry has its own mnemonic, so that the keyboard reaches every one.
     void menus()
     {
         QFETCH(int, n);
@@ -636,14 +650,27 @@ private slots:
         QCOMPARE(texts, entries);
         if (n >= 1 && c >= 1)
             QCOMPARE(g_entries, QStringList{"0 Context menu error!"});
-        const QHash<QString, int> codes = {
-            {"Install software", 0}, {"Remove from list", 3}, {"Reboot", 4},
-            {"Install queues and drivers", 5}, {"Homepage", 7}, {"Enter HTTP password", 8},
-            {"Manage backup images", 9}, {"Duplicate queues and drivers", 11}, {"Refresh", 12},
-            {"Check for software updates", 13}};
+        const QHash<QString, int> codes = {{"Install software", 0},
+                                           {"Remove from list", 3},
+                                           {"Reboot", 4},
+                                           {"Install queues and drivers", 5},
+                                           {"Homepage", 7},
+                                           {"Enter HTTP password", 8},
+                                           {"Manage backup images", 9},
+                                           {"Duplicate queues and drivers", 11},
+                                           {"Refresh", 12},
+                                           {"Check for software updates", 13}};
+        QSet<QChar> letters;
         for (QAction *action : menu.actions()) {
-            if (!action->isSeparator())
-                QCOMPARE(action->data().toInt(), codes.value(action->text()));
+            if (action->isSeparator())
+                continue;
+            QString text = action->text();
+            const qsizetype marker = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(marker >= 0 && text.count(QLatin1Char('&')) == 1, qPrintable(text));
+            const QChar letter = text.at(marker + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(text));
+            letters.insert(letter);
+            QCOMPARE(action->data().toInt(), codes.value(text.remove(QLatin1Char('&')), -1));
         }
     }
 

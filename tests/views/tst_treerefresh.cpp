@@ -4,6 +4,7 @@
 #include "app/appsettings.h"
 #include "app/eventlog.h"
 #include "app/startup.h"
+#include "app/uihooks.h"
 #include "device/kvnrequest.h"
 #include "simfleet.h"
 #include "views/backupstore.h"
@@ -115,6 +116,14 @@ private:
         QSignalSpy completed(&tree, &KVNTree::requestsCompleted);
         tree.reload();
         QVERIFY(completed.wait(30000));
+    }
+
+    QStringList urisOf(const QString &device)
+    {
+        QStringList uris;
+        for (const QJsonValue &request : m_fleet.requests(device))
+            uris << request.toObject().value("uri").toString();
+        return uris;
     }
 
 private slots:
@@ -634,6 +643,111 @@ private slots:
         tree.setAutoRefresh(false, 60);
         runCycle(tree);
         QCOMPARE(tree.columnWidth(2), 90);
+    }
+
+    // An image the device lists but no longer has: the log says that it is gone, once; the
+    // next refreshes do not ask for it again, and a newer image is fetched as usual.
+    void goneBackupImageIsNotAskedForAgain()
+    {
+        const QString device = host(8);
+        const QString directory = m_backups.filePath(device.toUpper());
+        QDir(directory).removeRecursively();
+        QVERIFY(m_fleet.setDeviceState(
+            device, {{"backups", QJsonArray()},
+                     {"params", QJsonObject{{"lastbackup", "backup-2026-11-21-1.bin"},
+                                            {"lastbak", "20261121"}}}}));
+        KVNTree tree;
+        watchBackups(tree, m_backups.path());
+        QVERIFY(tree.addHost(device, false, QString()));
+        runCycle(tree);
+        QTRY_COMPARE(tree.runningCount(), 0);
+        QVERIFY2(g_log.contains("2 Failed to download the lastest backup image from " + device +
+                                ": the device no longer has the backup image "
+                                "backup-2026-11-21-1.bin"),
+                 qPrintable(g_log.join('\n')));
+
+        m_fleet.clearRequests();
+        g_log.clear();
+        runCycle(tree);
+        QCOMPARE(urisOf(device), QStringList{"/binary/info"});
+        QCOMPARE(g_log.filter("backup image").size(), 0);
+
+        QVERIFY(m_fleet.setDeviceState(
+            device, {{"backups", QJsonArray{"backup-2026-11-22-02-00-1"}},
+                     {"params", QJsonObject{{"lastbackup", "backup-2026-11-22-1.bin"},
+                                            {"lastbak", "20261122"}}}}));
+        runCycle(tree);
+        QTRY_COMPARE(tree.runningCount(), 0);
+        QVERIFY(QFile::exists(directory + "/backup-2026-11-22-1.bin"));
+    }
+
+    // A device that protects its backup images asks for its password once per refresh, in
+    // a text that names it and says that an empty password is right for a device without
+    // one; a refused password fails that refresh's download, and the next refresh asks
+    // again, saying that it was refused.
+    void backupPasswordAskedOncePerRefresh()
+    {
+        const QString device = host(9);
+        const QString directory = m_backups.filePath(device.toUpper());
+        QDir(directory).removeRecursively();
+        QVERIFY(m_fleet.setDeviceState(
+            device, {{"password", "secret"},
+                     {"protect", QJsonArray{"/admin/", "/binary/bin/", "/backups/"}},
+                     {"backups", QJsonArray{"backup-2026-11-20-02-00-1"}}}));
+        KVNRequest::clearPasswordCache();
+        QStringList prompts;
+        QStringList answers{"wrong", "secret"};
+        UiHooks::setPasswordPrompt(
+            [&](QWidget *, const QString &title, const QString &label, QString *password) {
+                prompts << title + '|' + label;
+                if (answers.isEmpty())
+                    return false;
+                *password = answers.takeFirst();
+                return true;
+            });
+        KVNTree tree;
+        watchBackups(tree, m_backups.path());
+        QVERIFY(tree.addHost(device, false, QString()));
+        const QString fetched = directory + "/backup-2026-11-20-1.bin";
+        const QString empty = "\nLeave the field empty for a KVN without a password.";
+
+        runCycle(tree);
+        QCOMPARE(prompts, QStringList{"Password for " + device + '|' + device +
+                                      " asks for the password of its user \"admin\"." + empty});
+        QVERIFY(!QFile::exists(fetched));
+
+        runCycle(tree);
+        UiHooks::setPasswordPrompt(nullptr);
+        QCOMPARE(prompts.size(), 2);
+        QCOMPARE(prompts.last(), "Password for " + device + '|' + device +
+                                     " refused the password. Enter the password of its user "
+                                     "\"admin\" again." +
+                                     empty);
+        QVERIFY(QFile::exists(fetched));
+        KVNRequest::clearPasswordCache();
+        QVERIFY(m_fleet.setDeviceState(device, {{"password", ""}}));
+    }
+
+    // A device behind a forwarding address reports another address than the one it is
+    // reached at: the row shows the reported one and names the other in its tool tip.
+    void contactedAddressInTheToolTip()
+    {
+        const QString device = host(10);
+        QVERIFY(
+            m_fleet.setDeviceState(device, {{"params", QJsonObject{{"ipaddr", "192.0.2.44"}}}}));
+        KVNTree tree;
+        tree.loadSettings();
+        tree.setAutoRefresh(false, 60);
+        QVERIFY(tree.addHost(device, false, QString()));
+        runCycle(tree);
+        QCOMPARE(tree.row(0)->text(1), QStringLiteral("192.0.2.44"));
+        QCOMPARE(tree.row(0)->data(1, Qt::ToolTipRole).toString(), "Reached at " + device);
+
+        // A device that reports the address it is reached at needs no such tip.
+        QVERIFY(m_fleet.setDeviceState(device, {{"params", QJsonObject{{"ipaddr", device}}}}));
+        runCycle(tree);
+        QCOMPARE(tree.row(0)->text(1), device);
+        QCOMPARE(tree.row(0)->data(1, Qt::ToolTipRole).toString(), QString());
     }
 
     void hostileImageNamesStayInTheDeviceDirectory()
