@@ -13,7 +13,7 @@ ActionDialog::ActionDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags), m_ui(std::make_unique<Ui::FileLoader>())
 {
     m_ui->setupUi(this);
-    m_ui->buAbort->setText(tr("Cancel"));
+    m_ui->buAbort->setText(tr("&Cancel"));
     m_ui->lbAction->clear();
     m_ui->lbStatistic->clear();
     connect(m_ui->buAbort, &QPushButton::clicked, this, &ActionDialog::abort);
@@ -56,6 +56,7 @@ void ActionDialog::abort()
     if (m_action)
         m_action->abort();
     m_finished = true;
+    m_outcome = tr("Cancelled");
     QDialog::reject();
 }
 
@@ -72,6 +73,7 @@ void ActionDialog::reject()
 void ActionDialog::finish(const QString &text)
 {
     m_finished = true;
+    m_outcome = text.isEmpty() ? tr("Done") : text;
     if (m_autoClose) {
         if (!showResult) {
             accept();
@@ -84,7 +86,7 @@ void ActionDialog::finish(const QString &text)
     }
     disconnect(m_ui->buAbort, &QPushButton::clicked, this, &ActionDialog::abort);
     connect(m_ui->buAbort, &QPushButton::clicked, this, &QDialog::accept);
-    m_ui->buAbort->setText(tr("Close"));
+    m_ui->buAbort->setText(tr("&Close"));
     m_ui->pbTotal->hide();
     m_ui->lbStatistic->hide();
     m_ui->lbAction->setText(tr("Done"));

@@ -40,6 +40,9 @@ public:
 
     DeviceAction *action() const { return m_action; }
     KVNRequest *request() const;
+    // How the action ended, in a few words for the status line: its result text, or that
+    // it was cancelled; empty while it runs.
+    QString outcomeText() const { return m_outcome; }
 
 public slots:
     virtual void start();
@@ -60,4 +63,5 @@ private:
     DeviceAction *m_action = nullptr;
     bool m_autoClose = false;
     bool m_finished = false;
+    QString m_outcome;
 };

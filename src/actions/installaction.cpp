@@ -7,10 +7,26 @@
 InstallAction::InstallAction(QObject *parent) : DeviceAction(parent)
 {
     setRetries(defaultRetries, defaultRetryDelayMs);
+    connect(request(), &KVNRequest::transmitted, this, &InstallAction::transmitted);
+    connect(this, &DeviceAction::deviceDone, this, [this] { m_bodyDelivered = false; });
+}
+
+QString InstallAction::imageHolder() const
+{
+    return isRunning() && m_bodyDelivered ? devices().value(current()) : QString();
+}
+
+void InstallAction::transmitted(int done, int total)
+{
+    if (m_bodyDelivered || total <= 0 || done < total)
+        return;
+    m_bodyDelivered = true;
+    emit writingImage(devices().value(current()));
 }
 
 bool InstallAction::sendRequest(const QString &device)
 {
+    m_bodyDelivered = false;
     debugLog(0, "<13>uploaded %d / %d\n", current(), total());
     return request()->doFileRequest(device, DeviceOperations::uri(DeviceOperations::upload),
                                     m_bodyPath, QStringLiteral("binfile"));

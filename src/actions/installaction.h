@@ -6,6 +6,9 @@
 // body (UploadBody) is posted to "/binary/bin/upload", after a session login where the
 // device's software needs one. A connection refused, reset or timed out before the device
 // had the whole body is tried again (twice by default, a few seconds apart).
+//
+// Once the whole body has gone out, the device writes the image before it answers, which
+// may take minutes; stopping then does not stop the device (imageHolder()).
 class InstallAction : public DeviceAction
 {
     Q_OBJECT
@@ -19,15 +22,26 @@ public:
     void setBodyPath(const QString &path) { m_bodyPath = path; }
     QString bodyPath() const { return m_bodyPath; }
 
+    // The device in hand once it has received the whole body and not answered yet: it is
+    // writing the image, and goes on with it whatever this side does. Empty otherwise.
+    QString imageHolder() const;
+
     // The result text for the user once every device has its result.
     QString resultText() const { return resultText(total(), current(), errors()); }
     // The same for any installation: total devices, devices handled, errors among them.
     static QString resultText(int total, int handled, int errors);
+
+signals:
+    // The device in hand has the whole body and writes the image now.
+    void writingImage(const QString &device);
 
 protected:
     bool sendRequest(const QString &device) override;
     const char *logName() const override { return "UpdateDialog"; }
 
 private:
+    void transmitted(int done, int total);
+
     QString m_bodyPath;
+    bool m_bodyDelivered = false; // the device in hand has all of the body
 };

@@ -32,7 +32,36 @@ void InstallDialog::requestStarted(int index, const QString &address)
 {
     form()->lbStatistic->setText(
         tr("%1 (%2/%3) ...").arg(address).arg(index + 1).arg(action()->total()));
+    form()->pbTotal->resetFormat();
     form()->pbTotal->setValue(0);
+}
+
+void InstallDialog::showWriting(const QString &address)
+{
+    form()->pbTotal->setFormat(tr("%1 is writing the image…").arg(address));
+}
+
+void InstallDialog::abort()
+{
+    const QString holder = imageHolder();
+    QStringList unreached;
+    if (action())
+        unreached = action()->devices().mid(action()->current());
+    unreached.removeAll(holder);
+    ActionDialog::abort();
+    if (m_failedToStart)
+        return;
+    if (unreached.isEmpty())
+        EventLog::info(tr("The installation was cancelled."));
+    else
+        EventLog::info(tr("The installation was cancelled; not installed on %1.")
+                           .arg(unreached.join(QStringLiteral(", "))));
+    if (holder.isEmpty())
+        return;
+    EventLog::warning(tr("%1 had received the whole image when the installation was cancelled; "
+                         "it may still install it.")
+                          .arg(holder));
+    emit imageDelivered(holder);
 }
 
 void InstallDialog::loginFailed(const QString &address)
@@ -71,6 +100,7 @@ void InstallDialog::deviceDone(const QString &address, DeviceAction::Outcome out
 
 void InstallDialog::failAll(const QStringList &devices, const QString &reason)
 {
+    m_failedToStart = true;
     for (const QString &address : devices) {
         EventLog::info(tr("Failed to install software on \"%1\": %2").arg(address, reason));
         emit installDone(address, true);

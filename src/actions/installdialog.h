@@ -8,6 +8,10 @@
 // What the two upload dialogs of a software installation share: the window title, the
 // boxes and event-log entries for each device, the per-device result with
 // installDone(address, failed), the progress of a transfer and the result text.
+//
+// Cancel stops the installation and logs which devices it did not reach. A device that
+// had the whole image by then is no failure: it writes the image whatever this side does,
+// and is reported with imageDelivered() instead of a result.
 class InstallDialog : public ActionDialog
 {
     Q_OBJECT
@@ -17,9 +21,12 @@ public:
 signals:
     // Once per device reached: its address and whether the installation there failed.
     void installDone(const QString &address, bool error);
+    // Cancelled while the device had the whole image: it may still install it.
+    void imageDelivered(const QString &address);
 
 public slots:
     void setProgress(int done, int total);
+    void abort() override;
 
 protected:
     // The action this dialog runs (it owns it), reported through the slots below.
@@ -27,6 +34,10 @@ protected:
     // Nothing could be sent: every device is reported failed, with the reason logged.
     void failAll(const QStringList &devices, const QString &reason);
     virtual QString resultText() const = 0;
+    // The device that has the whole image and is writing it, if any.
+    virtual QString imageHolder() const { return QString(); }
+    // The bar says that the device is at work on the image, not that it is done.
+    void showWriting(const QString &address);
 
 protected slots:
     virtual void requestStarted(int index, const QString &address);
@@ -36,4 +47,7 @@ private slots:
     void loginFailed(const QString &address);
     void retrying(const QString &address, int attempt, int attempts, const QString &reason);
     void actionFinished();
+
+private:
+    bool m_failedToStart = false; // failAll(): the dialog ends, but nothing was cancelled
 };

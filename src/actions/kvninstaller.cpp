@@ -32,7 +32,7 @@ KVNInstaller::KVNInstaller(QWidget *parent)
     m_ui->setupUi(this);
     setWindowTitle(tr("Install Software"));
     QPushButton *ok = m_ui->buttonBox->button(QDialogButtonBox::Ok);
-    ok->setText(tr("Install"));
+    ok->setText(tr("&Install"));
     ok->setEnabled(false);
     connect(m_ui->buChoose, &QPushButton::clicked, this, &KVNInstaller::selectImage);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &KVNInstaller::okClicked);
@@ -82,7 +82,8 @@ bool KVNInstaller::chooseImage(const QString &caption)
     ScopedSettings settings;
     settings.setValue(imageGroup + QLatin1Char('/') + directoryKey, m_lastDirectory);
     if (!m_image.valid()) {
-        UiHooks::warning(this, tr("Image selection"), tr("The selected image is not valid"));
+        UiHooks::warning(this, tr("Image selection"),
+                         tr("The selected image is not valid: %1").arg(m_image.errorString()));
         m_ui->leImage->clear();
         return false;
     }
@@ -114,17 +115,20 @@ void KVNInstaller::filterRows()
             m_compatible << hostOf(row);
         anyUnsuitable = anyUnsuitable || !suits;
     }
-    if (anyUnsuitable)
+    if (m_compatible.isEmpty())
+        UiHooks::warning(this, tr("Image selection"),
+                         tr("The selected image suits none of the selected KVNs."));
+    else if (anyUnsuitable)
         UiHooks::warning(this, tr("Image selection"),
                          tr("The selected image is not compatible with all selected KVNs.\n"
                             "It will be installed on the remaining compatible KVNs."));
 }
 
+// The image stays shown also when it suits no device, so that the user sees what was
+// chosen; only "Install" waits for an image that suits one.
 void KVNInstaller::showImage()
 {
-    if (m_compatible.isEmpty())
-        return;
-    setInstallEnabled(true);
+    setInstallEnabled(!m_compatible.isEmpty());
     m_ui->leImage->setText(m_image.path());
     m_ui->lbType->setText(m_image.typeText());
     m_ui->lbVersion->setText(m_image.versionText());
@@ -150,7 +154,7 @@ void KVNInstaller::install()
     runUploads(current, old);
 
     m_ran = true;
-    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Close"));
+    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("&Close"));
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->hide();
     m_ui->buChoose->setEnabled(false);
@@ -174,14 +178,19 @@ QStringList KVNInstaller::confirmRepeats(const QStringList &hosts)
     }
     if (repeats.isEmpty())
         return hosts;
-    if (UiHooks::question(this, tr("Install software"),
-                          tr("These KVNs already run version %1:\n%2\n\nInstall the image on "
-                             "them again?")
-                              .arg(version, names.join(QLatin1Char('\n')))))
+    const QString question =
+        names.size() == 1 ? tr("%1 already runs version %2.\n\nInstall the image on it again?")
+                                .arg(names.first(), version)
+                          : tr("These KVNs already run version %1:\n%2\n\nInstall the image on "
+                               "them again?")
+                                .arg(version, names.join(QLatin1Char('\n')));
+    if (UiHooks::question(this, tr("Install software"), question))
         return hosts;
     QStringList kept = hosts;
     for (QTreeWidgetItem *row : std::as_const(repeats)) {
         kept.removeAll(hostOf(row));
+        // The device already has what the user wanted it to have.
+        row->setIcon(0, QIcon(QStringLiteral(":/tree/ok.png")));
         row->setToolTip(0, tr("Already runs version %1: left out").arg(version));
         EventLog::info(tr("%1 already runs version %2; the image was not installed there.")
                            .arg(hostOf(row), version));
@@ -200,9 +209,16 @@ void KVNInstaller::runUploads(const QStringList &current, const QStringList &old
                 dialog.setVersion(hostOf(row), row->text(swVersionColumn));
         }
         connect(&dialog, &UpdateDialog::installDone, this, &KVNInstaller::installDone);
+        QStringList delivered;
+        connect(&dialog, &UpdateDialog::imageDelivered, this,
+                [&delivered](const QString &address) { delivered << address; });
         dialog.setAutoClose(true);
+        const int result = dialog.exec();
+        m_outcome << dialog.outcomeText();
+        for (const QString &address : std::as_const(delivered))
+            imageDelivered(address);
         // Cancelled, or nothing could be sent: the old devices are not started on either.
-        if (dialog.exec() != QDialog::Accepted)
+        if (result != QDialog::Accepted)
             return;
     }
     if (!old.isEmpty()) {
@@ -211,7 +227,18 @@ void KVNInstaller::runUploads(const QStringList &current, const QStringList &old
         connect(&dialog, &UpdateOldDialog::installDone, this, &KVNInstaller::installDone);
         dialog.setAutoClose(true);
         dialog.exec();
+        m_outcome << dialog.outcomeText();
     }
+}
+
+QTreeWidgetItem *KVNInstaller::rowOf(const QString &host) const
+{
+    for (int i = 0; i < m_ui->twKVNs->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_ui->twKVNs->topLevelItem(i);
+        if (hostOf(row) == host)
+            return row;
+    }
+    return nullptr;
 }
 
 void KVNInstaller::installDone(const QString &address, bool error)
@@ -219,14 +246,34 @@ void KVNInstaller::installDone(const QString &address, bool error)
     debugLog(0, "<11>%s: %s\n", qPrintable(address), error ? "ERROR" : "SUCCESS");
     if (!error && !isOldProtocol(address))
         m_installed << address;
-    for (int i = 0; i < m_ui->twKVNs->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_ui->twKVNs->topLevelItem(i);
-        if (hostOf(row) != address)
-            continue;
-        row->setIcon(
-            0, QIcon(error ? QStringLiteral(":/tree/error.png") : QStringLiteral(":/tree/ok.png")));
-        for (int column = 0; column < 3; ++column)
-            m_ui->twKVNs->resizeColumnToContents(column);
+    QTreeWidgetItem *row = rowOf(address);
+    if (!row)
         return;
+    row->setIcon(
+        0, QIcon(error ? QStringLiteral(":/tree/error.png") : QStringLiteral(":/tree/ok.png")));
+    for (int column = 0; column < 3; ++column)
+        m_ui->twKVNs->resizeColumnToContents(column);
+}
+
+void KVNInstaller::imageDelivered(const QString &address)
+{
+    if (!m_installed.contains(address))
+        m_installed << address;
+    const QString text = tr("%1 had received the whole image when the installation was "
+                            "cancelled. It may still install it; its version is checked when "
+                            "it is read again.")
+                             .arg(address);
+    if (QTreeWidgetItem *row = rowOf(address)) {
+        row->setIcon(0, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
+        row->setToolTip(0, text);
     }
+    UiHooks::information(this, tr("Install software"), text);
+}
+
+void KVNInstaller::reject()
+{
+    if (m_ran)
+        accept();
+    else
+        QDialog::reject();
 }

@@ -40,11 +40,18 @@ public:
     // After "Install": the hosts of the current protocol where the installation went
     // through (their version can be checked when they are read again).
     QStringList installedHosts() const { return m_installed; }
+    // How the installation ended, for the status line; empty before "Install".
+    QString outcomeText() const { return m_outcome.join(QStringLiteral("; ")); }
 
 public slots:
     virtual void selectImage();
     void install();
     void installDone(const QString &address, bool error);
+    // Cancelled while the device had the whole image: its row says that it may still
+    // install it, and its version is checked like that of an installed device.
+    void imageDelivered(const QString &address);
+    // Once the installation has run, closing the dialog is what "Close" does.
+    void reject() override;
 
 protected:
     Ui::UpdateDialog *form() const { return m_ui.get(); }
@@ -62,6 +69,7 @@ protected:
 
 private:
     QStringList confirmRepeats(const QStringList &hosts);
+    QTreeWidgetItem *rowOf(const QString &host) const;
     void runUploads(const QStringList &current, const QStringList &old);
     void okClicked();
 
@@ -71,5 +79,6 @@ private:
     QStringList m_compatible;
     QStringList m_installed;
     QSet<QString> m_oldProtocol;
+    QStringList m_outcome;
     bool m_ran = false;
 };

@@ -22,7 +22,7 @@ PrRebootDialog::PrRebootDialog(QWidget *parent, Qt::WindowFlags flags)
     m_ui->setupUi(this);
     setWindowTitle(tr("Reboot"));
     QPushButton *ok = m_ui->buttonBox->button(QDialogButtonBox::Ok);
-    ok->setText(tr("Ok"));
+    ok->setText(tr("&Ok"));
     ok->setDefault(true);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &PrRebootDialog::okClicked);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -63,9 +63,10 @@ void PrRebootDialog::reboot()
     connect(&dialog, &RebootDialog::rebootDone, this, &PrRebootDialog::rebootDone);
     dialog.setAutoClose(true);
     dialog.exec();
+    m_outcome = dialog.outcomeText();
 
     m_rebooted = true;
-    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Close"));
+    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("&Close"));
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->hide();
 }
 

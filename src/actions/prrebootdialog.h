@@ -23,6 +23,8 @@ public:
     // The devices' hosts, and per device its "ipaddr", "hostname", "swversion" and
     // "fwversion" texts, in the same order.
     void setDevices(const QStringList &addresses, const QList<QStringList> &rows);
+    // How the reboot ended, for the status line; empty before it ran.
+    QString outcomeText() const { return m_outcome; }
 
 public slots:
     void reboot();
@@ -35,4 +37,5 @@ private:
     std::unique_ptr<Ui::RebootStartDialog> m_ui;
     QStringList m_addresses;
     bool m_rebooted = false;
+    QString m_outcome;
 };

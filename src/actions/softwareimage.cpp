@@ -24,20 +24,23 @@ bool SoftwareImage::load(const QString &path)
 {
     m_valid = false;
     m_path = path;
+    m_error.clear();
 
     const QFileInfo info(path);
     if (!info.exists()) {
         debugLog(1, "<10>Image: file <%s> does not exist.\n", qUtf8Printable(path));
-        return false;
+        return fail(tr("the file does not exist"));
     }
     if (!info.isReadable()) {
         debugLog(1, "<10>Image: file <%s> is not readable exist.\n", qUtf8Printable(path));
-        return false;
+        return fail(tr("the file cannot be read"));
     }
     const qint64 fileSize = info.size();
     if (fileSize < HeaderSize) {
         debugLog(1, "<10>Image: file <%s> is too small.\n", qUtf8Printable(path));
-        return false;
+        return fail(tr("it is too short (%1 bytes; an image has at least %2)")
+                        .arg(fileSize)
+                        .arg(HeaderSize));
     }
 
     QByteArray header(HeaderSize, '\0');
@@ -52,6 +55,7 @@ bool SoftwareImage::load(const QString &path)
 bool SoftwareImage::fromHeader(const QByteArray &header, qint64 fileSize)
 {
     m_valid = false;
+    m_error.clear();
     if (header.size() < HeaderSize)
         return readError(header.size());
 
@@ -64,7 +68,7 @@ bool SoftwareImage::fromHeader(const QByteArray &header, qint64 fileSize)
     if (word(MagicWord) != Magic) {
         debugLog(1, "<10>Image: file <%s> has wrong magic (0x%x != 0x%x).\n", name.constData(),
                  word(MagicWord), Magic);
-        return false;
+        return fail(tr("it does not begin with the header of a KVN image"));
     }
     // 64 bits on both sides: a payload near 4 GiB plus the header, or a file past 4 GiB,
     // must neither wrap nor be cut short.
@@ -72,7 +76,8 @@ bool SoftwareImage::fromHeader(const QByteArray &header, qint64 fileSize)
     if (expectedSize != fileSize) {
         debugLog(1, "<10>Image: file <%s> wrong size info (%lld != %lld).\n", name.constData(),
                  static_cast<long long>(expectedSize), static_cast<long long>(fileSize));
-        return false;
+        return fail(
+            tr("its header announces %1 bytes, the file has %2").arg(expectedSize).arg(fileSize));
     }
     switch (word(TypeWord)) {
     case Software:
@@ -86,15 +91,21 @@ bool SoftwareImage::fromHeader(const QByteArray &header, qint64 fileSize)
     default:
         debugLog(1, "<10>Image: file <%s> invalid type (0x%x).\n", name.constData(),
                  word(TypeWord));
-        return false;
+        return fail(tr("its header names no known kind of image"));
     }
     m_valid = true;
     return true;
 }
 
-bool SoftwareImage::readError(qint64 count) const
+bool SoftwareImage::readError(qint64 count)
 {
     debugLog(1, "<10>Image: file <%s> read error (%d).\n", qUtf8Printable(m_path), int(count));
+    return fail(tr("its header cannot be read"));
+}
+
+bool SoftwareImage::fail(const QString &reason)
+{
+    m_error = reason;
     return false;
 }
 

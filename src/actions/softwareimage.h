@@ -10,9 +10,9 @@
 // all, its kind and version for the user, and its major version for matching it to a
 // device. Only the header is read; the payload behind it is never read or checked.
 //
-// A failed check returns false and writes its reason to the debug output; telling the
-// user is the caller's job. The header keeps what was read last, also after a failed
-// check.
+// A failed check returns false, writes its reason to the debug output and keeps it for
+// the user (errorString()); telling the user is the caller's job. The header keeps what
+// was read last, also after a failed check.
 class SoftwareImage
 {
     Q_DECLARE_TR_FUNCTIONS(SoftwareImage)
@@ -28,6 +28,8 @@ public:
     bool fromHeader(const QByteArray &header, qint64 fileSize);
 
     bool valid() const { return m_valid; }
+    // Why the last check failed, for the user ("it is too short ..."); empty when valid.
+    QString errorString() const { return m_error; }
     QString path() const { return m_path; }
     // The kind and version as the user sees them; null strings when not valid.
     QString typeText() const;
@@ -73,10 +75,12 @@ private:
 
     quint32 word(Word index) const { return m_header[index]; }
     // Logs that only count bytes of the header could be read (-1: reading failed).
-    bool readError(qint64 count) const;
+    bool readError(qint64 count);
+    bool fail(const QString &reason);
 
     // The header's words in host order; the 48 bytes behind them are never read.
     std::array<quint32, WordCount> m_header{};
     QString m_path;
+    QString m_error;
     bool m_valid = false;
 };

@@ -14,6 +14,7 @@ UpdateDialog::UpdateDialog(QWidget *parent) : InstallDialog(parent), m_install(n
     useAction(m_install);
     InstallSettings().applyTo(m_install);
     connect(&m_body, &UploadBody::finished, this, &UpdateDialog::bodyFinished);
+    connect(m_install, &InstallAction::writingImage, this, &UpdateDialog::showWriting);
 }
 
 UpdateDialog::~UpdateDialog() = default;
@@ -77,4 +78,9 @@ void UpdateDialog::requestStarted(int index, const QString &address)
 QString UpdateDialog::resultText() const
 {
     return m_install->resultText();
+}
+
+QString UpdateDialog::imageHolder() const
+{
+    return m_install->imageHolder();
 }

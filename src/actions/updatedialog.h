@@ -36,6 +36,7 @@ public slots:
 
 protected:
     QString resultText() const override;
+    QString imageHolder() const override;
 
 protected slots:
     void requestStarted(int index, const QString &address) override;

@@ -329,6 +329,13 @@ void OrraGui::showStatusMessage(const QString &text)
     m_statusNoteTimer->start();
 }
 
+// The result of an action stays readable in the status line after its dialog has closed.
+void OrraGui::showOutcome(const QString &action, const QString &outcome)
+{
+    if (!outcome.isEmpty())
+        showStatusMessage(tr("%1: %2").arg(action, outcome));
+}
+
 void OrraGui::about()
 {
     QMessageBox box(this);
@@ -492,7 +499,9 @@ void OrraGui::swInstall()
         dialog = std::make_unique<KVNInstaller>(this);
     }
     dialog->setDevices(devices.hosts, devices.table);
-    if (dialog->exec() != QDialog::Accepted)
+    const int result = dialog->exec();
+    showOutcome(tr("Install software"), dialog->outcomeText());
+    if (result != QDialog::Accepted)
         return;
     reloadAfterAction(devices.hosts);
 
@@ -520,7 +529,9 @@ void OrraGui::reboot()
         return;
     PrRebootDialog dialog(this);
     dialog.setDevices(devices.hosts, devices.table);
-    if (dialog.exec() == QDialog::Accepted)
+    const int result = dialog.exec();
+    showOutcome(tr("Reboot"), dialog.outcomeText());
+    if (result == QDialog::Accepted)
         reloadAfterAction(devices.hosts);
 }
 
@@ -554,10 +565,14 @@ void OrraGui::exportSettings()
     dialog.setDevices(devices.hosts, devices.table);
     const int result = dialog.exec();
     m_ui->kvnTree->setRefreshEnabled(true);
+    showOutcome(title, dialog.outcomeText());
     if (result != 0)
         reloadAfterAction(devices.hosts);
 }
 
+// Images go to the device's own folder, as the automatic downloads do, unless the user has
+// chosen a folder of their own; older versions kept the shared backup folder as that choice,
+// where images of different devices with the same name replaced each other.
 void OrraGui::manageBackups()
 {
     KVNTree *tree = m_ui->kvnTree;

@@ -66,6 +66,7 @@ private:
     void connectActions();
     bool isListed(const QString &host) const;
     void reloadAfterAction(const QStringList &hosts);
+    void showOutcome(const QString &action, const QString &outcome);
     void duplicatePackage();
 
     Ui::OrraGui *m_ui;

@@ -31,7 +31,7 @@ PackageDialog::PackageDialog(QWidget *parent, Qt::WindowFlags flags, int mode)
         setWindowTitle(tr("Install Queues and Drivers"));
         m_ui->lbInfo->hide();
         QPushButton *save = m_ui->buttonBox->button(QDialogButtonBox::Save);
-        save->setText(tr("Ok"));
+        save->setText(tr("&Ok"));
         save->setIcon(QIcon());
     }
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);

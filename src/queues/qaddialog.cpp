@@ -18,7 +18,7 @@ QaDDialog::QaDDialog(QWidget *parent, Qt::WindowFlags flags)
 {
     m_ui->setupUi(this);
     QPushButton *installButton = m_ui->buttonBox->button(QDialogButtonBox::Ok);
-    installButton->setText(tr("Install"));
+    installButton->setText(tr("&Install"));
     installButton->setEnabled(false);
     m_ui->twContent->hide();
     resize(width(), height() - contentHeight);
@@ -127,9 +127,10 @@ void QaDDialog::install()
     connect(&dialog, &ExportDialog::installDone, this, &QaDDialog::installDone);
     dialog.setAutoClose(true);
     dialog.exec();
+    m_outcome = dialog.outcomeText();
     disconnect(&dialog, &ExportDialog::installDone, this, &QaDDialog::installDone);
     QPushButton *button = m_ui->buttonBox->button(QDialogButtonBox::Ok);
-    button->setText(tr("Close"));
+    button->setText(tr("&Close"));
     disconnect(button, &QPushButton::clicked, this, &QaDDialog::install);
     connect(button, &QPushButton::clicked, this, &QDialog::accept);
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->hide();

@@ -30,6 +30,8 @@ public:
     // version.
     void setDevices(const QStringList &addresses, const QList<QStringList> &rows);
     QStringList selection() const { return m_selection; }
+    // How the installation ended, for the status line; empty before "Install".
+    QString outcomeText() const { return m_outcome; }
 
     Ui::QaDDialog *form() const { return m_ui.get(); }
 
@@ -47,4 +49,5 @@ private:
     QStringList m_addresses;
     QStringList m_selection;
     bool m_contentShown = false;
+    QString m_outcome;
 };

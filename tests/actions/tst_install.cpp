@@ -44,6 +44,7 @@ namespace {
 
 QStringList g_log;
 QStringList g_warnings;
+QStringList g_information;
 QStringList g_questions;
 bool g_answerYes = false;
 QStringList g_answers; // what the password prompt answers, in turn; none left: cancel
@@ -110,6 +111,16 @@ private:
         dialog.installAction()->setRetries(InstallAction::defaultRetries, 200);
     }
 
+    // Gives the installer the devices, chooses the image and clicks "Install".
+    void chooseAndInstall(KVNInstaller &dialog, const QList<int> &devices)
+    {
+        dialog.setDevices(hosts(devices), rows(devices));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QTest::mouseClick(
+            dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+    }
+
     QTreeWidgetItem *rowOf(QDialog &dialog, int index)
     {
         return dialog.findChild<QTreeWidget *>("twKVNs")->topLevelItem(index);
@@ -125,6 +136,9 @@ private slots:
             [](int kind, const QString &text) { g_log << QString::number(kind) + ' ' + text; });
         UiHooks::setWarning([](QWidget *, const QString &title, const QString &text) {
             g_warnings << title + ": " + text;
+        });
+        UiHooks::setInformation([](QWidget *, const QString &title, const QString &text) {
+            g_information << title + ": " + text;
         });
         UiHooks::setQuestion([](QWidget *, const QString &title, const QString &text) {
             g_questions << title + ": " + text;
@@ -162,6 +176,7 @@ private slots:
     {
         g_log.clear();
         g_warnings.clear();
+        g_information.clear();
         g_questions.clear();
         g_answers.clear();
         g_answerYes = false;
@@ -203,7 +218,7 @@ private slots:
                                 "KVNs that are not compatible with the KVN Manager."));
         auto *buttons = dialog.findChild<QDialogButtonBox *>("buttonBox");
         QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-        QCOMPARE(ok->text(), QStringLiteral("Install"));
+        QCOMPARE(ok->text(), QStringLiteral("&Install"));
         QVERIFY(!ok->isEnabled());
         QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
         QVERIFY(ok->isEnabled());
@@ -233,7 +248,7 @@ private slots:
         QCOMPARE(results, (QStringList{"Updated 4 devices with 1 errors",
                                        "The software image has been transmitted to all selected "
                                        "devices."}));
-        QCOMPARE(ok->text(), QStringLiteral("Close"));
+        QCOMPARE(ok->text(), QStringLiteral("&Close"));
         QVERIFY(buttons->button(QDialogButtonBox::Cancel)->isHidden());
 
         // Every current device got the same body, byte for byte.
@@ -301,7 +316,7 @@ private slots:
         QSignalSpy results(&dialog, &UpdateDialog::installDone);
         dialog.show();
         auto *button = dialog.findChild<QPushButton *>("buAbort");
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Close"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("&Close"), 30000);
         QTEST(dialog.findChild<QLabel *>("lbAction")->text(), "text");
         QCOMPARE(results.size(), devices.size());
         // A refused connection was tried again, and each try logged.
@@ -351,20 +366,61 @@ private slots:
                      ->isEnabled());
     }
 
+    void invalidImage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("too short")
+            << QByteArray(100, 'x') << "it is too short (100 bytes; an image has at least 128)";
+        QTest::newRow("no header")
+            << QByteArray(300, 'x') << "it does not begin with the header of a KVN image";
+        const QString valid = m_images.filePath("valid.bin");
+        writeImage(valid, "sw", 16, 4, 3, 500);
+        QFile validFile(valid);
+        QVERIFY(validFile.open(QIODevice::ReadOnly));
+        QByteArray header = validFile.readAll();
+        QTest::newRow("cut") << header.left(400)
+                             << "its header announces 628 bytes, the file has 400";
+        header.replace(4, 4, QByteArray("zz\0\0", 4));
+        QTest::newRow("unknown kind") << header << "its header names no known kind of image";
+    }
+
+    // The user learns why the file is no image.
     void invalidImage()
     {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         g_chosenFile = m_images.filePath("not-an-image.bin");
         QFile file(g_chosenFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(300, 'x'));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
         file.close();
         KVNInstaller dialog;
         dialog.setDevices(hosts({Plain}), rows({Plain}));
         QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
-        QCOMPARE(g_warnings, QStringList{"Image selection: The selected image is not valid"});
+        QCOMPARE(g_warnings,
+                 QStringList{"Image selection: The selected image is not valid: " + reason});
         QVERIFY(!dialog.findChild<QDialogButtonBox *>("buttonBox")
                      ->button(QDialogButtonBox::Ok)
                      ->isEnabled());
+    }
+
+    // An image no selected device takes says so, and stays shown; nothing can be installed.
+    void imageSuitsNoDevice()
+    {
+        g_chosenFile = m_image;
+        KVNInstaller dialog;
+        dialog.setDevices(hosts({Unsuitable}), rows({Unsuitable}));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        QCOMPARE(
+            g_warnings,
+            QStringList{"Image selection: The selected image suits none of the selected KVNs."});
+        QCOMPARE(dialog.findChild<QLineEdit *>("leImage")->text(), m_image);
+        QCOMPARE(dialog.findChild<QLabel *>("lbVersion")->text(), QStringLiteral("16-4.3"));
+        QVERIFY(!dialog.findChild<QDialogButtonBox *>("buttonBox")
+                     ->button(QDialogButtonBox::Ok)
+                     ->isEnabled());
+        QVERIFY(rowOf(dialog, 0)->isDisabled());
     }
 
     // Cancel while the body is being built: nothing is sent, and the file is gone.
@@ -400,6 +456,8 @@ private slots:
         dialog.reset();
         QCOMPARE(results.size(), 0);
         QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+        QCOMPARE(g_log, QStringList{"2 The installation was cancelled; not installed on " +
+                                    host(Plain) + "."});
         QFile::remove(big);
     }
 
@@ -420,6 +478,64 @@ private slots:
         dialog.reset();
         QCOMPARE(results.size(), 0);
         QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+    }
+
+    // Cancel once a device has the whole image: it writes the image all the same. The user
+    // is told so, the row says so, and the device's version is still checked; the devices
+    // not reached yet are named in the log.
+    void cancelAfterTheWholeImage()
+    {
+        QVERIFY(m_fleet.setDeviceState(host(SlowWriter), {{"writeMs", 8000}}));
+        g_chosenFile = m_image;
+        KVNInstaller dialog;
+        dialog.setDevices(hosts({SlowWriter, Plain}), rows({SlowWriter, Plain}));
+        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+        // Cancels the upload dialog once its bar says that the device writes the image.
+        QString barText;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto *upload = qobject_cast<UpdateDialog *>(QApplication::activeModalWidget());
+            if (!upload)
+                return;
+            const QString text = upload->findChild<QProgressBar *>("pbTotal")->text();
+            if (!text.contains("writing"))
+                return;
+            watcher.stop();
+            barText = text;
+            QTest::keyClick(upload, Qt::Key_Escape);
+        });
+        watcher.start(10);
+        auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton); // returns once the upload dialog has closed
+        watcher.stop();
+
+        QCOMPARE(barText, host(SlowWriter) + " is writing the image…");
+        const QString told = host(SlowWriter) +
+                             " had received the whole image when the installation was "
+                             "cancelled. It may still install it; its version is checked when "
+                             "it is read again.";
+        QCOMPARE(g_information, QStringList{"Install software: " + told});
+        QCOMPARE(g_warnings, QStringList());
+        QVERIFY(g_log.contains("1 " + host(SlowWriter) +
+                               " had received the whole image when the installation was "
+                               "cancelled; it may still install it."));
+        QVERIFY(g_log.contains("2 The installation was cancelled; not installed on " + host(Plain) +
+                               "."));
+        QVERIFY(iconImage(rowOf(dialog, 0)->icon(0)) ==
+                iconImage(QIcon(":/res/mini_pix_warning.xpm")));
+        QCOMPARE(rowOf(dialog, 0)->toolTip(0), told);
+        QVERIFY(rowOf(dialog, 1)->icon(0).isNull());
+        // Its version is checked as an installed device's is.
+        QCOMPARE(dialog.installedHosts(), hosts({SlowWriter}));
+        QCOMPARE(uploadsOf(Plain).size(), 0);
+        // Closing the dialog now is "Close": the main window reads the devices again.
+        QCOMPARE(ok->text(), QStringLiteral("&Close"));
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(accepted.size(), 1);
+        // The device did install it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_fleet.device(host(SlowWriter)).value("swversion").toString(),
+                                  QString("16.4.3"), 30000);
     }
 
     void imageChangedAfterSelection_data()
@@ -449,7 +565,7 @@ private slots:
             QVERIFY(iconImage(rowOf(dialog, row)->icon(0)) == iconImage(QIcon(":/tree/error.png")));
         QCOMPARE(uploadsOf(Plain).size(), 0);
         QCOMPARE(dialog.installedHosts(), QStringList());
-        QCOMPARE(ok->text(), QStringLiteral("Close"));
+        QCOMPARE(ok->text(), QStringLiteral("&Close"));
     }
 
     // A disk that fills up while the body is written: the file and the reason are named,
@@ -554,20 +670,36 @@ private slots:
         g_chosenFile = m_image;
         QVERIFY(m_fleet.setDeviceState(host(Cutting), {{"swversion", "16.4.3"}}));
         KVNInstaller dialog;
-        dialog.setDevices(hosts({Plain, Cutting}), rows({Plain, Cutting}));
-        QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
-        QTest::mouseClick(
-            dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-            Qt::LeftButton);
-        QCOMPARE(g_questions, QStringList{"Install software: These KVNs already run version "
-                                          "16.4.3:\n" +
-                                          host(Cutting) + "\n\nInstall the image on them again?"});
+        chooseAndInstall(dialog, {Plain, Cutting});
+        QCOMPARE(g_questions, QStringList{"Install software: " + host(Cutting) +
+                                          " already runs version 16.4.3.\n\nInstall the image "
+                                          "on it again?"});
         QCOMPARE(uploadsOf(Plain).size(), 1);
         QCOMPARE(uploadsOf(Cutting).size(), confirm ? 1 : 0);
         QCOMPARE(g_log.contains("2 " + host(Cutting) +
                                 " already runs version 16.4.3; the image was not installed there."),
                  !confirm);
-        QCOMPARE(rowOf(dialog, 1)->icon(0).isNull(), !confirm);
+        // Left out or installed again, the row says that the device runs the version.
+        QVERIFY(iconImage(rowOf(dialog, 1)->icon(0)) == iconImage(QIcon(":/tree/ok.png")));
+        QCOMPARE(rowOf(dialog, 1)->toolTip(0),
+                 confirm ? QString() : QStringLiteral("Already runs version 16.4.3: left out"));
+    }
+
+    // Several devices on the version are named together.
+    void severalAlreadyOnTheVersion()
+    {
+        g_answers = {"", ""};
+        g_chosenFile = m_image;
+        QVERIFY(m_fleet.setDeviceState(host(Plain), {{"swversion", "16.4.3"}}));
+        QVERIFY(m_fleet.setDeviceState(host(Cutting), {{"swversion", "16.4.3"}}));
+        KVNInstaller dialog;
+        chooseAndInstall(dialog, {Plain, Cutting});
+        QCOMPARE(g_questions, QStringList{"Install software: These KVNs already run version "
+                                          "16.4.3:\n" +
+                                          host(Plain) + "\n" + host(Cutting) +
+                                          "\n\nInstall the image on them again?"});
+        QCOMPARE(uploadsOf(Plain).size(), 0);
+        QCOMPARE(uploadsOf(Cutting).size(), 0);
     }
 
     void oldProtocol_data()
@@ -600,7 +732,7 @@ private slots:
                 [&] { actions << dialog.findChild<QLabel *>("lbAction")->text(); });
         dialog.show();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QPushButton *>("buAbort")->text(),
-                                  QStringLiteral("Close"), 30000);
+                                  QStringLiteral("&Close"), 30000);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first(), (QVariantList{host(Old), !error.isEmpty()}));
         if (error.isEmpty()) {

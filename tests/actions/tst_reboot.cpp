@@ -175,7 +175,7 @@ private slots:
                  QStringLiteral("You are about to send reboot requests to the following KVN(s)."));
         auto *buttons = confirm.findChild<QDialogButtonBox *>("buttonBox");
         QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-        QCOMPARE(ok->text(), QStringLiteral("Ok"));
+        QCOMPARE(ok->text(), QStringLiteral("&Ok"));
 
         // The result text is read while it is shown, before the dialog closes by itself.
         QString result;
@@ -196,7 +196,7 @@ private slots:
 
         QCOMPARE(barFormat, QStringLiteral("KVN %v of %m"));
         QCOMPARE(result, QStringLiteral("Sent reboot request to 6 devices with 3 errors"));
-        QCOMPARE(ok->text(), QStringLiteral("Close"));
+        QCOMPARE(ok->text(), QStringLiteral("&Close"));
         QVERIFY(buttons->button(QDialogButtonBox::Cancel)->isHidden());
         QVERIFY(confirm.isVisible());
 
@@ -261,7 +261,7 @@ private slots:
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         dialog.show();
         auto *button = dialog.findChild<QPushButton *>("buAbort");
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Close"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("&Close"), 15000);
         QTEST(dialog.findChild<QLabel *>("lbAction")->text(), "text");
         QVERIFY(dialog.findChild<QProgressBar *>("pbTotal")->isHidden());
         QVERIFY(dialog.findChild<QLabel *>("lbStatistic")->isHidden());

@@ -2,15 +2,24 @@
 // failure, the menu rules and mnemonics, help and about, the display version; and its
 // everyday use against simulated devices: double click, the tree's context menu, the
 // Delete key, status line messages and the discovery dialog.
+#include "actions/backupdialog.h"
+#include "actions/kvninstaller.h"
+#include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
+#include "actions/updatedialog.h"
 #include "app/appsettings.h"
 #include "app/orragui.h"
 #include "app/startup.h"
+#include "app/uihooks.h"
 #include "app/version.h"
 #include "discovery/finder.h"
 #include "queues/database.h"
+#include "queues/packagedialog.h"
+#include "queues/qaddialog.h"
 #include "simfleet.h"
+#include "testimage.h"
 #include "ui_orragui.h"
+#include "views/emptylisthint.h"
 #include "views/kvninfowidget.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
@@ -18,14 +27,18 @@
 #include "whenmodal.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -91,6 +104,45 @@ bool chooseFromContextMenu(KVNTree *tree, const QString &text)
     });
     emit tree->customContextMenuRequested(tree->visualItemRect(tree->topLevelItem(0)).center());
     return chosen;
+}
+
+// The entries of the log pane, oldest first.
+QStringList logEntries(const OrraGui &window)
+{
+    QStringList entries;
+    const QTreeWidget *log = window.form()->logTree;
+    for (int i = 0; i < log->topLevelItemCount(); ++i)
+        entries << log->topLevelItem(i)->text(2);
+    return entries;
+}
+
+// What is wrong with the mnemonics of the buttons a dialog shows: each needs exactly one,
+// and no two the same letter. The buttons Enter and Escape stand for (a button box's accept
+// and reject buttons with the texts Qt gives them) need none.
+QString mnemonicProblems(QWidget *dialog)
+{
+    QString letters;
+    QStringList problems;
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (!button->isVisibleTo(dialog) || button->text().isEmpty())
+            continue;
+        const QString text = button->text();
+        auto *box = qobject_cast<QDialogButtonBox *>(button->parentWidget());
+        if (box && !text.contains(QLatin1Char('&')) &&
+            (box->buttonRole(button) == QDialogButtonBox::AcceptRole ||
+             box->buttonRole(button) == QDialogButtonBox::RejectRole))
+            continue;
+        const qsizetype marker = text.indexOf(QLatin1Char('&'));
+        if (marker < 0 || marker + 1 >= text.size() || text.count(QLatin1Char('&')) != 1) {
+            problems << QStringLiteral("no single mnemonic: ") + text;
+            continue;
+        }
+        const QChar letter = text.at(marker + 1).toLower();
+        if (letters.contains(letter))
+            problems << QStringLiteral("repeated mnemonic: ") + text;
+        letters += letter;
+    }
+    return problems.join(QStringLiteral("; "));
 }
 
 // Press, release, double click, release: what a mouse sends (QTest's own double click
@@ -535,7 +587,7 @@ private slots:
                 listed << list->topLevelItem(i)->text(0) + ' ' + list->topLevelItem(i)->text(1);
             QPushButton *ok = confirm->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
             QTest::mouseClick(ok, Qt::LeftButton); // the reboot runs and closes by itself
-            QCOMPARE(ok->text(), QStringLiteral("Close"));
+            QCOMPARE(ok->text(), QStringLiteral("&Close"));
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         QVERIFY(chooseFromContextMenu(tree, "Reboot"));
@@ -752,6 +804,192 @@ private slots:
         QStringList hosts{block + ".7", block + ".8", block + ".7"};
         QMetaObject::invokeMethod(&window, "addKVNs", Q_ARG(QStringList &, hosts));
         QCOMPARE(tree->topLevelItemCount(), 2);
+    }
+
+    void finalCheckThroughTheWindow_data()
+    {
+        QTest::addColumn<bool>("takesIt");
+        QTest::newRow("the device comes back with the version") << true;
+        QTest::newRow("the device keeps its version") << false;
+    }
+
+    // "Install software" through the window's own action: the installation dialog, the
+    // upload, "Close"; the result in the status line; then the reading of the device that
+    // follows decides, and the row and the log pane show what the version check found.
+    void finalCheckThroughTheWindow()
+    {
+        QFETCH(bool, takesIt);
+        const QString host = SimFleet::deviceAddress(0);
+        QVERIFY(m_fleet.setDeviceState(host, {{"swversion", "16.1.5"}}));
+        QTemporaryDir images;
+        const QString image = images.filePath("kvnsw-16.4.3.bin");
+        writeImage(image, "sw", 16, 4, 3, 5000);
+        UiHooks::setOpenFileChooser([image](QWidget *, const QString &, const QString &,
+                                            const QString &) { return image; });
+        ScopedSettings().setValue("Install/checkTime", 3);
+
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        QVERIFY(tree->addHost(host, false, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->ok && tree->runningCount() == 0, 15000);
+        tree->row(0)->setSelected(true);
+        bool installed = false;
+        whenModal([&](QWidget *widget) {
+            auto *installer = qobject_cast<KVNInstaller *>(widget);
+            QVERIFY(installer);
+            QTest::mouseClick(installer->findChild<QPushButton *>("buChoose"), Qt::LeftButton);
+            QPushButton *ok =
+                installer->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(ok, Qt::LeftButton); // the upload runs and closes by itself
+            installed = installer->installedHosts() == QStringList{host};
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        window.form()->actionSoftware_update->trigger();
+        UiHooks::setOpenFileChooser(nullptr);
+        QVERIFY(installed);
+        QCOMPARE(window.findChild<QLabel *>("lbStatusNote")->text(),
+                 QStringLiteral("Install software: The software image has been transmitted to "
+                                "all selected devices."));
+        QCOMPARE(m_fleet.device(host).value("swversion").toString(), QString("16.4.3"));
+        if (!takesIt) // as if the device had gone back to its former software
+            QVERIFY(m_fleet.setDeviceState(host, {{"swversion", "16.1.5"}}));
+
+        // The devices are read again half a minute later; here at once.
+        auto *reload = window.findChild<QTimer *>("actionReloadTimer");
+        QVERIFY(reload && reload->isActive());
+        reload->start(0);
+        if (takesIt) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                logEntries(window).contains(host + " runs version 16.4.3 now."), 15000);
+            QCOMPARE(tree->row(0)->toolTip(0), QString());
+        } else {
+            const QString stale = host + " still reports 16.1.5 after installing 16.4.3";
+            QTRY_COMPARE_WITH_TIMEOUT(tree->row(0)->toolTip(0), stale, 30000);
+            QVERIFY(logEntries(window).contains(stale));
+        }
+        ScopedSettings().remove("Install");
+    }
+
+    // Shift+F10 opens the device list's context menu, as the menu key does.
+    void shiftF10OpensTheContextMenu()
+    {
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        QVERIFY(tree->addHost(SimFleet::deviceAddress(0), false, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->ok && tree->runningCount() == 0, 15000);
+        QVERIFY(activate(&window));
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QStringList entries;
+        QTimer reader; // a member of this function: it dies with it, whatever happened
+        reader.setSingleShot(true);
+        connect(&reader, &QTimer::timeout, [&entries] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions())
+                entries << plain(action->text());
+            menu->close();
+        });
+        reader.start(0);
+        QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(!reader.isActive());
+        QVERIFY2(entries.contains("Reboot") && entries.contains("Manage backup images"),
+                 qPrintable(entries.join(", ")));
+    }
+
+    // An empty list says how to fill it, with both ways at hand; a device added by address
+    // takes its place.
+    void emptyListShowsHowToFillIt()
+    {
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        QVERIFY(activate(&window));
+        EmptyListHint *hint = tree->emptyListHint();
+        QVERIFY(hint->isVisible());
+        QVERIFY(tree->viewport()->rect().contains(hint->geometry()));
+        QVERIFY(hint->findChild<QLabel *>("lbEmptyHint")->text().contains("empty"));
+        auto *find = hint->findChild<QPushButton *>("buFindKVNs");
+        auto *add = hint->findChild<QPushButton *>("buAddKVN");
+        QCOMPARE(find->text(), QStringLiteral("&Find KVNs..."));
+        QCOMPARE(add->text(), QStringLiteral("A&dd KVN..."));
+
+        QString opened;
+        whenModal([&opened](QWidget *widget) {
+            opened = widget->metaObject()->className();
+            qobject_cast<QDialog *>(widget)->reject();
+        });
+        QTest::mouseClick(find, Qt::LeftButton);
+        QCOMPARE(opened, QStringLiteral("Finder"));
+
+        const QString host = SimFleet::deviceAddress(0);
+        whenModal([&opened, host](QWidget *widget) {
+            opened = widget->metaObject()->className();
+            QLineEdit *hostField = widget->findChildren<QLineEdit *>().value(0);
+            QVERIFY(hostField);
+            QTest::keyClicks(hostField, host);
+            QTest::keyClick(hostField, Qt::Key_Return);
+        });
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(opened, QStringLiteral("PasswordDialog"));
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->row(0)->host, host);
+        QVERIFY(!hint->isVisible());
+
+        tree->row(0)->setSelected(true);
+        tree->removeSelected();
+        QVERIFY(hint->isVisible());
+    }
+
+    // Every button of the action dialogs has its own mnemonic.
+    void actionDialogMnemonics()
+    {
+        const QStringList hosts{SimFleet::deviceAddress(0)};
+        const QList<QStringList> table{{hosts.first(), "kvn-1", "16.1.5", "16.0.1"}};
+        KVNInstaller installer;
+        installer.setDevices(hosts, table);
+        KVNUpdater updater;
+        updater.setNotCompatible(hosts);
+        updater.setDevices(hosts, table);
+        PrRebootDialog reboot;
+        reboot.setDevices(hosts, table);
+        BackupDialog backups(nullptr, QDir::tempPath());
+        QaDDialog queues;
+        queues.setDevices(hosts, table);
+        PackageDialog duplicate(nullptr, Qt::WindowFlags(), PackageDialog::Duplicate);
+        PackageDialog pick(nullptr, Qt::WindowFlags(), PackageDialog::Install);
+        UpdateDialog upload;
+        for (QDialog *dialog : std::initializer_list<QDialog *>{
+                 &installer, &updater, &reboot, &backups, &queues, &duplicate, &pick, &upload}) {
+            dialog->show();
+            const QString problems = mnemonicProblems(dialog);
+            QVERIFY2(problems.isEmpty(),
+                     qPrintable(QString::fromLatin1(dialog->metaObject()->className()) + ": " +
+                                problems));
+            dialog->hide();
+        }
+    }
+
+    // A row that failed shows its error in place of the host name; the reboot dialog lists
+    // the device without it.
+    void rebootListsNoErrorText()
+    {
+        OrraGui window;
+        KVNTree *tree = window.form()->kvnTree;
+        const QString host = SimFleet::block() + ".7"; // nothing listens there
+        QVERIFY(tree->addHost(host, false, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->loaded && tree->runningCount() == 0, 15000);
+        QVERIFY(!tree->row(0)->text(2).isEmpty()); // the error text
+        tree->row(0)->setSelected(true);
+        QStringList listed;
+        whenModal([&listed](QWidget *widget) {
+            const auto *list = widget->findChild<QTreeWidget *>("twKVNs");
+            for (int column = 0; column < 2; ++column)
+                listed << list->topLevelItem(0)->text(column);
+            QTest::keyClick(widget, Qt::Key_Escape);
+        });
+        window.form()->actionReboot->trigger();
+        QCOMPARE(listed, (QStringList{host, QString()}));
     }
 
     void versions_data()

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(install->isEnabled());
 
         install->click(); // runs the transmission to its end; it closes itself
-        QCOMPARE(install->text(), QStringLiteral("Close"));
+        QCOMPARE(install->text(), QStringLiteral("&Close"));
         QVERIFY(!form->buttonBox->button(QDialogButtonBox::Cancel)->isVisible());
         QVERIFY(!form->buChoose->isEnabled());
 
@@ -355,7 +355,7 @@ private slots:
             whenModal([&](QWidget *import) {
                 sawImport = true;
                 auto *close = import->findChild<QPushButton *>("buAbort");
-                QTRY_COMPARE_WITH_TIMEOUT(close->text(), QStringLiteral("Close"), 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(close->text(), QStringLiteral("&Close"), 30000);
                 close->click();
             });
             qobject_cast<QDialog *>(widget)->accept();
