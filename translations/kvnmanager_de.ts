@@ -4,16 +4,20 @@
 <context>
     <name>ActionDialog</name>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
     </message>
 </context>
 <context>
@@ -35,14 +39,6 @@
         <translation>Erstellungsdatum</translation>
     </message>
     <message>
-        <source>Delete</source>
-        <translation>Löschen</translation>
-    </message>
-    <message>
-        <source>Refresh</source>
-        <translation>Aktualisieren</translation>
-    </message>
-    <message>
         <source>A backup process is currently active on the KVN.</source>
         <translation>Auf dem KVN läuft gerade eine Sicherung.</translation>
     </message>
@@ -51,24 +47,12 @@
         <translation>Image erstellen</translation>
     </message>
     <message>
-        <source>Create</source>
-        <translation>Erstellen</translation>
-    </message>
-    <message>
         <source>Download Image</source>
         <translation>Image herunterladen</translation>
     </message>
     <message>
         <source>Available images can be locally stored</source>
         <translation>Verfügbare Images können lokal gespeichert werden</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
-        <source>Download</source>
-        <translation>Herunterladen</translation>
     </message>
     <message>
         <source>Available Images on %1</source>
@@ -184,6 +168,50 @@
         <source>Failed to login on %1.</source>
         <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Create</source>
+        <translation>&amp;Erstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Do&amp;wnload</source>
+        <translation>&amp;Herunterladen</translation>
+    </message>
+    <message>
+        <source>%1 already holds a different file named %2, perhaps the image of another KVN.
+Replace it with the image from %3?</source>
+        <translation>In %1 liegt bereits eine andere Datei namens %2, vielleicht das Image eines anderen KVN.
+Soll sie durch das Image von %3 ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>Backup image %1 was not stored: %2 keeps its own file.</source>
+        <translation>Das Backup-Image %1 wurde nicht gespeichert: %2 behält seine eigene Datei.</translation>
+    </message>
+</context>
+<context>
+    <name>BackupSession</name>
+    <message>
+        <source>the file of that name was kept</source>
+        <translation>die Datei dieses Namens wurde behalten</translation>
+    </message>
+</context>
+<context>
+    <name>BackupStore</name>
+    <message>
+        <source>the device no longer has the backup image %1</source>
+        <translation>das Gerät hat das Backup-Image %1 nicht mehr</translation>
+    </message>
 </context>
 <context>
     <name>CHttp</name>
@@ -231,10 +259,6 @@
         <translation>Es wird nach neuen Versionen gesucht</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
         <source>Cannot connect to the update server.</source>
         <translation>Keine Verbindung zum Update-Server.</translation>
     </message>
@@ -269,16 +293,24 @@ Overwrite?</source>
         <translation>Software-Verzeichnis</translation>
     </message>
     <message>
-        <source>Start</source>
-        <translation>Starten</translation>
-    </message>
-    <message>
         <source>Updated: %1</source>
         <translation>Aktualisiert: %1</translation>
     </message>
     <message>
         <source>Failed: %1</source>
         <translation>Fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>No update can be installed.</source>
+        <translation>Es kann kein Update installiert werden.</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>&amp;Starten</translation>
     </message>
 </context>
 <context>
@@ -1088,6 +1120,21 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
     </message>
 </context>
 <context>
+    <name>EmptyListHint</name>
+    <message>
+        <source>The list of KVNs is empty. Find the KVNs on your network, or add one by its host name or IP address.</source>
+        <translation>Die Liste der KVNs ist leer. Suchen Sie die KVNs in Ihrem Netzwerk, oder fügen Sie eines über seinen Hostnamen oder seine IP-Adresse hinzu.</translation>
+    </message>
+    <message>
+        <source>&amp;Find KVNs...</source>
+        <translation>KVNs &amp;finden...</translation>
+    </message>
+    <message>
+        <source>A&amp;dd KVN...</source>
+        <translation>KVN hin&amp;zufügen...</translation>
+    </message>
+</context>
+<context>
     <name>ExportDialog</name>
     <message>
         <source>Install queues and drivers</source>
@@ -1381,6 +1428,22 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
         <source>Successfully installed software on %1.</source>
         <translation>Die Software wurde auf %1 installiert.</translation>
     </message>
+    <message>
+        <source>%1 is writing the image…</source>
+        <translation>%1 schreibt das Image…</translation>
+    </message>
+    <message>
+        <source>The installation was cancelled.</source>
+        <translation>Die Installation wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The installation was cancelled; not installed on %1.</source>
+        <translation>Die Installation wurde abgebrochen; nicht installiert auf %1.</translation>
+    </message>
+    <message>
+        <source>%1 had received the whole image when the installation was cancelled; it may still install it.</source>
+        <translation>%1 hatte das ganze Image schon erhalten, als die Installation abgebrochen wurde; es installiert es womöglich noch.</translation>
+    </message>
 </context>
 <context>
     <name>InstallationCheck</name>
@@ -1661,20 +1724,12 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
         <translation>Software installieren</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Installieren</translation>
-    </message>
-    <message>
         <source>KVN Images (*.bin)</source>
         <translation>KVN-Images (*.bin)</translation>
     </message>
     <message>
         <source>Image selection</source>
         <translation>Image-Auswahl</translation>
-    </message>
-    <message>
-        <source>The selected image is not valid</source>
-        <translation>Das ausgewählte Image ist ungültig</translation>
     </message>
     <message>
         <source>Select KVN image</source>
@@ -1685,10 +1740,6 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
 It will be installed on the remaining compatible KVNs.</source>
         <translation>Das ausgewählte Image ist nicht mit allen ausgewählten KVNs kompatibel.
 Es wird auf den übrigen, kompatiblen KVNs installiert.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
     </message>
     <message>
         <source>Install software</source>
@@ -1711,6 +1762,34 @@ Das Image erneut auf ihnen installieren?</translation>
     <message>
         <source>%1 already runs version %2; the image was not installed there.</source>
         <translation>%1 läuft bereits mit Version %2; das Image wurde dort nicht installiert.</translation>
+    </message>
+    <message>
+        <source>&amp;Install</source>
+        <translation>&amp;Installieren</translation>
+    </message>
+    <message>
+        <source>The selected image is not valid: %1</source>
+        <translation>Das ausgewählte Image ist nicht gültig: %1</translation>
+    </message>
+    <message>
+        <source>The selected image suits none of the selected KVNs.</source>
+        <translation>Das ausgewählte Image passt zu keinem der ausgewählten KVNs.</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>%1 already runs version %2.
+
+Install the image on it again?</source>
+        <translation>%1 läuft bereits mit Version %2.
+
+Das Image erneut darauf installieren?</translation>
+    </message>
+    <message>
+        <source>%1 had received the whole image when the installation was cancelled. It may still install it; its version is checked when it is read again.</source>
+        <translation>%1 hatte das ganze Image schon erhalten, als die Installation abgebrochen wurde. Es installiert es womöglich noch; seine Version wird geprüft, sobald es wieder abgefragt wird.</translation>
     </message>
 </context>
 <context>
@@ -1750,10 +1829,6 @@ Das Image erneut auf ihnen installieren?</translation>
     <message>
         <source>Backup Directory</source>
         <translation>Backup-Verzeichnis</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
     </message>
     <message>
         <source>Database</source>
@@ -1807,6 +1882,14 @@ Das Image erneut auf ihnen installieren?</translation>
         <source>The proxy port must be a number from 1 to %1.</source>
         <translation>Der Proxy-Port muss eine Zahl von 1 bis %1 sein.</translation>
     </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Durchsuchen</translation>
+    </message>
+    <message>
+        <source>The backup directory %1 cannot be created.</source>
+        <translation>Das Backup-Verzeichnis %1 kann nicht angelegt werden.</translation>
+    </message>
 </context>
 <context>
     <name>KVNRequest</name>
@@ -1837,14 +1920,6 @@ Das Image erneut auf ihnen installieren?</translation>
     <message>
         <source>Unknown Error</source>
         <translation>Unbekannter Fehler</translation>
-    </message>
-    <message>
-        <source>Authentication required for host %1</source>
-        <translation>Für den Host %1 ist eine Authentifizierung erforderlich</translation>
-    </message>
-    <message>
-        <source>Password</source>
-        <translation>Passwort</translation>
     </message>
     <message>
         <source>Host %1 not found</source>
@@ -2026,10 +2101,6 @@ Das Image erneut auf ihnen installieren?</translation>
         <translation>Datenbankverzeichnis ändern</translation>
     </message>
     <message>
-        <source>Changing the database directory will leed to the loss of all previously store queue and driver configurations. Continue?</source>
-        <translation>Wenn Sie das Datenbankverzeichnis ändern, gehen alle bisher gespeicherten Warteschlangen- und Treiberkonfigurationen verloren. Fortfahren?</translation>
-    </message>
-    <message>
         <source>Failed to open the database in %1: %2</source>
         <translation>Die Datenbank in %1 konnte nicht geöffnet werden: %2</translation>
     </message>
@@ -2065,6 +2136,24 @@ Das Image erneut auf ihnen installieren?</translation>
         <source>Created backup directory %1</source>
         <translation>Backup-Verzeichnis %1 erstellt</translation>
     </message>
+    <message>
+        <source>The queues and drivers stored so far stay in %1 and are not shown while the database in %2 is in use.
+Use the database in %2?</source>
+        <translation>Die bisher gespeicherten Warteschlangen und Treiber bleiben in %1 und werden nicht angezeigt, solange die Datenbank in %2 verwendet wird.
+Die Datenbank in %2 verwenden?</translation>
+    </message>
+    <message>
+        <source>%1 of %2 requests done.</source>
+        <translation>%1 von %2 Anfragen erledigt.</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve information from %1 KVN(s).</source>
+        <translation>Von %1 KVN(s) konnten keine Informationen abgerufen werden.</translation>
+    </message>
+    <message>
+        <source>Reached at %1</source>
+        <translation>Erreicht unter %1</translation>
+    </message>
 </context>
 <context>
     <name>KVNTreeMenu</name>
@@ -2073,44 +2162,44 @@ Das Image erneut auf ihnen installieren?</translation>
         <translation>Fehler im Kontextmenü!</translation>
     </message>
     <message>
-        <source>Install software</source>
-        <translation>Software installieren</translation>
+        <source>&amp;Install software</source>
+        <translation>Software &amp;installieren</translation>
     </message>
     <message>
-        <source>Manage backup images</source>
-        <translation>Backup-Images verwalten</translation>
+        <source>Manage &amp;backup images</source>
+        <translation>&amp;Backup-Images verwalten</translation>
     </message>
     <message>
-        <source>Install queues and drivers</source>
-        <translation>Warteschlangen und Treiber installieren</translation>
+        <source>Install &amp;queues and drivers</source>
+        <translation>Warteschlangen und &amp;Treiber installieren</translation>
     </message>
     <message>
-        <source>Duplicate queues and drivers</source>
-        <translation>Warteschlangen und Treiber duplizieren</translation>
+        <source>&amp;Duplicate queues and drivers</source>
+        <translation>Warteschlangen und Treiber &amp;duplizieren</translation>
     </message>
     <message>
-        <source>Check for software updates</source>
-        <translation>Nach Software-Updates suchen</translation>
+        <source>Check for software &amp;updates</source>
+        <translation>Nach Software-&amp;Updates suchen</translation>
     </message>
     <message>
-        <source>Reboot</source>
-        <translation>Neu starten</translation>
+        <source>&amp;Reboot</source>
+        <translation>&amp;Neu starten</translation>
     </message>
     <message>
-        <source>Homepage</source>
-        <translation>Webseite</translation>
+        <source>&amp;Homepage</source>
+        <translation>&amp;Webseite</translation>
     </message>
     <message>
-        <source>Remove from list</source>
-        <translation>Aus der Liste entfernen</translation>
+        <source>Remove from &amp;list</source>
+        <translation>Aus der &amp;Liste entfernen</translation>
     </message>
     <message>
-        <source>Enter HTTP password</source>
-        <translation>HTTP-Passwort eingeben</translation>
+        <source>Enter HTTP &amp;password</source>
+        <translation>HTTP-&amp;Passwort eingeben</translation>
     </message>
     <message>
-        <source>Refresh</source>
-        <translation>Aktualisieren</translation>
+        <source>Re&amp;fresh</source>
+        <translation>&amp;Aktualisieren</translation>
     </message>
 </context>
 <context>
@@ -2223,10 +2312,6 @@ Das Image erneut auf ihnen installieren?</translation>
         <translation>Verzeichnis</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
         <source>Download Software Images</source>
         <translation>Software-Images herunterladen</translation>
     </message>
@@ -2245,6 +2330,10 @@ Das Image erneut auf ihnen installieren?</translation>
     <message>
         <source>Version</source>
         <translation>Version</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
 </context>
 <context>
@@ -2278,6 +2367,18 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Eventlog saved as %1.</source>
         <translation>Ereignisprotokoll als %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
     </message>
 </context>
 <context>
@@ -2524,6 +2625,18 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>First you need to duplicate queues and driver from an KVN into the local database.</source>
         <translation>Zuerst müssen Sie Warteschlangen und Treiber von einem KVN in die lokale Datenbank duplizieren.</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Install software</source>
+        <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neu starten</translation>
+    </message>
 </context>
 <context>
     <name>PackageDialog</name>
@@ -2556,16 +2669,8 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Version</translation>
     </message>
     <message>
-        <source>Select all</source>
-        <translation>Alle auswählen</translation>
-    </message>
-    <message>
         <source>Queues</source>
         <translation>Warteschlangen</translation>
-    </message>
-    <message>
-        <source>Select assigned drivers automatically</source>
-        <translation>Zugeordnete Treiber automatisch auswählen</translation>
     </message>
     <message>
         <source>Comment</source>
@@ -2588,16 +2693,24 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Warteschlangen und Treiber installieren</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>%1 Duplicate Queues and Drivers</source>
         <translation>%1 Warteschlangen und Treiber duplizieren</translation>
     </message>
     <message>
         <source>You can duplicate the selected queues and drivers from this KVN&lt;br /&gt; %1 into the local database.</source>
         <translation>Sie können die ausgewählten Warteschlangen und Treiber dieses KVN&lt;br /&gt; %1 in die lokale Datenbank duplizieren.</translation>
+    </message>
+    <message>
+        <source>Select &amp;all</source>
+        <translation>&amp;Alle auswählen</translation>
+    </message>
+    <message>
+        <source>Select assigned drivers a&amp;utomatically</source>
+        <translation>Zugeordnete Treiber a&amp;utomatisch auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -2621,6 +2734,25 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>KVN</source>
         <translation>KVN</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordPrompt</name>
+    <message>
+        <source>Password for %1</source>
+        <translation>Passwort für %1</translation>
+    </message>
+    <message>
+        <source>%1 refused the password. Enter the password of its user &quot;admin&quot; again.</source>
+        <translation>%1 hat das Passwort abgelehnt. Geben Sie das Passwort seines Benutzers „admin“ erneut ein.</translation>
+    </message>
+    <message>
+        <source>%1 asks for the password of its user &quot;admin&quot;.</source>
+        <translation>%1 fragt nach dem Passwort seines Benutzers „admin“.</translation>
+    </message>
+    <message>
+        <source>Leave the field empty for a KVN without a password.</source>
+        <translation>Lassen Sie das Feld für ein KVN ohne Passwort leer.</translation>
     </message>
 </context>
 <context>
@@ -2649,12 +2781,12 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Neu starten</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>OK</translation>
+        <source>&amp;Ok</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
     </message>
 </context>
 <context>
@@ -2727,16 +2859,16 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Warteschlangen und Treiber aus der lokalen Datenbank auswählen</translation>
     </message>
     <message>
-        <source>Select</source>
-        <translation>Auswählen</translation>
+        <source>&amp;Select</source>
+        <translation>&amp;Auswählen</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Installieren</translation>
+        <source>&amp;Install</source>
+        <translation>&amp;Installieren</translation>
     </message>
     <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
     </message>
 </context>
 <context>
@@ -2954,6 +3086,34 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Bootstrap image</source>
         <translation>Bootstrap-Image</translation>
     </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>die Datei existiert nicht</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>it is too short (%1 bytes; an image has at least %2)</source>
+        <translation>sie ist zu kurz (%1 Bytes; ein Image hat mindestens %2)</translation>
+    </message>
+    <message>
+        <source>it does not begin with the header of a KVN image</source>
+        <translation>sie beginnt nicht mit dem Kopf eines KVN-Images</translation>
+    </message>
+    <message>
+        <source>its header announces %1 bytes, the file has %2</source>
+        <translation>ihr Kopf gibt %1 Bytes an, die Datei hat %2</translation>
+    </message>
+    <message>
+        <source>its header names no known kind of image</source>
+        <translation>ihr Kopf nennt keine bekannte Image-Art</translation>
+    </message>
+    <message>
+        <source>its header cannot be read</source>
+        <translation>ihr Kopf kann nicht gelesen werden</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheckDlg</name>
@@ -2974,12 +3134,12 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>Information</translation>
     </message>
     <message>
-        <source>Update</source>
-        <translation>Aktualisieren</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;Update</source>
+        <translation>&amp;Aktualisieren</translation>
     </message>
 </context>
 <context>
@@ -3017,10 +3177,6 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>KVN-Software-Image auswählen</translation>
     </message>
     <message>
-        <source>Browse</source>
-        <translation>Durchsuchen</translation>
-    </message>
-    <message>
         <source>Type:</source>
         <translation>Typ:</translation>
     </message>
@@ -3035,6 +3191,10 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Install software</source>
         <translation>Software installieren</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>&amp;Durchsuchen</translation>
     </message>
 </context>
 <context>
@@ -3102,6 +3262,30 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Usage</source>
         <translation>Aufruf</translation>
+    </message>
+    <message>
+        <source>Usage: kvnmanager [/d debug_level] [/l]
+Finds and manages Korvath KVN print servers.
+
+/d debug_level : 0 - 5
+/l             : show debug output in log window
+/h, /?         : show the usage in a window
+--help         : print this help and exit
+--version      : print the version and exit
+
+Switches may also begin with &quot;-&quot; (-d 3).
+</source>
+        <translation>Aufruf: kvnmanager [/d debug_level] [/l]
+Findet und verwaltet Korvath-KVN-Druckserver.
+
+/d debug_level : 0 - 5
+/l             : Debug-Ausgabe im Protokollfenster anzeigen
+/h, /?         : den Aufruf in einem Fenster zeigen
+--help         : diese Hilfe ausgeben und beenden
+--version      : die Version ausgeben und beenden
+
+Schalter können auch mit „-“ beginnen (-d 3).
+</translation>
     </message>
 </context>
 </TS>

@@ -3,17 +3,20 @@
 // German locale and not for others; the data folders are found beside the program and in an
 // installed tree; and under a German locale the main window speaks German.
 #include "app/datadirectory.h"
+#include "app/log.h"
 #include "app/orragui.h"
 #include "app/startup.h"
 #include "queues/database.h"
 #include "ui_orragui.h"
 #include "views/kvntree.h"
+#include "views/kvntreemenu.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -241,9 +244,21 @@ private slots:
         QCOMPARE(ui->kvnTree->headerItem()->text(1), QStringLiteral("IP-Adresse"));
         QCOMPARE(ui->logTree->topLevelItem(0)->text(2),
                  QStringLiteral("Korvath KVN Manager gestartet"));
-        // The menus keep one mnemonic each, unique within the menu, in German too.
-        for (QMenu *menu :
-             {ui->menuFile, ui->menuList, ui->menuKVN, ui->menuAction, ui->menuHelp}) {
+        // The log's kind words, still in columns, and the refresh's status line.
+        QCOMPARE(ui->logTree->topLevelItem(0)->text(1), QStringLiteral("Information"));
+        QStringList kinds;
+        for (int kind : {0, 1, 2, 3})
+            kinds << Log::kindText(kind);
+        QCOMPARE(kinds, (QStringList{"Fehler     ", "Warnung    ", "Information", "Debug      "}));
+        QSignalSpy status(ui->kvnTree, &KVNTree::setStatus);
+        ui->kvnTree->refresh();
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(status.last().first().toString(), QStringLiteral("0 von 0 Anfragen erledigt."));
+        // The menus keep one mnemonic each, unique within the menu, in German too; so does
+        // the device list's context menu.
+        KVNTreeMenu contextMenu(nullptr, 1, 0);
+        for (QMenu *menu : {ui->menuFile, ui->menuList, ui->menuKVN, ui->menuAction,
+                            ui->menuHelp, static_cast<QMenu *>(&contextMenu)}) {
             QString letters;
             for (QAction *action : menu->actions()) {
                 if (action->isSeparator())
