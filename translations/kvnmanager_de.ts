@@ -2739,10 +2739,6 @@ Möchten Sie die Datei ersetzen?</translation>
 <context>
     <name>PasswordPrompt</name>
     <message>
-        <source>Password for %1</source>
-        <translation>Passwort für %1</translation>
-    </message>
-    <message>
         <source>%1 refused the password. Enter the password of its user &quot;admin&quot; again.</source>
         <translation>%1 hat das Passwort abgelehnt. Geben Sie das Passwort seines Benutzers „admin“ erneut ein.</translation>
     </message>
@@ -2753,6 +2749,10 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Leave the field empty for a KVN without a password.</source>
         <translation>Lassen Sie das Feld für ein KVN ohne Passwort leer.</translation>
+    </message>
+    <message>
+        <source>Authentication required for host %1</source>
+        <translation>Für den Host %1 ist eine Authentifizierung erforderlich</translation>
     </message>
 </context>
 <context>

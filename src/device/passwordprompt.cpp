@@ -8,7 +8,8 @@ namespace PasswordPrompt {
 
 QString title(const QString &host)
 {
-    return QCoreApplication::translate("PasswordPrompt", "Password for %1").arg(host);
+    return QCoreApplication::translate("PasswordPrompt", "Authentication required for host %1")
+        .arg(host);
 }
 
 QString text(const QString &host, bool refused)

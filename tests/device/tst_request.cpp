@@ -320,7 +320,7 @@ private slots:
         QVERIFY(!finish(request));
         QCOMPARE(g_prompts, 1);
         QCOMPARE(g_promptTitles.first(),
-                 QStringLiteral("Password for %1|%1 asks for the password of its user \"admin\".\n"
+                 QStringLiteral("Authentication required for host %1|%1 asks for the password of its user \"admin\".\n"
                                 "Leave the field empty for a KVN without a password.")
                      .arg(address(SessionLogin)));
 

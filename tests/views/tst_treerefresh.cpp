@@ -712,14 +712,14 @@ private slots:
         const QString empty = "\nLeave the field empty for a KVN without a password.";
 
         runCycle(tree);
-        QCOMPARE(prompts, QStringList{"Password for " + device + '|' + device +
+        QCOMPARE(prompts, QStringList{"Authentication required for host " + device + '|' + device +
                                       " asks for the password of its user \"admin\"." + empty});
         QVERIFY(!QFile::exists(fetched));
 
         runCycle(tree);
         UiHooks::setPasswordPrompt(nullptr);
         QCOMPARE(prompts.size(), 2);
-        QCOMPARE(prompts.last(), "Password for " + device + '|' + device +
+        QCOMPARE(prompts.last(), "Authentication required for host " + device + '|' + device +
                                      " refused the password. Enter the password of its user "
                                      "\"admin\" again." +
                                      empty);
