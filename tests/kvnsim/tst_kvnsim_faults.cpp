@@ -85,6 +85,8 @@ private slots:
     void xmlFaults_data();
     void xmlFaults();
     void errorElementComesLast();
+    void errorReplyAnswersEverything_data();
+    void errorReplyAnswersEverything();
     void cutDropsTheConnectionMidBody_data();
     void cutDropsTheConnectionMidBody();
     void splitSendsTheRestLater();
@@ -243,6 +245,40 @@ void TestKvnsimFaults::errorElementComesLast()
     const CurlReply reply = curlFetch({deviceUrl(0, "/binary/details")});
     QCOMPARE(reply.status, 200);
     QVERIFY(reply.body.contains("</kvninfo>\n<error>disk full</error>\n</kvnxml>"));
+}
+
+void TestKvnsimFaults::errorReplyAnswersEverything_data()
+{
+    QTest::addColumn<QString>("match");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("XML request") << ""
+                                 << "/binary/info" << true;
+    QTest::newRow("HTML page") << ""
+                               << "/admin/home1.php" << true;
+    QTest::newRow("unknown path") << ""
+                                  << "/admin/sw_upload.php" << true;
+    QTest::newRow("on its path") << "/admin/"
+                                 << "/admin/home1.php" << true;
+    QTest::newRow("elsewhere") << "/admin/"
+                               << "/binary/info" << false;
+}
+
+// A busy device answers whatever it is asked with 200 and an XML reply that holds only
+// its error element.
+void TestKvnsimFaults::errorReplyAnswersEverything()
+{
+    QFETCH(QString, match);
+    QFETCH(QString, path);
+    QFETCH(bool, answered);
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0),
+                              {{"errorReply", "device busy"}, {"match", match}}));
+    const CurlReply reply = curlFetch({deviceUrl(0, path)});
+    QCOMPARE(reply.status, 200);
+    const DeviceReply parsed = DeviceReply::parse(reply.body);
+    QCOMPARE(parsed.wellFormed, answered || path.startsWith("/binary/"));
+    QCOMPARE(parsed.error, answered ? QString("device busy") : QString());
+    QCOMPARE(parsed.params.isEmpty(), answered);
 }
 
 void TestKvnsimFaults::cutDropsTheConnectionMidBody_data()

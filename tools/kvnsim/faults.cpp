@@ -47,6 +47,8 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             }
         } else if (key == "error") {
             result.error = value.toString();
+        } else if (key == "errorReply") {
+            result.errorReply = value.toString();
         } else if (key == "latin1") {
             result.latin1 = value.toBool();
         } else if (key == "chunked") {
@@ -116,6 +118,7 @@ QJsonObject Faults::toJson() const
         {"status", status},
         {"xml", xml},
         {"error", error},
+        {"errorReply", errorReply},
         {"latin1", latin1},
         {"backupNoImage", backupNoImage},
         {"emptyBackupList", emptyBackupList},
@@ -156,6 +159,8 @@ QString Faults::describe() const
         parts << QStringLiteral("%1 XML").arg(xml);
     if (!error.isEmpty())
         parts << QStringLiteral("error \"%1\"").arg(error);
+    if (!errorReply.isEmpty())
+        parts << QStringLiteral("answers every request with error \"%1\"").arg(errorReply);
     if (latin1)
         parts << "Latin-1 XML";
     if (chunked)

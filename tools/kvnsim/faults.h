@@ -17,6 +17,10 @@ struct Faults
     int status = 0;    // answer with this status instead
     QString xml;       // "malformed" or "truncated" XML replies
     QString error;     // an "error" element with this text in every XML reply
+    // Every request is answered 200 with an XML reply that holds only an "error" element
+    // with this text, whatever was asked (HTML pages and the old protocol included), as
+    // a device that is busy with something else answers.
+    QString errorReply;
     bool latin1 = false; // XML replies in ISO 8859-1 with a declaration naming no encoding
     // Answers in chunked transfer encoding, in small chunks, as a page written by a
     // script is sent (not a fault of the device, a manner of its web server).

@@ -18,6 +18,14 @@ bool RequestFaults::intercept(HttpExchange *exchange, const Faults &faults)
         deliver(exchange, HttpResponse::error(faults.status), faults);
         return true;
     }
+    if (!faults.errorReply.isEmpty()) {
+        deliver(exchange,
+                HttpResponse::xml(KvnXmlWriter::declaration() + "<kvnxml version=\"1.0\"><error>" +
+                                  KvnXmlWriter::escapeText(faults.errorReply) +
+                                  "</error></kvnxml>\n"),
+                faults);
+        return true;
+    }
     return false;
 }
 

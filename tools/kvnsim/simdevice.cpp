@@ -187,7 +187,8 @@ void SimDevice::headReceived(HttpExchange *exchange)
     cutUpload(exchange);
     const Faults &faults = m_state.faults;
     // A device with a fault on this path shows it before anything else.
-    if (faults.appliesTo(request.path) && (faults.hang || faults.status))
+    if (faults.appliesTo(request.path) &&
+        (faults.hang || faults.status || !faults.errorReply.isEmpty()))
         return;
     if (const auto refusal = checkAccess(request)) {
         // A slow device refuses as slowly as it answers: the refusal comes with the
