@@ -121,6 +121,17 @@ int statusOf(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// Whether an answer of the old protocol is no HTML page but a device's XML reply, whose
+// root is "kvnxml" or "kvninfo" (after a byte order mark, the declaration and comments).
+bool isKvnXmlDocument(const QByteArray &page)
+{
+    static const QRegularExpression start(
+        QStringLiteral("^(\\x{FEFF})?\\s*(<\\?xml[^>]*\\?>\\s*)?(<!--.*?-->\\s*)*"
+                       "<(kvnxml|kvninfo)[\\s/>]"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return start.match(QString::fromLatin1(page.left(4096))).hasMatch();
+}
+
 } // namespace
 
 KVNRequest::KVNRequest(QWidget *parentWidget)
@@ -960,13 +971,8 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
         } else if (transportError) {
             m_errorCode = clientErrorNumber(reply->error());
             m_httpErrorText = m_timedOut ? tr("Request timeout") : transportErrorText(reply);
-        } else if (!m_downloadMode && !m_oldHtmlMode && status == 200) {
-            // The end of the input can complete what the reader held back (the rest of a
-            // reply behind a large value), an "error" element included.
-            if (!m_xmlReader->finish())
-                m_errorCode = InvalidXml;
-            else if (m_parser->errorSeen())
-                m_errorCode = DeviceError;
+        } else if (!m_downloadMode && status == 200) {
+            m_errorCode = m_oldHtmlMode ? pageEndError() : replyEndError();
         }
     }
     // Ended from the event loop, never from inside a reply's own signal.
@@ -1006,6 +1012,26 @@ QString KVNRequest::transportErrorText(const QNetworkReply *reply) const
         return reply->errorString();
     }
     return tr("proxy %1:%2: %3").arg(m_proxy.hostName()).arg(m_proxy.port()).arg(problem);
+}
+
+// The end of the input can complete what the reader held back (the rest of a reply behind
+// a large value), an "error" element included.
+int KVNRequest::replyEndError()
+{
+    if (!m_xmlReader->finish())
+        return InvalidXml;
+    return m_parser->errorSeen() ? DeviceError : NoError;
+}
+
+// An old device's page that reports an error was failed by its marker as it came. A page
+// that is a device's XML reply is read as one: its "error" element fails the request.
+int KVNRequest::pageEndError()
+{
+    if (!isKvnXmlDocument(m_htmlPage))
+        return NoError;
+    if (!m_xmlReader->addChunk(m_htmlPage))
+        return InvalidXml;
+    return replyEndError();
 }
 
 void KVNRequest::requestDone(bool error)

@@ -69,7 +69,9 @@ public:
     // Download mode: closes the output if it is open and, with remove, deletes the file
     // (also when the end of the request has already closed it).
     void closeOutput(bool remove);
-    // Older devices answer with HTML pages instead of XML.
+    // Older devices answer with HTML pages instead of XML. A page with the devices' error
+    // marker fails with code 105; an answer that is a device's XML reply is read as one
+    // (its "error" element fails with 101).
     void setOldHtmlMode(bool on) { m_oldHtmlMode = on; }
     // The device does what a request asks (writes an image) before it answers: once the
     // whole request has gone, the answer may take replyTimeout(). Uploads always do.
@@ -178,6 +180,9 @@ private:
     QString replyTooLargeText() const;
     void readXml(QNetworkReply *reply);
     void readHtml(QNetworkReply *reply);
+    // The error code the end of a 200 reply gives: of an XML reply, of an old HTML page.
+    int replyEndError();
+    int pageEndError();
     void readDownload(QNetworkReply *reply);
 
     void *m_userData = nullptr;

@@ -761,6 +761,55 @@ private slots:
         }
     }
 
+    void oldProtocolFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("applies");
+        QTest::newRow("upload answered with an error element")
+            << QJsonObject{{"errorReply", "device busy"}, {"match", "/admin/sw_upload.php"}}
+            << int(KVNRequest::DeviceError) << "Error from server: device busy" << 0;
+        QTest::newRow("apply answered with an error element")
+            << QJsonObject{{"errorReply", "device busy"}, {"match", "/cgi-bin/apply.cgi"}}
+            << int(KVNRequest::DeviceError) << "Error from server: device busy" << 1;
+        QTest::newRow("every request answered with an error element")
+            << QJsonObject{{"errorReply", "device busy"}} << int(KVNRequest::DeviceError)
+            << "Error from server: device busy" << 0;
+        QTest::newRow("upload answered 500")
+            << QJsonObject{{"status", 500}, {"match", "/admin/sw_upload.php"}}
+            << int(KVNRequest::BadStatus) << "HTTP response: 500" << 0;
+        QTest::newRow("apply answered 502")
+            << QJsonObject{{"status", 502}, {"match", "/cgi-bin/apply.cgi"}}
+            << int(KVNRequest::BadStatus) << "HTTP response: 502" << 1;
+    }
+
+    // Whatever the old protocol's answer reports as a failure (an error element, a status
+    // other than 200) is reported as one: a warning, the red mark, no "installed".
+    void oldProtocolFailures()
+    {
+        QFETCH(QJsonObject, faults);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(int, applies);
+        QVERIFY(m_fleet.setFaults(host(Old), faults));
+        UpdateOldDialog dialog;
+        dialog.setUpload(hosts({Old}), m_image);
+        QSignalSpy results(&dialog, &UpdateOldDialog::installDone);
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QPushButton *>("buAbort")->text(),
+                                  QStringLiteral("Close"), 30000);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results.first(), (QVariantList{host(Old), true}));
+        QCOMPARE(dialog.installAction()->request()->errorCode(), code);
+        QCOMPARE(g_warnings, QStringList{"Install software: Failed to install software image on " +
+                                         host(Old) + ": " + error});
+        QCOMPARE(dialog.findChild<QLabel *>("lbAction")->text(),
+                 QStringLiteral("Failed to update the selected devices"));
+        QCOMPARE(requestsTo(Old, "/cgi-bin/apply.cgi").size(), applies);
+        QCOMPARE(m_fleet.device(host(Old)).value("swversion").toString(), QString("11.6.20"));
+    }
+
     // An installation counts once the device comes back with the image's version: at once
     // for one that does, at the end of the time for one that still reports another version
     // or does not answer; each outcome logged.
