@@ -45,7 +45,11 @@ bool SoftwareImage::load(const QString &path)
 
     QByteArray header(HeaderSize, '\0');
     QFile file(path);
-    const qint64 count = file.open(QIODevice::ReadOnly) ? file.read(header.data(), HeaderSize) : -1;
+    if (!file.open(QIODevice::ReadOnly)) {
+        readError(-1);
+        return fail(tr("the file cannot be read: %1").arg(file.errorString()));
+    }
+    const qint64 count = file.read(header.data(), HeaderSize);
     file.close();
     if (count != HeaderSize)
         return readError(count);
@@ -107,6 +111,26 @@ bool SoftwareImage::fail(const QString &reason)
 {
     m_error = reason;
     return false;
+}
+
+QString SoftwareImage::kindName() const
+{
+    if (!m_valid)
+        return QString();
+    switch (word(TypeWord)) {
+    case Software:
+        return QStringLiteral("software");
+    case Firmware:
+        return QStringLiteral("firmware");
+    case Patch:
+        return QStringLiteral("patch");
+    case Module:
+        return QStringLiteral("module");
+    case Backup:
+        return QStringLiteral("backup");
+    default:
+        return QStringLiteral("other");
+    }
 }
 
 QString SoftwareImage::typeText() const

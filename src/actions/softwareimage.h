@@ -33,6 +33,9 @@ public:
     QString path() const { return m_path; }
     // The kind and version as the user sees them; null strings when not valid.
     QString typeText() const;
+    // The kind as a word that stays the same in every language, for scripts: "software",
+    // "firmware", "patch", "module", "backup" or "other"; null when not valid.
+    QString kindName() const;
     QString versionText() const;
     // Meaningful only when valid.
     quint32 majorVersion() const { return word(MajorWord); }

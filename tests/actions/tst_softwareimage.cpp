@@ -104,6 +104,9 @@ private:
         QVERIFY(image.typeText().isNull());
         QVERIFY(image.versionText().isNull());
         QVERIFY(!image.isSoftwareOrModule());
+        QVERIFY(image.kindName().isNull());
+        // The user is told why, not only the debug output.
+        QVERIFY(!image.errorString().isEmpty());
     }
 
     QTemporaryDir m_dir;
@@ -121,27 +124,28 @@ private slots:
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QString>("versionText");
         QTest::addColumn<bool>("softwareOrModule");
+        QTest::addColumn<QString>("kindName");
         QTest::newRow("sw") << QByteArray("sw") << 16u << 4u << 2u << "Software image"
-                            << "16-4.2" << true;
+                            << "16-4.2" << true << "software";
         QTest::newRow("fw") << QByteArray("fw") << 16u << 0x14u << 3u << "Firmware image"
-                            << "16-4.3" << false;
+                            << "16-4.3" << false << "firmware";
         QTest::newRow("pat minor 0x14") << QByteArray("pat") << 16u << 0x14u << 0u << "Patch"
-                                        << "16-4.0" << false;
+                                        << "16-4.0" << false << "patch";
         QTest::newRow("mod") << QByteArray("mod") << 16u << 1u << 7u << "Module image"
-                             << "16-1.X" << true;
+                             << "16-1.X" << true << "module";
         QTest::newRow("mod minor 0x14") << QByteArray("mod") << 16u << 0x14u << 0u << "Module image"
-                                        << "16-20.X" << true;
+                                        << "16-20.X" << true << "module";
         QTest::newRow("bak") << QByteArray("bak") << 15u << 3u << 1u << "Backup image"
-                             << "15-3.X" << false;
+                             << "15-3.X" << false << "backup";
         QTest::newRow("3rd") << QByteArray("3rd") << 1u << 0u << 9u << "3rd party image"
-                             << "1-0.X" << false;
+                             << "1-0.X" << false << "other";
         QTest::newRow("bsp") << QByteArray("bsp") << 2u << 7u << 5u << "Bootstrap image"
-                             << "2.7" << false;
+                             << "2.7" << false << "other";
         QTest::newRow("largest numbers, unsigned")
             << QByteArray("sw") << 0xFFFFFFFFu << 0xFFFFFFFFu << 0xFFFFFFFFu << "Software image"
-            << "4294967295-15.4294967295" << true;
+            << "4294967295-15.4294967295" << true << "software";
         QTest::newRow("zeros") << QByteArray("bsp") << 0u << 0u << 0u << "Bootstrap image"
-                               << "0.0" << false;
+                               << "0.0" << false << "other";
     }
 
     void kinds()
@@ -164,6 +168,8 @@ private slots:
         QTEST(image.versionText(), "versionText");
         QCOMPARE(image.majorVersion(), major);
         QTEST(image.isSoftwareOrModule(), "softwareOrModule");
+        QTEST(image.kindName(), "kindName");
+        QCOMPARE(image.errorString(), QString());
     }
 
     // Sizes at and past the limits of 32-bit arithmetic; large files are sparse.
