@@ -39,10 +39,24 @@ IpRange::IpRange(const QHostAddress &from, const QHostAddress &to)
     quint32 high = 0;
     if (!toIPv4(from, &low) || !toIPv4(to, &high) || low >= high)
         return;
+    m_valid = true;
     m_first = low;
     m_last = high;
     const quint64 start = usableAtOrAbove(low);
     m_current = start <= high ? quint32(start) : 0;
+}
+
+IpRange IpRange::single(const QHostAddress &address)
+{
+    IpRange range;
+    quint32 value = 0;
+    if (!toIPv4(address, &value))
+        return range;
+    range.m_valid = true;
+    range.m_first = value;
+    range.m_last = value;
+    range.m_current = isUsable(value) ? value : 0;
+    return range;
 }
 
 QHostAddress IpRange::parseAddress(const QString &text)

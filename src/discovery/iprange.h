@@ -13,8 +13,11 @@ public:
     IpRange() = default;
     // Invalid (and empty) when an address is null or not IPv4, or from is not below to.
     IpRange(const QHostAddress &from, const QHostAddress &to);
+    // The one address alone (invalid when it is null or not IPv4): what a caller that
+    // names a single device asks for, where the range dialogs insist on two ends.
+    static IpRange single(const QHostAddress &address);
 
-    bool isValid() const { return m_first < m_last; }
+    bool isValid() const { return m_valid; }
     QHostAddress first() const { return QHostAddress(m_first); }
     QHostAddress last() const { return QHostAddress(m_last); }
 
@@ -39,4 +42,5 @@ private:
     quint32 m_current = 0;
     quint32 m_first = 0;
     quint32 m_last = 0;
+    bool m_valid = false;
 };

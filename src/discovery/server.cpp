@@ -51,6 +51,15 @@ bool Server::addRange(const QHostAddress &from, const QHostAddress &to)
     return true;
 }
 
+bool Server::addAddress(const QHostAddress &address)
+{
+    const IpRange range = IpRange::single(address);
+    if (!range.isValid())
+        return false;
+    m_ranges.append(range);
+    return true;
+}
+
 void Server::startSearch()
 {
     if (m_active) {

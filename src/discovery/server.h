@@ -29,6 +29,8 @@ public:
 
     // Appends a valid range (both addresses IPv4, from below to) to the next search.
     bool addRange(const QHostAddress &from, const QHostAddress &to);
+    // Appends one IPv4 address alone (a range of it: IpRange::single()).
+    bool addAddress(const QHostAddress &address);
     bool isActive() const { return m_active; }
     // Milliseconds between two requests of the next search (TickMilliseconds by default);
     // for networks whose owner allows a faster pace.
