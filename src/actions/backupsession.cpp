@@ -150,10 +150,14 @@ BackupSession::DownloadStart BackupSession::download(const QString &name, const 
     const QString target = localPath(directory, name);
     m_downloadName = name;
     m_downloadTarget = target.isEmpty() ? directory + QDir::separator() + name : target;
-    if (target.isEmpty())
+    m_downloadError.clear();
+    if (target.isEmpty()) {
+        m_downloadError = tr("the image's name leaves no file name");
         return FileNotOpened;
+    }
     m_download = std::make_unique<DownloadFile>(target);
     if (!m_download->open(QIODevice::WriteOnly)) {
+        m_downloadError = m_download->errorString();
         m_download.reset();
         return FileNotOpened;
     }

@@ -62,6 +62,9 @@ public:
     BackupList list() const { return m_list; }
     // The file the running or last download is (or was to be) stored as.
     QString downloadTarget() const { return m_downloadTarget; }
+    // Why the last download's file could not be written (FileNotOpened): the system's
+    // reason.
+    QString downloadError() const { return m_downloadError; }
 
     // directory + separator + the image name reduced to a plain file name; empty when
     // nothing usable is left of the name ("", "." or "..").
@@ -113,4 +116,5 @@ private:
     QString m_downloadName;
     QString m_downloadTarget;
     ReplaceCheck m_replaceCheck;
+    QString m_downloadError;
 };
