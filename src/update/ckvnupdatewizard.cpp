@@ -80,6 +80,12 @@ void CKvnUpdateWizard::closeOnly(const QString &text)
 
 void CKvnUpdateWizard::updateCheckDone(bool error)
 {
+    if (error && m_check->siteUnusable()) {
+        if (!m_silent)
+            UiHooks::warning(this, windowTitle(), m_check->errorString());
+        closeOnly(m_check->errorString());
+        return;
+    }
     if (error) {
         closeOnly(m_check->timedOut() ? tr("Cannot connect to the update server.")
                                       : tr("There are currently no updates available."));

@@ -1,8 +1,11 @@
 #include "update/deviceversioncheck.h"
 
 #include "app/debuglog.h"
+#include "app/eventlog.h"
 #include "update/chttp.h"
 #include "update/updatesite.h"
+
+#include <QMetaObject>
 
 const char *const DeviceVersionCheck::listPath = "/download/tools/kvnxxx-versions";
 const char *const DeviceVersionCheck::digestPath = "/download/tools/kvnxxx-digests";
@@ -23,6 +26,16 @@ void DeviceVersionCheck::start()
     m_list = DeviceVersionList();
     m_error.clear();
     m_timedOut = false;
+    m_siteUnusable = false;
+    const QString problem = UpdateSite::configurationError();
+    if (!problem.isEmpty()) {
+        EventLog::warning(problem);
+        m_error = problem;
+        m_siteUnusable = true;
+        QMetaObject::invokeMethod(
+            this, [this] { emit checkDone(true); }, Qt::QueuedConnection);
+        return;
+    }
     m_listBuffer.close();
     m_listBuffer.setData(QByteArray());
     m_digestBuffer.close();

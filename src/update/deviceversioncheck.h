@@ -12,7 +12,9 @@ class CHttp;
 // digest list, fetched side by side with the update services' proxy rule. A server that
 // sends no answer's head within connectTimeoutMs, or whose transfer stalls, fails the
 // check; so does an error status or a redirect away from the server. A missing digest
-// list only leaves the images without digests.
+// list only leaves the images without digests. A server setting that is not usable
+// (UpdateSite::configurationError()) fails the check at once: nothing is sent, and the
+// event log has the warning.
 class DeviceVersionCheck : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
     // Why the check failed; whether it failed because the server did not answer in time.
     QString errorString() const { return m_error; }
     bool timedOut() const { return m_timedOut; }
+    // The check failed because the configured server is not usable (errorString() says
+    // why), not because of the server.
+    bool siteUnusable() const { return m_siteUnusable; }
     // The client of the check, for further transfers with the same server and proxy.
     CHttp *client() const { return m_http; }
 
@@ -51,4 +56,5 @@ private:
     DeviceVersionList m_list;
     QString m_error;
     bool m_timedOut = false;
+    bool m_siteUnusable = false;
 };

@@ -1,6 +1,7 @@
 #include "update/managerupdatecheck.h"
 
 #include "app/debuglog.h"
+#include "app/eventlog.h"
 #include "app/uihooks.h"
 #include "app/version.h"
 #include "ui_updatecheckdlg.h"
@@ -46,6 +47,16 @@ void ManagerUpdateCheck::checkForUpdates(bool silent)
 {
     debugLog(1, "<9>checkForUpdates(%s)\n", silent ? "silent" : "manual");
     m_installerPath.clear();
+    // A server setting that is not usable is said, and no other server is asked instead.
+    const QString problem = UpdateSite::configurationError();
+    if (!problem.isEmpty()) {
+        EventLog::warning(problem);
+        if (!silent)
+            UiHooks::warning(m_window, QCoreApplication::applicationName(), problem);
+        // After the caller has seen this call return, as a check that ran does.
+        QMetaObject::invokeMethod(this, &ManagerUpdateCheck::end, Qt::QueuedConnection);
+        return;
+    }
     delete m_updateHttp;
     m_updateHttp = new CHttp(this);
     m_updateHttp->silent = silent;

@@ -3,6 +3,8 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
 #include <QUrl>
 
 const char *const UpdateSite::hostKey = "UpdateServer/host";
@@ -15,34 +17,71 @@ namespace {
 
 constexpr quint16 httpPort = 80;
 
-// "host" or "host:port" from the environment, else the setting's host.
-QUrl configuredServer()
+struct ConfiguredServer
 {
-    QString text = qEnvironmentVariable(UpdateSite::environmentVariable).trimmed();
-    if (text.isEmpty())
-        text =
-            ScopedSettings()
-                .value(QLatin1String(UpdateSite::hostKey), QLatin1String(UpdateSite::defaultHost))
-                .toString()
-                .trimmed();
+    QString source; // where the value comes from; empty for the built-in default
+    QString text;
+    QUrl url; // invalid when the text is not a bare host (and port)
+};
+
+// A host name or IPv4 address, or an IPv6 address in brackets, and an optional port.
+QUrl bareServer(const QString &text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^([A-Za-z0-9_][A-Za-z0-9._-]*|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch())
+        return QUrl();
+    const QString port = match.captured(2);
+    if (!port.isEmpty() && (port.toInt() < 1 || port.toInt() > 65535))
+        return QUrl();
     const QUrl url(QStringLiteral("http://") + text, QUrl::StrictMode);
-    // Only a bare host (and port) is a server; anything else falls back to the maker's.
-    if (!url.isValid() || url.host().isEmpty() || !url.path().isEmpty() ||
-        !url.userInfo().isEmpty())
-        return QUrl(QStringLiteral("http://") + QLatin1String(UpdateSite::defaultHost));
-    return url;
+    return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+}
+
+// "host" or "host:port" from the environment, else the setting's, else the maker's.
+ConfiguredServer configuredServer()
+{
+    ConfiguredServer server;
+    server.text = qEnvironmentVariable(UpdateSite::environmentVariable).trimmed();
+    if (!server.text.isEmpty()) {
+        server.source = QLatin1String(UpdateSite::environmentVariable);
+    } else {
+        server.text =
+            ScopedSettings().value(QLatin1String(UpdateSite::hostKey)).toString().trimmed();
+        if (!server.text.isEmpty())
+            server.source = QCoreApplication::translate("UpdateSite", "the setting %1")
+                                .arg(QLatin1String(UpdateSite::hostKey));
+        else
+            server.text = QLatin1String(UpdateSite::defaultHost);
+    }
+    server.url = bareServer(server.text);
+    return server;
 }
 
 } // namespace
 
 QString UpdateSite::host()
 {
-    return configuredServer().host();
+    return configuredServer().url.host();
 }
 
 quint16 UpdateSite::port()
 {
-    return quint16(configuredServer().port(httpPort));
+    return quint16(configuredServer().url.port(httpPort));
+}
+
+QString UpdateSite::configurationError()
+{
+    const ConfiguredServer server = configuredServer();
+    if (server.url.isValid())
+        return QString();
+    return QCoreApplication::translate("UpdateSite",
+                                       "The update server \"%1\" of %2 is not usable: give a "
+                                       "host name or address, optionally with \":PORT\", "
+                                       "without \"http://\", path or user name. Nothing was "
+                                       "sent.")
+        .arg(server.text, server.source);
 }
 
 QNetworkProxy UpdateSite::proxy()

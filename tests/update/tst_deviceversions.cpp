@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -69,6 +70,8 @@ private slots:
     void latestVersionFor_data();
     void latestVersionFor();
     void firstRefreshMarksRowsWithANewerVersion();
+    void serverSetting_data();
+    void serverSetting();
 
 private:
     // Runs a check to its end; false when it never ended.
@@ -326,3 +329,69 @@ void TestDeviceVersions::firstRefreshMarksRowsWithANewerVersion()
 
 QTEST_MAIN(TestDeviceVersions)
 #include "tst_deviceversions.moc"
+
+void TestDeviceVersions::serverSetting_data()
+{
+    QTest::addColumn<bool>("fromEnvironment"); // else from the setting
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("host"); // empty: not usable
+    QTest::addColumn<int>("port");
+    const QString server = SimFleet::updateServerAddress();
+    for (const bool environment : {true, false}) {
+        const char *where = environment ? "environment" : "setting";
+        QTest::addRow("%s: address", where) << environment << server << server << 80;
+        QTest::addRow("%s: address and port", where)
+            << environment << server + ":80" << server << 80;
+        QTest::addRow("%s: name and port", where) << environment << "updates.example:8080"
+                                                  << "updates.example" << 8080;
+        QTest::addRow("%s: URL", where) << environment << "http://" + server + "/"
+                                        << "" << 0;
+        QTest::addRow("%s: path", where) << environment << server + "/mirror"
+                                         << "" << 0;
+        QTest::addRow("%s: user", where) << environment << "user@" + server << "" << 0;
+        QTest::addRow("%s: port 0", where) << environment << server + ":0"
+                                           << "" << 0;
+        QTest::addRow("%s: port too large", where) << environment << server + ":65536"
+                                                   << "" << 0;
+        QTest::addRow("%s: blank inside", where) << environment << "update server"
+                                                 << "" << 0;
+    }
+}
+
+// Only a bare host (and port) names the update server; any other value is an error that
+// sends nothing, never a reason to ask the maker's server instead.
+void TestDeviceVersions::serverSetting()
+{
+    QFETCH(bool, fromEnvironment);
+    QFETCH(QString, value);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    const QByteArray environment = qgetenv(UpdateSite::environmentVariable);
+    const auto restore =
+        qScopeGuard([&environment] { qputenv(UpdateSite::environmentVariable, environment); });
+    if (fromEnvironment) {
+        qputenv(UpdateSite::environmentVariable, value.toUtf8());
+    } else {
+        qunsetenv(UpdateSite::environmentVariable);
+        ScopedSettings().setValue(QLatin1String(UpdateSite::hostKey), value);
+    }
+    // Checked first: a usable name would be looked up by a check.
+    QCOMPARE(UpdateSite::host(), host);
+    const QString problem = UpdateSite::configurationError();
+    if (!host.isEmpty()) {
+        QCOMPARE(problem, QString());
+        QCOMPARE(int(UpdateSite::port()), port);
+        return;
+    }
+    QVERIFY2(problem.contains('"' + value + '"'), qPrintable(problem));
+    QVERIFY2(
+        problem.contains(fromEnvironment ? UpdateSite::environmentVariable : UpdateSite::hostKey),
+        qPrintable(problem));
+    DeviceVersionCheck check;
+    bool error = false;
+    QVERIFY(runCheck(&check, &error));
+    QVERIFY(error);
+    QVERIFY(check.siteUnusable());
+    QCOMPARE(check.errorString(), problem);
+    QCOMPARE(requestedUris(m_fleet), QStringList());
+}

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +93,8 @@ private slots:
     void installer_data();
     void installer();
     void failedDownloadLeavesNothing();
+    void unusableServerSetting_data();
+    void unusableServerSetting();
 
 private:
     // Runs a check to its end (the dialog answered by step, if one opens).
@@ -367,3 +370,35 @@ void TestManagerUpdate::failedDownloadLeavesNothing()
 
 QTEST_MAIN(TestManagerUpdate)
 #include "tst_managerupdate.moc"
+
+void TestManagerUpdate::unusableServerSetting_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("asked for") << false;
+    QTest::newRow("silent") << true;
+}
+
+// A server setting that cannot be used is said in a warning (in the event log only for the
+// silent check), and nothing is sent anywhere.
+void TestManagerUpdate::unusableServerSetting()
+{
+    QFETCH(bool, silent);
+    const QByteArray environment = qgetenv(UpdateSite::environmentVariable);
+    const auto restore =
+        qScopeGuard([&environment] { qputenv(UpdateSite::environmentVariable, environment); });
+    const QString value = "http://" + SimFleet::updateServerAddress() + "/";
+    qputenv(UpdateSite::environmentVariable, value.toUtf8());
+    // No server to fall back to, so that nothing can be looked up.
+    QCOMPARE(UpdateSite::host(), QString());
+    m_fleet.clearRequests();
+    runCheck(silent);
+    if (silent) {
+        QCOMPARE(UiAnswers::warnings, QStringList());
+    } else {
+        QCOMPARE(UiAnswers::warnings.size(), 1);
+        QVERIFY2(UiAnswers::warnings.first().contains('"' + value + '"'),
+                 qPrintable(UiAnswers::warnings.first()));
+    }
+    QCOMPARE(m_recorder.shown, QStringList());
+    QCOMPARE(m_fleet.requests().size(), 0);
+}

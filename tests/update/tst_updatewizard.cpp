@@ -10,11 +10,13 @@
 #include "uianswers.h"
 #include "update/ckvnupdatewizard.h"
 #include "update/csavefilespage.h"
+#include "update/updatesite.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -70,6 +72,7 @@ private slots:
     void refusedImageIsFetchedAgain();
     void endsOnTheFirstPage_data();
     void endsOnTheFirstPage();
+    void unusableServerSetting();
 
 private:
     // Shows a wizard for the devices and takes it to the upload page with every row ticked.
@@ -354,6 +357,30 @@ void TestUpdateWizard::endsOnTheFirstPage()
     QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), text, waitMs);
     QCOMPARE(wizard.currentId(), int(CKvnUpdateWizard::CheckPage));
     QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("&Close"));
+}
+
+// A server setting that cannot be used is said in a warning and on the first page, and
+// nothing is sent.
+void TestUpdateWizard::unusableServerSetting()
+{
+    const QByteArray environment = qgetenv(UpdateSite::environmentVariable);
+    const auto restore =
+        qScopeGuard([&environment] { qputenv(UpdateSite::environmentVariable, environment); });
+    const QString value = SimFleet::updateServerAddress() + "/mirror";
+    qputenv(UpdateSite::environmentVariable, value.toUtf8());
+    QCOMPARE(UpdateSite::host(), QString());
+    m_fleet.clearRequests();
+    CKvnUpdateWizard wizard(nullptr, false);
+    wizard.setDevices(deviceTable({0}));
+    wizard.checkForUpdates();
+    wizard.show();
+    QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), UpdateSite::configurationError(),
+                              waitMs);
+    QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("Close"));
+    QCOMPARE(UiAnswers::warnings.size(), 1);
+    QVERIFY2(UiAnswers::warnings.first().contains('"' + value + '"'),
+             qPrintable(UiAnswers::warnings.first()));
+    QCOMPARE(m_fleet.requests().size(), 0);
 }
 
 QTEST_MAIN(TestUpdateWizard)
