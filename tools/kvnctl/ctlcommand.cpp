@@ -44,9 +44,13 @@ void CtlCommand::run(CtlContext &context)
 
 void CtlCommand::runJobs(CtlContext &context)
 {
+    if (m_completed)
+        return;
     m_runner = new CtlRunner(
         context.hosts, context.parallel,
         [this, &context](const QString &host) { return createJob(host, context); }, this);
+    m_runner->setUnordered(context.unordered);
+    m_runner->setMaxTime(context.maxTimeMs);
     connect(m_runner, &CtlRunner::resultReady, this, [this, &context](const CtlResult &result) {
         m_results.append(result);
         context.output->add(result);
@@ -58,9 +62,11 @@ void CtlCommand::runJobs(CtlContext &context)
 
 void CtlCommand::failAll(CtlContext &context, const QString &error)
 {
-    m_prepareFailed = true;
+    if (m_completed)
+        return;
+    m_failed = true;
     if (context.hosts.isEmpty())
-        context.output->note(error);
+        context.output->error(error);
     for (const QString &host : std::as_const(context.hosts)) {
         const CtlResult result = CtlResult::failure(host, 1, error);
         m_results.append(result);
@@ -71,7 +77,29 @@ void CtlCommand::failAll(CtlContext &context, const QString &error)
 
 void CtlCommand::complete(CtlContext &context)
 {
+    if (m_completed)
+        return;
+    m_completed = true;
     finish(context);
     context.output->finish();
-    emit done(m_prepareFailed ? 1 : exitCodeFor(m_results));
+    emit done(m_failed ? 1 : exitCodeFor(m_results));
+}
+
+QStringList CtlCommand::stop(CtlContext &context)
+{
+    QStringList unfinished;
+    if (m_completed)
+        return unfinished;
+    m_completed = true;
+    if (m_runner) {
+        for (const CtlResult &result : m_runner->stop(&unfinished)) {
+            m_results.append(result);
+            context.output->add(result);
+        }
+    } else {
+        unfinished = context.hosts; // still preparing
+    }
+    finish(context);
+    context.output->finish();
+    return unfinished;
 }

@@ -52,8 +52,13 @@ public:
     // emits prepared(true, {}) at once.
     virtual void prepare(CtlContext &context);
     virtual CtlJob *createJob(const QString &host, CtlContext &context) = 0;
-    // After the last device's result has been printed; the default does nothing.
+    // After the last device's result has been printed, also when the run is stopped; the
+    // default does nothing.
     virtual void finish(CtlContext &context);
+    // Ends the run early (a signal, standard output gone): nothing more is sent, the jobs
+    // still at work are cut off, the results that finished are printed, and done() never
+    // comes. Returns the hosts left without a result.
+    virtual QStringList stop(CtlContext &context);
 
 signals:
     // false: every device fails with the error, exit status 1.
@@ -65,13 +70,19 @@ protected:
     const QList<CtlResult> &results() const { return m_results; }
     // 0 when every result is ok, 1 otherwise.
     static int exitCodeFor(const QList<CtlResult> &results);
+    // One job per host of the context, as the options ask; complete() follows the last.
+    void runJobs(CtlContext &context);
+    // Prints the table and ends with done(): 1 when markFailed() was called or a device
+    // failed, else 0.
+    void complete(CtlContext &context);
+    // Something besides the devices failed (the update server's list).
+    void markFailed() { m_failed = true; }
 
 private:
-    void runJobs(CtlContext &context);
     void failAll(CtlContext &context, const QString &error);
-    void complete(CtlContext &context);
 
     QList<CtlResult> m_results;
     CtlRunner *m_runner = nullptr;
-    bool m_prepareFailed = false;
+    bool m_failed = false;
+    bool m_completed = false;
 };

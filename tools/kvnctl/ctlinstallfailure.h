@@ -23,4 +23,6 @@ public:
     // the password and the action asks again, which ends the error code of the refusal).
     static CtlInstallFailure of(DeviceAction::Outcome outcome, const KVNRequest *request,
                                 bool loginRefused);
+    // Why a device that wants a session login got none, and how to give it one.
+    static QString noPasswordText();
 };

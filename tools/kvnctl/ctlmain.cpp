@@ -1,10 +1,13 @@
 #include "ctlmain.h"
 
+#include "app/version.h"
 #include "ctlcommand.h"
 #include "ctlcommands.h"
 #include "ctloutput.h"
+#include "ctlsignals.h"
 #include "device/kvnrequest.h"
 #include "hostlist.h"
+#include "standardoutput.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,6 +20,10 @@ namespace {
 constexpr int usageExitCode = 2;
 constexpr int maximumParallel = 32;
 constexpr int maximumTimeoutSeconds = 3600;
+// A day; longer is surely a typing error.
+constexpr int maximumMaxTimeSeconds = 24 * 60 * 60;
+// As shells report a process that a signal ended.
+constexpr int signalExitBase = 128;
 
 // A whole number within [low, high] or false.
 bool readNumber(const QString &text, int low, int high, int *number)
@@ -45,7 +52,19 @@ CtlMain::CtlMain(QObject *parent)
       m_timeoutOption(QStringLiteral("timeout"),
                       tr("Give up on a device that sends nothing for SECONDS (default 60)."),
                       tr("SECONDS")),
-      m_helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}, tr("Show this help."))
+      m_maxTimeOption(QStringLiteral("max-time"),
+                      tr("Give up on a device that is not done after SECONDS in all."),
+                      tr("SECONDS")),
+      // Names without braces: lupdate stops reading an initializer list at them.
+      m_quietOption(QStringList() << QStringLiteral("q") << QStringLiteral("quiet"),
+                    tr("Print only what went wrong: the devices that failed, and errors.")),
+      m_unorderedOption(QStringLiteral("unordered"),
+                        tr("Print each device's result as soon as it is done, not in the "
+                           "order of the hosts.")),
+      m_versionOption(QStringLiteral("version"), tr("Show the version.")),
+      m_helpOption(QStringList() << QStringLiteral("h") << QStringLiteral("help"),
+                   tr("Show this help.")),
+      m_signals(new CtlSignals(this))
 {
 }
 
@@ -53,7 +72,8 @@ void CtlMain::addCommonOptions(QCommandLineParser &parser) const
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({m_hostsOption, m_fromListOption, m_passwordFileOption, m_jsonOption,
-                       m_parallelOption, m_timeoutOption, m_helpOption});
+                       m_parallelOption, m_timeoutOption, m_maxTimeOption, m_quietOption,
+                       m_unorderedOption, m_versionOption, m_helpOption});
 }
 
 CtlCommand *CtlMain::command(const QString &name) const
@@ -63,6 +83,13 @@ CtlCommand *CtlMain::command(const QString &name) const
             return command;
     }
     return nullptr;
+}
+
+int CtlMain::printOnly(const QString &text) const
+{
+    // A help text that cannot be written is a failed run too (see main()).
+    StandardOutput::write(text.toUtf8());
+    return 0;
 }
 
 int CtlMain::usageError(const QString &message) const
@@ -82,7 +109,8 @@ QString CtlMain::generalHelp(QCommandLineParser &parser) const
     parser.setApplicationDescription(
         tr("Works on KVN devices from the command line.\n\nCommands:\n%1\n"
            "\"kvnctl COMMAND --help\" describes a command and its options.\n"
-           "Exit status: 0 every device succeeded, 1 some failed, 2 usage error.")
+           "Exit status: 0 every device succeeded, 1 some failed, 2 usage error or a local "
+           "problem (nothing sent), 128 + N ended by signal N.")
             .arg(commands));
     parser.addPositionalArgument(QStringLiteral("command"), tr("What to do."),
                                  tr("COMMAND [ARGUMENTS...]"));
@@ -93,6 +121,8 @@ bool CtlMain::readCommonOptions(const QCommandLineParser &parser, CtlCommand *co
                                 QString *error)
 {
     m_context.json = parser.isSet(m_jsonOption);
+    m_context.quiet = parser.isSet(m_quietOption);
+    m_context.unordered = parser.isSet(m_unorderedOption);
     m_context.parallel = command->defaultParallel();
     if (parser.isSet(m_parallelOption) &&
         !readNumber(parser.value(m_parallelOption), 1, maximumParallel, &m_context.parallel)) {
@@ -107,6 +137,15 @@ bool CtlMain::readCommonOptions(const QCommandLineParser &parser, CtlCommand *co
             return false;
         }
         KVNRequest::setIdleTimeout(seconds * 1000);
+    }
+    if (parser.isSet(m_maxTimeOption)) {
+        int seconds = 0;
+        if (!readNumber(parser.value(m_maxTimeOption), 1, maximumMaxTimeSeconds, &seconds)) {
+            *error =
+                tr("--max-time takes a number of seconds from 1 to %1").arg(maximumMaxTimeSeconds);
+            return false;
+        }
+        m_context.maxTimeMs = seconds * 1000;
     }
     if (parser.isSet(m_passwordFileOption) &&
         !m_passwords.loadFile(parser.value(m_passwordFileOption), error))
@@ -137,10 +176,10 @@ int CtlMain::start(const QStringList &arguments)
     first.parse(arguments);
     const QString name = first.positionalArguments().value(0);
     if (name.isEmpty()) {
-        if (first.isSet(m_helpOption)) {
-            std::fputs(qPrintable(generalHelp(first)), stdout);
-            return 0;
-        }
+        if (first.isSet(m_helpOption))
+            return printOnly(generalHelp(first));
+        if (first.isSet(m_versionOption))
+            return printOnly(QStringLiteral("kvnctl %1\n").arg(displayVersion()));
         return usageError(tr("no command given"));
     }
     CtlCommand *command = this->command(name);
@@ -155,10 +194,10 @@ int CtlMain::start(const QStringList &arguments)
                                  name + QLatin1Char(' ') + command->synopsis());
     if (!parser.parse(arguments))
         return usageError(parser.errorText());
-    if (parser.isSet(m_helpOption)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
+    if (parser.isSet(m_helpOption))
+        return printOnly(parser.helpText());
+    if (parser.isSet(m_versionOption))
+        return printOnly(QStringLiteral("kvnctl %1\n").arg(displayVersion()));
 
     QString error;
     if (!readCommonOptions(parser, command, &error))
@@ -173,7 +212,8 @@ int CtlMain::start(const QStringList &arguments)
         return usageError(error);
 
     m_context.progressToTerminal = ::isatty(STDERR_FILENO) == 1;
-    m_context.output = new CtlOutput(m_context.json, m_context.progressToTerminal, this);
+    m_context.output =
+        new CtlOutput(m_context.json, m_context.progressToTerminal, m_context.quiet, this);
     m_context.passwords = &m_passwords;
     if (!command->configure(parser, positional, m_context, &error))
         return usageError(error);
@@ -183,9 +223,42 @@ int CtlMain::start(const QStringList &arguments)
     m_passwords.addFallback(m_savedPasswords);
     m_passwords.apply(m_context.hosts);
     PasswordSource::installPrompt();
-
-    connect(command, &CtlCommand::done, this, [](int code) { QCoreApplication::exit(code); });
-    // From the event loop, so that a command that ends at once still ends the loop.
-    QTimer::singleShot(0, command, [this, command] { command->run(m_context); });
+    run(command);
     return -1;
+}
+
+void CtlMain::run(CtlCommand *command)
+{
+    connect(command, &CtlCommand::done, this, [](int code) { QCoreApplication::exit(code); });
+    connect(m_signals, &CtlSignals::arrived, this, [this, command](int signal) {
+        stopEarly(command, signalExitBase + signal,
+                  tr("interrupted by %1").arg(CtlSignals::name(signal)));
+    });
+    // Queued: the failed write may have come from inside a job's own signal, and the
+    // jobs go with the stop. main() prints why.
+    connect(
+        m_context.output, &CtlOutput::writeFailed, this,
+        [this, command] { stopEarly(command, 1, QString()); }, Qt::QueuedConnection);
+    // From the event loop, so that a command that ends at once still ends the loop; not
+    // once a signal that came during the start has stopped it.
+    QTimer::singleShot(0, command, [this, command] {
+        if (!m_stopped)
+            command->run(m_context);
+    });
+}
+
+void CtlMain::stopEarly(CtlCommand *command, int exitCode, const QString &why)
+{
+    m_stopped = true;
+    command->disconnect(this);
+    m_signals->disconnect(this);
+    m_context.output->disconnect(this);
+    const QStringList unfinished = command->stop(m_context);
+    if (!why.isEmpty()) {
+        m_context.output->error(unfinished.isEmpty()
+                                    ? tr("kvnctl: %1").arg(why)
+                                    : tr("kvnctl: %1; left unfinished: %2")
+                                          .arg(why, unfinished.join(QStringLiteral(", "))));
+    }
+    QCoreApplication::exit(exitCode);
 }

@@ -1,5 +1,8 @@
 #include "ctloutput.h"
 
+#include "displaywidth.h"
+#include "standardoutput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,8 +32,9 @@ QString withoutControls(QString text)
 
 } // namespace
 
-CtlOutput::CtlOutput(bool json, bool progressToTerminal, QObject *parent)
-    : QObject(parent), m_json(json), m_progressToTerminal(progressToTerminal)
+CtlOutput::CtlOutput(bool json, bool progressToTerminal, bool quiet, QObject *parent)
+    : QObject(parent), m_json(json), m_progressToTerminal(progressToTerminal && !quiet),
+      m_quiet(quiet)
 {
 }
 
@@ -39,11 +43,12 @@ void CtlOutput::setColumns(const QList<CtlColumn> &columns)
     m_columns = columns;
 }
 
-void CtlOutput::write(const QByteArray &bytes, bool flush)
+void CtlOutput::write(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    if (flush)
-        std::fflush(stdout);
+    if (StandardOutput::write(bytes) || m_writeFailed)
+        return;
+    m_writeFailed = true;
+    emit writeFailed();
 }
 
 QByteArray CtlOutput::jsonLine(const CtlResult &result)
@@ -98,10 +103,12 @@ QStringList CtlOutput::row(const CtlResult &result) const
 
 void CtlOutput::add(const CtlResult &result)
 {
+    if (m_quiet && result.ok)
+        return;
     if (m_json)
-        write(jsonLine(result), true);
+        write(jsonLine(result));
     else if (m_textRenderer)
-        write(m_textRenderer(result), true);
+        write(m_textRenderer(result));
     else
         m_rows.append(row(result));
 }
@@ -114,19 +121,22 @@ void CtlOutput::finish()
     }
     if (m_json || m_textRenderer || m_columns.isEmpty())
         return;
+    // With --quiet and nothing gone wrong there is nothing to show, not even a header.
+    if (m_quiet && m_rows.isEmpty())
+        return;
     QList<int> widths;
     for (const CtlColumn &column : std::as_const(m_columns))
-        widths.append(int(column.header.size()));
+        widths.append(DisplayWidth::of(column.header));
     for (const QStringList &cells : std::as_const(m_rows)) {
         for (int i = 0; i < cells.size(); ++i)
-            widths[i] = qMax(widths.at(i), int(cells.at(i).size()));
+            widths[i] = qMax(widths.at(i), DisplayWidth::of(cells.at(i)));
     }
     auto line = [&widths](const QStringList &cells) {
         QString text;
         for (int i = 0; i < cells.size(); ++i) {
             // The last column is not padded: no trailing blanks.
-            text +=
-                i + 1 < cells.size() ? cells.at(i).leftJustified(widths.at(i) + 2) : cells.at(i);
+            text += i + 1 < cells.size() ? DisplayWidth::padded(cells.at(i), widths.at(i) + 2)
+                                         : cells.at(i);
         }
         return text.toUtf8() + '\n';
     };
@@ -136,7 +146,7 @@ void CtlOutput::finish()
     QByteArray table = line(headers);
     for (const QStringList &cells : std::as_const(m_rows))
         table += line(cells);
-    write(table, true);
+    write(table);
     m_rows.clear();
 }
 
@@ -144,18 +154,41 @@ void CtlOutput::progress(const QString &host, qint64 done, qint64 total)
 {
     if (!m_progressToTerminal)
         return;
-    const QString text = total > 0 ? tr("%1: %2 of %3 bytes (%4 %)")
-                                         .arg(withoutControls(host))
-                                         .arg(done)
-                                         .arg(total)
-                                         .arg(done * 100 / total)
-                                   : tr("%1: %2 bytes").arg(withoutControls(host)).arg(done);
-    std::fprintf(stderr, "\r%s\033[K", qPrintable(text));
+    showProgress(total > 0 ? tr("%1: %2 of %3 bytes (%4 %)")
+                                 .arg(withoutControls(host))
+                                 .arg(done)
+                                 .arg(total)
+                                 .arg(done * 100 / total)
+                           : tr("%1: %2 bytes").arg(withoutControls(host)).arg(done));
+}
+
+void CtlOutput::scanProgress(qint64 done, qint64 total)
+{
+    if (!m_progressToTerminal || total <= 0)
+        return;
+    showProgress(
+        tr("%1 of %2 addresses asked (%3 %)").arg(done).arg(total).arg(done * 100 / total));
+}
+
+void CtlOutput::showProgress(const QString &text)
+{
+    std::fprintf(stderr, "\r%s\033[K", text.toUtf8().constData());
     std::fflush(stderr);
     m_progressShown = true;
 }
 
 void CtlOutput::note(const QString &text)
+{
+    if (!m_quiet)
+        toStandardError(text);
+}
+
+void CtlOutput::error(const QString &text)
+{
+    toStandardError(text);
+}
+
+void CtlOutput::toStandardError(const QString &text)
 {
     if (m_progressShown) {
         std::fputs("\n", stderr);

@@ -10,16 +10,20 @@
 #include <functional>
 
 // Prints the results of a subcommand on standard output: a table whose column widths
-// follow the contents (printed by finish(), once every row is known), or with --json one
-// compact JSON object per result and line, written and flushed at once so that a script
-// can read the lines as they come. A JSON line starts with "host", "ok", "code" and
-// "error", then the command's fields in name order. Control characters a device sent
-// never reach the terminal raw: the table shows them as "?", JSON escapes them.
+// follow the contents in terminal columns (printed by finish(), once every row is known),
+// or with --json one compact JSON object per result and line, written and flushed at once
+// so that a script can read the lines as they come. A JSON line starts with "host", "ok",
+// "code" and "error", then the command's fields in name order. Control characters a
+// device sent never reach the terminal raw: the table shows them as "?", JSON escapes
+// them. With --quiet only failed results are printed, and no progress or notes.
+//
+// Every write is checked: the first one that fails emits writeFailed() and nothing more is
+// written (see StandardOutput).
 class CtlOutput : public QObject
 {
     Q_OBJECT
 public:
-    CtlOutput(bool json, bool progressToTerminal, QObject *parent = nullptr);
+    CtlOutput(bool json, bool progressToTerminal, bool quiet, QObject *parent = nullptr);
 
     void setColumns(const QList<CtlColumn> &columns);
     // Without --json, results are printed at once as this text instead of table rows
@@ -33,19 +37,31 @@ public:
     void finish();
     // A transfer's progress, on standard error and only when it is a terminal.
     void progress(const QString &host, qint64 done, qint64 total);
-    // A line on standard error (a warning beside the results).
+    // A scan's progress in addresses, the same way.
+    void scanProgress(qint64 done, qint64 total);
+    // A line on standard error beside the results; not with --quiet.
     void note(const QString &text);
+    // A line on standard error that --quiet does not hold back.
+    void error(const QString &text);
 
     static QByteArray jsonLine(const CtlResult &result);
     // What a table cell shows for a field value.
     static QString cellText(const QJsonValue &value);
 
+signals:
+    // Standard output could not be written (StandardOutput::reason() says why); once.
+    void writeFailed();
+
 private:
     QStringList row(const CtlResult &result) const;
-    static void write(const QByteArray &bytes, bool flush);
+    void write(const QByteArray &bytes);
+    void showProgress(const QString &text);
+    void toStandardError(const QString &text);
 
     bool m_json;
     bool m_progressToTerminal;
+    bool m_quiet;
+    bool m_writeFailed = false;
     bool m_progressShown = false;
     QList<CtlColumn> m_columns;
     QList<QStringList> m_rows;

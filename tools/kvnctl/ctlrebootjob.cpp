@@ -1,6 +1,7 @@
 #include "ctlrebootjob.h"
 
 #include "actions/rebootaction.h"
+#include "ctlinstallfailure.h"
 #include "ctlsummaryrequest.h"
 #include "device/kvnrequest.h"
 
@@ -39,24 +40,12 @@ void CtlRebootJob::rebootDone(DeviceAction::Outcome outcome)
     const QJsonObject fields{
         {QStringLiteral("address"), m_summary->address()},
         {QStringLiteral("software"), m_summary->parameter(QStringLiteral("swversion"))}};
-    const KVNRequest *request = m_action->request();
-    switch (outcome) {
-    case DeviceAction::Succeeded:
+    if (outcome == DeviceAction::Succeeded) {
         succeed(fields);
-        break;
-    case DeviceAction::NotLoggedIn:
-        // The prompt was cancelled, or there was no terminal to ask on.
-        if (m_loginRefused)
-            fail(KVNRequest::LoginRefused, tr("Login refused"), fields);
-        else
-            fail(1, tr("No password for the session login"), fields);
-        break;
-    case DeviceAction::LoginFailed:
-    case DeviceAction::RequestFailed:
-        fail(request->errorCode(),
-             request->errorCode() == KVNRequest::LoginRefused ? tr("Login refused")
-                                                              : request->errorText(),
-             fields);
-        break;
+        return;
     }
+    // A cancelled prompt, or no terminal to ask on, is a missing password.
+    const CtlInstallFailure failure =
+        CtlInstallFailure::of(outcome, m_action->request(), m_loginRefused);
+    fail(failure.code, failure.text, fields);
 }

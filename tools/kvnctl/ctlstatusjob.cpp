@@ -18,3 +18,8 @@ void CtlStatusJob::start()
     if (!m_summary->start(host()))
         fail(1, tr("The request could not be sent"));
 }
+
+QJsonObject CtlStatusJob::fieldsSoFar() const
+{
+    return m_summary->fields();
+}

@@ -12,6 +12,8 @@ public:
     explicit CtlStatusJob(const QString &host, QObject *parent = nullptr);
 
     void start() override;
+    // Cut off, the device counts as not answering.
+    QJsonObject fieldsSoFar() const override;
 
 private:
     CtlSummaryRequest *m_summary;

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 namespace {
 
 // Far more than any list of devices; a larger file is not a host list.
@@ -40,11 +42,26 @@ void HostList::add(const QStringList &hosts)
         append(host);
 }
 
+QString HostList::quoted(const QString &argument)
+{
+    constexpr int shown = 60;
+    QString text = argument.size() > shown ? argument.left(shown) + QChar(0x2026) : argument;
+    // Nothing an argument holds reaches the terminal raw.
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            c = QLatin1Char('?');
+    }
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 bool HostList::addArguments(const QStringList &hosts, QString *error)
 {
     for (int i = 0; i < hosts.size(); ++i) {
         if (!isAcceptable(hosts.at(i))) {
-            *error = tr("host argument %1 is not a host name or address").arg(i + 1);
+            *error = tr("host argument %1 (%2) is not a host name or address")
+                         .arg(i + 1)
+                         .arg(quoted(hosts.at(i)));
             return false;
         }
     }
@@ -54,16 +71,22 @@ bool HostList::addArguments(const QStringList &hosts, QString *error)
 
 bool HostList::addFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = tr("cannot read the host file %1: %2").arg(path, file.errorString());
+    const bool standardInput = path == QLatin1String("-");
+    const QString name = standardInput ? tr("standard input") : path;
+    QFile file(standardInput ? QString() : path);
+    const bool opened =
+        standardInput ? file.open(stdin, QIODevice::ReadOnly) : file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        *error = tr("cannot read the host file %1: %2").arg(name, file.errorString());
         return false;
     }
-    if (file.size() > maximumFileSize) {
-        *error = tr("the host file %1 is too large").arg(path);
+    // Read as a stream: standard input and pipes have no size to ask for.
+    const QByteArray content = file.read(maximumFileSize + 1);
+    if (content.size() > maximumFileSize) {
+        *error = tr("the host file %1 is too large").arg(name);
         return false;
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> lines = content.split('\n');
     QStringList hosts;
     for (int i = 0; i < lines.size(); ++i) {
         QByteArray line = lines.at(i);
@@ -76,7 +99,7 @@ bool HostList::addFile(const QString &path, QString *error)
             continue;
         const QString host = QString::fromUtf8(text);
         if (!isAcceptable(host)) {
-            *error = tr("%1, line %2: not a host name or address").arg(path).arg(i + 1);
+            *error = tr("%1, line %2: not a host name or address").arg(name).arg(i + 1);
             return false;
         }
         hosts.append(host);

@@ -21,9 +21,11 @@ public:
 
     // Hosts that are known to be acceptable.
     void add(const QStringList &hosts);
+    // A refused argument is named by its position and quoted, with control characters
+    // shown as "?" and a long one cut.
     bool addArguments(const QStringList &hosts, QString *error);
-    // One host a line; "#" starts a comment, blank lines are skipped. A refused line is
-    // named by its number, never quoted.
+    // One host a line; "#" starts a comment, blank lines are skipped. "-" reads standard
+    // input. A refused line is named by its number, never quoted.
     bool addFile(const QString &path, QString *error);
     // The manager's saved device list, read without writing anything back.
     bool addSavedList(QString *error);
@@ -31,6 +33,9 @@ public:
     QStringList hosts() const { return m_hosts; }
     // Passwords older versions of the manager kept in its list, by host.
     QHash<QString, QString> savedPasswords() const { return m_savedPasswords; }
+
+    // An argument as a message shows it: in quotes, without control characters.
+    static QString quoted(const QString &argument);
 
 private:
     void append(const QString &host);

@@ -4,10 +4,13 @@
 #include "app/datadirectory.h"
 #include "ctlmain.h"
 #include "device/requestlimits.h"
+#include "standardoutput.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 
@@ -35,9 +38,18 @@ int main(int argc, char *argv[])
     AppSettings::readScopeFlag();
     RequestLimits().apply();
 
-    CtlMain ctl;
-    const int code = ctl.start(QCoreApplication::arguments());
-    if (code >= 0)
-        return code;
-    return QCoreApplication::exec();
+    int code = 0;
+    {
+        CtlMain ctl;
+        code = ctl.start(QCoreApplication::arguments());
+        if (code < 0)
+            code = QCoreApplication::exec();
+        // The command and its jobs go here: their temporary files with them.
+    }
+    // Every write was checked as it went; the last data may only fail now.
+    if (!StandardOutput::close()) {
+        std::fprintf(stderr, "kvnctl: %s\n", StandardOutput::failureMessage().toUtf8().constData());
+        return 1;
+    }
+    return code;
 }
