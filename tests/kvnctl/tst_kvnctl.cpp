@@ -1,10 +1,14 @@
 // kvnctl's framework and its read commands against a mixed simulated fleet, run as the
-// built program: hosts from arguments, files and the manager's list; passwords from a
-// file or nowhere (no terminal); table and JSON output; exit codes; scan, status,
-// details and reboot.
+// built program: hosts from arguments, files, standard input and the manager's list;
+// passwords from a file, a pipe, a terminal or nowhere (no terminal); table and JSON
+// output, ordered or not, quiet or not; standard output that cannot be written; signals
+// and a terminal left as it was; the total time a device may take; exit codes; scan,
+// status, details and reboot.
+#include "app/version.h"
 #include "simfleet.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +18,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -112,6 +123,90 @@ QList<QHash<QString, QString>> parseTable(const QByteArray &text)
     return table;
 }
 
+// Terminal columns of a test string: the wide characters the tests use (CJK, emoji)
+// take two, combining marks none.
+int testWidth(char32_t c)
+{
+    if (QChar::category(c) == QChar::Mark_NonSpacing)
+        return 0;
+    return c >= 0x1100 ? 2 : 1;
+}
+
+// A table line with each wide character followed by a filler, so that string positions are
+// terminal columns; the fillers are removed from the cells again.
+QString byColumns(const QString &line)
+{
+    QString expanded;
+    for (const char32_t c : QStringView(line).toUcs4()) {
+        expanded += QString::fromUcs4(&c, 1);
+        if (testWidth(c) == 2)
+            expanded += QChar(0xFFFF);
+    }
+    return expanded;
+}
+
+// A pseudo-terminal that a kvnctl run has as its controlling terminal, as at a shell.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal() { m_open = ::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) == 0; }
+    ~PseudoTerminal()
+    {
+        if (m_open) {
+            ::close(m_master);
+            ::close(m_slave);
+        }
+    }
+    bool isOpen() const { return m_open; }
+    // For QProcess::setChildProcessModifier(): a session of its own with this terminal.
+    std::function<void()> controlling() const
+    {
+        const int slave = m_slave;
+        return [slave] {
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+        };
+    }
+    QString slaveName() const { return QString::fromLocal8Bit(::ttyname(m_slave)); }
+    bool echoOn() const
+    {
+        termios settings;
+        return ::tcgetattr(m_slave, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+    }
+    void type(const QByteArray &bytes) const
+    {
+        [[maybe_unused]] const ssize_t written =
+            ::write(m_master, bytes.constData(), size_t(bytes.size()));
+    }
+    // Reads what the program writes on the terminal until text shows; false after
+    // timeoutMs without it.
+    bool waitFor(const QByteArray &text, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_seen.contains(text)) {
+            pollfd fd{m_master, POLLIN, 0};
+            const int ready = ::poll(&fd, 1, int(qMax<qint64>(1, deadline.remainingTime())));
+            if (ready <= 0 && deadline.hasExpired())
+                return false;
+            if (ready > 0) {
+                char buffer[4096];
+                const ssize_t got = ::read(m_master, buffer, sizeof buffer);
+                if (got <= 0)
+                    return false;
+                m_seen.append(buffer, got);
+            }
+        }
+        return true;
+    }
+    QByteArray seen() const { return m_seen; }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    bool m_open = false;
+    QByteArray m_seen;
+};
+
 } // namespace
 
 class TestKvnctl : public QObject
@@ -142,20 +237,33 @@ private:
         return path;
     }
 
-    // Runs the built kvnctl to its end, in a session of its own: it has no controlling
-    // terminal, as under cron, so that a password prompt can only be cancelled.
-    CtlRun kvnctl(const QStringList &arguments)
+    // Starts the built kvnctl in a session of its own: it has no controlling terminal, as
+    // under cron, so that a password prompt can only be cancelled. Standard input is
+    // empty unless a file is given.
+    void startKvnctl(QProcess &process, const QStringList &arguments,
+                     const QString &input = QString())
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_work.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_work.filePath(QStringLiteral("data")));
         process.setProcessEnvironment(env);
         process.setChildProcessModifier([] { ::setsid(); });
-        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardInputFile(input.isEmpty() ? QProcess::nullDevice() : input);
         process.start(QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl"), arguments);
-        CtlRun run;
+    }
+
+    // Runs the built kvnctl to its end (see startKvnctl()).
+    CtlRun kvnctl(const QStringList &arguments, const QString &input = QString())
+    {
+        QProcess process;
+        startKvnctl(process, arguments, input);
+        return finish(process);
+    }
+
+    // Waits for the end of a started run; run holds what was read of it before.
+    static CtlRun finish(QProcess &process, CtlRun run = CtlRun())
+    {
         // Far beyond any run here: a run that takes this long hangs.
         run.finished = process.waitForFinished(240000);
         if (!run.finished) {
@@ -163,8 +271,8 @@ private:
             process.waitForFinished();
         }
         run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
+        run.out += process.readAllStandardOutput();
+        run.err += process.readAllStandardError();
         for (const QByteArray &line : run.out.split('\n')) {
             if (line.isEmpty())
                 continue;
@@ -322,9 +430,20 @@ private slots:
         QTest::newRow("timeout 0")
             << QStringList{"status", "--timeout", "0", address(Plain)} << 2 << "--timeout";
         QTest::newRow("shell in a host argument")
-            << QStringList{"status", "kvn;reboot"} << 2 << "host argument 1";
-        QTest::newRow("path in a host argument")
-            << QStringList{"status", address(Plain), "../etc"} << 2 << "host argument 2";
+            << QStringList{"status", "kvn;reboot"} << 2 << "host argument 1 (\"kvn;reboot\")";
+        QTest::newRow("path in a host argument") << QStringList{"status", address(Plain), "../etc"}
+                                                 << 2 << "host argument 2 (\"../etc\")";
+        QTest::newRow("control character in a host argument")
+            << QStringList{"status", "kvn\x1b[2J"} << 2 << "host argument 1 (\"kvn?[2J\")";
+        QTest::newRow("max-time 0")
+            << QStringList{"status", "--max-time", "0", address(Plain)} << 2 << "--max-time";
+        QTest::newRow("max-time text")
+            << QStringList{"status", "--max-time", "soon", address(Plain)} << 2 << "--max-time";
+        // Loopback addresses no test fleet uses.
+        QTest::newRow("scan of a /9 without --yes")
+            << QStringList{"scan", "127.128.0.0/9"} << 2 << "8323072 addresses";
+        QTest::newRow("scan of more than a /16 without --yes")
+            << QStringList{"scan", "127.200.0.0-127.202.0.0"} << 2 << "need --yes";
         QTest::newRow("missing password file")
             << QStringList{"status", "--password-file", "/nonexistent/pw", address(Plain)} << 2
             << "/nonexistent/pw";
@@ -338,7 +457,8 @@ private slots:
         QTest::newRow("scan range downwards")
             << QStringList{"scan", "10.0.0.5-10.0.0.1"} << 2 << "lower";
         QTest::newRow("scan prefix 33") << QStringList{"scan", "10.0.0.0/33"} << 2 << "range";
-        QTest::newRow("scan single address") << QStringList{"scan", "10.0.0.0/32"} << 2 << "range";
+        QTest::newRow("scan of an address never asked")
+            << QStringList{"scan", "10.0.0.0/32"} << 2 << "no address to ask";
         QTest::newRow("scan host") << QStringList{"scan", "kvn-0001"} << 2 << "range";
         QTest::newRow("empty host file")
             << QStringList{"reboot", "--hosts", "/dev/null"} << 2 << "no host given";
@@ -372,7 +492,11 @@ private slots:
         QTest::newRow("scan") << QStringList{"scan", "--help"}
                               << QStringList{"scan RANGE", "--rate"};
         QTest::newRow("status") << QStringList{"status", "--help"}
-                                << QStringList{"status HOST", "--hosts", "--from-list"};
+                                << QStringList{"status HOST", "--hosts", "--from-list",
+                                               "--max-time",  "--quiet", "--unordered",
+                                               "--version"};
+        QTest::newRow("version") << QStringList{"--version"}
+                                 << QStringList{"kvnctl " + displayVersion() + "\n"};
     }
 
     void help()
@@ -681,6 +805,441 @@ private slots:
                              "Basic " + QByteArray("admin:secret").toBase64();
         }
         QVERIFY(authorized);
+    }
+
+    // A full disk, or a reader that went away: the run fails and says so, as jq and curl
+    // do, instead of ending 0 with the results lost.
+    void standardOutputFull_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("json lines") << QStringList{"status", "--json", address(Plain)};
+        QTest::newRow("table") << QStringList{"status", address(Plain), address(Basic)};
+        QTest::newRow("details") << QStringList{"details", address(Plain)};
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("version") << QStringList{"--version"};
+    }
+
+    void standardOutputFull()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        startKvnctl(process, arguments);
+        const CtlRun run = finish(process);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot write standard output: No space left on device"),
+                 run.err.constData());
+    }
+
+    // The reader of a pipe stops after the first line: the next write fails, nothing more
+    // is sent, and the run ends with the reason.
+    void standardOutputClosedPipe()
+    {
+        m_fleet.clearRequests();
+        // kvnctl writes into a pipe of the test's own, whose reading end only the test has.
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/fd/%1").arg(ends[1]));
+        startKvnctl(process, {"status", "--json", "--timeout", timeoutSeconds, "--parallel", "1",
+                              address(Plain), address(Hanging), address(SecondPlain)});
+        QVERIFY(process.waitForStarted());
+        ::close(ends[1]);
+        QByteArray first;
+        QDeadlineTimer deadline(60000);
+        while (!first.contains('\n') && !deadline.hasExpired()) {
+            pollfd readable{ends[0], POLLIN, 0};
+            if (::poll(&readable, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            first.append(buffer, got);
+        }
+        // The reader goes away after the first line.
+        ::close(ends[0]);
+        QVERIFY2(first.startsWith("{\"host\":\"" + address(Plain).toUtf8()), first.constData());
+        const CtlRun run = finish(process);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot write standard output: Broken pipe"),
+                 run.err.constData());
+        // The device after the failed write was never asked.
+        QCOMPARE(m_fleet.requests(address(SecondPlain)).size(), 0);
+    }
+
+    void interrupted_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("json, SIGINT") << true << int(SIGINT) << "SIGINT";
+        QTest::newRow("table, SIGINT") << false << int(SIGINT) << "SIGINT";
+        QTest::newRow("table, SIGTERM") << false << int(SIGTERM) << "SIGTERM";
+        QTest::newRow("json, SIGHUP") << true << int(SIGHUP) << "SIGHUP";
+    }
+
+    // A signal stops the run: the rows that finished are printed in either format, the
+    // devices left are named, nothing more is sent, and the exit status is 128 + signal.
+    void interrupted()
+    {
+        QFETCH(bool, json);
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        m_fleet.clearRequests();
+        QStringList arguments{
+            "status",         "--parallel",        "1", address(Plain), address(Basic),
+            address(Hanging), address(SecondPlain)};
+        if (json)
+            arguments.insert(1, "--json");
+        QProcess process;
+        startKvnctl(process, arguments);
+        // The first two are done once the hanging one has its request.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fleet.requests(address(Hanging)).isEmpty(), 60000);
+        ::kill(pid_t(process.processId()), signal);
+        const CtlRun run = finish(process);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 128 + signal);
+        if (json) {
+            QCOMPARE(run.hosts(), (QStringList{address(Plain), address(Basic)}));
+        } else {
+            const auto table = parseTable(run.out);
+            QCOMPARE(table.size(), 2);
+            QCOMPARE(table.at(0).value("HOST"), address(Plain));
+            QCOMPARE(table.at(1).value("HOST"), address(Basic));
+            QCOMPARE(table.at(1).value("RESULT"), QStringLiteral("ok"));
+        }
+        QVERIFY2(run.err.contains("interrupted by " + name.toUtf8() + "; left unfinished: " +
+                                  address(Hanging).toUtf8() + ", " + address(SecondPlain).toUtf8()),
+                 run.err.constData());
+        QCOMPARE(m_fleet.requests(address(SecondPlain)).size(), 0);
+    }
+
+    // An interrupted scan prints the devices it found so far and says how far it got.
+    void interruptedScan()
+    {
+        m_fleet.clearRequests();
+        const QString block = SimFleet::block();
+        QProcess process;
+        startKvnctl(process, {"scan", "--rate", "2", block + ".2-" + block + ".13"});
+        // The first device has had its request and the time to answer it.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fleet.requests(address(Basic)).isEmpty(), 60000);
+        ::kill(pid_t(process.processId()), SIGINT);
+        const CtlRun run = finish(process);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 130);
+        const auto table = parseTable(run.out);
+        QVERIFY(!table.isEmpty());
+        QCOMPARE(table.first().value("ADDRESS"), address(Plain));
+        QVERIFY2(run.err.contains(" of 12 addresses"), run.err.constData());
+        // Nothing was asked after the signal.
+        QVERIFY(m_fleet.requests(address(ErrorElement)).isEmpty());
+    }
+
+    // The prompt turns echo off; every way out of it turns it on again, Ctrl-C and the
+    // other signals too.
+    void passwordPromptLeavesTheTerminal_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<int>("signal"); // sent instead of typing when not 0
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-C") << QByteArray("\x03") << 0 << 130;
+        QTest::newRow("SIGTERM") << QByteArray() << int(SIGTERM) << 143;
+        QTest::newRow("SIGHUP") << QByteArray() << int(SIGHUP) << 129;
+        QTest::newRow("end of input") << QByteArray("\x04") << 0 << 1;
+        QTest::newRow("a password") << QByteArray("secret\n") << 0 << 0;
+    }
+
+    void passwordPromptLeavesTheTerminal()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isOpen());
+        QVERIFY(terminal.echoOn());
+        m_fleet.clearRequests();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_work.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier(terminal.controlling());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl"),
+                      {"reboot", "--json", address(SecondSession)});
+        QVERIFY2(terminal.waitFor("Password: ", 60000), terminal.seen().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(!terminal.echoOn(), 10000);
+        if (signal != 0)
+            ::kill(pid_t(process.processId()), signal);
+        else
+            terminal.type(typed);
+        const CtlRun run = finish(process);
+        QVERIFY(run.finished);
+        QVERIFY(terminal.echoOn());
+        QCOMPARE(run.exitCode, exitCode);
+        // A password typed is not shown.
+        QVERIFY(!terminal.seen().contains("secret"));
+        if (exitCode > 128) {
+            QVERIFY2(run.err.contains("left unfinished: " + address(SecondSession).toUtf8()),
+                     run.err.constData());
+            QVERIFY(run.lines.isEmpty());
+        }
+        const QStringList sent = methodsAndUris(m_fleet.requests(address(SecondSession)));
+        QCOMPARE(sent.contains(QStringLiteral("GET /binary/bin/reboot")), exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fleet.device(address(SecondSession)).value("online").toBool(),
+                                 60000);
+    }
+
+    // A device that never answers is given up after --max-time in all, whatever the idle
+    // time-out; the others are not held up by it.
+    void maxTime()
+    {
+        const CtlRun run = kvnctl({"status", "--json", "--max-time", "2", "--parallel", "2",
+                                   address(Hanging), address(Plain)});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.hosts(), (QStringList{address(Hanging), address(Plain)}));
+        const QJsonObject hanging = run.lines.at(0);
+        QCOMPARE(hanging.value("ok").toBool(), false);
+        QCOMPARE(hanging.value("code").toInt(), 7);
+        QCOMPARE(hanging.value("error").toString(),
+                 QStringLiteral("Operation timed out after 2 seconds (--max-time)"));
+        QCOMPARE(hanging.value("state").toString(), QStringLiteral("no response"));
+        QCOMPARE(run.lines.at(1).value("ok").toBool(), true);
+    }
+
+    // --unordered prints each device as it is done: the one that never answers comes last.
+    void unordered()
+    {
+        const QStringList hosts{address(Hanging), address(Plain), address(Basic)};
+        const CtlRun run = kvnctl(
+            QStringList{"status", "--json", "--unordered", "--timeout", "4", "--parallel", "3"} +
+            hosts);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.lines.size(), 3);
+        QCOMPARE(run.lines.last().value("host").toString(), address(Hanging));
+        QStringList finished = run.hosts();
+        std::sort(finished.begin(), finished.end());
+        QStringList expected = hosts;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(finished, expected);
+    }
+
+    void quiet_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("json, one failed") << true << QStringList{address(Plain), address(Refusing)}
+                                          << QStringList{address(Refusing)};
+        QTest::newRow("table, one failed")
+            << false << QStringList{address(Plain), address(Refusing)}
+            << QStringList{address(Refusing)};
+        QTest::newRow("json, all ok") << true << QStringList{address(Plain)} << QStringList{};
+        QTest::newRow("table, all ok") << false << QStringList{address(Plain)} << QStringList{};
+    }
+
+    // --quiet shows only what went wrong: nothing at all when every device is fine (cron
+    // then mails nothing).
+    void quiet()
+    {
+        QFETCH(bool, json);
+        QFETCH(QStringList, hosts);
+        QFETCH(QStringList, shown);
+        QStringList arguments = QStringList{"status", "--quiet"} + hosts;
+        if (json)
+            arguments.insert(1, "--json");
+        const CtlRun run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, shown.isEmpty() ? 0 : 1);
+        QCOMPARE(run.err, QByteArray());
+        if (shown.isEmpty()) {
+            QCOMPARE(run.out, QByteArray());
+        } else if (json) {
+            QCOMPARE(run.hosts(), shown);
+        } else {
+            const auto table = parseTable(run.out);
+            QCOMPARE(table.size(), shown.size());
+            QCOMPARE(table.first().value("HOST"), shown.first());
+        }
+    }
+
+    // "--hosts -" reads the list from standard input, as from a pipe.
+    void hostsFromStandardInput()
+    {
+        const QString list =
+            writeFile(QStringLiteral("piped-hosts"),
+                      "# from a pipe\n" + address(Basic).toUtf8() + "\n" + address(Plain).toUtf8());
+        const CtlRun run = kvnctl({"status", "--json", "--hosts", "-", address(Session)}, list);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.hosts(), (QStringList{address(Session), address(Basic), address(Plain)}));
+    }
+
+    // Names of any script line up: columns are measured in terminal columns.
+    void wideNamesKeepTheColumns()
+    {
+        const QString wide = QStringLiteral("\u30d7\u30ea\u30f3\u30bf\u4e8c\u968e");
+        const QString emoji = QStringLiteral("kvn\U0001F600");
+        const QString combining = QStringLiteral("Bu\u0308ro");
+        QVERIFY(m_fleet.setDeviceState(address(SecondPlain), {{"hostname", wide}}));
+        QVERIFY(m_fleet.setDeviceState(address(SecondBasic), {{"hostname", emoji}}));
+        QVERIFY(m_fleet.setDeviceState(address(Basic), {{"hostname", combining}}));
+        const QStringList hosts{address(SecondPlain), address(SecondBasic), address(Basic),
+                                address(Plain)};
+        const CtlRun run = kvnctl(QStringList{"status"} + hosts);
+        const CtlRun json = kvnctl(QStringList{"status", "--json"} + hosts);
+        QVERIFY(m_fleet.setDeviceState(address(SecondPlain), {{"hostname", "kvn-0013"}}));
+        QVERIFY(m_fleet.setDeviceState(address(SecondBasic), {{"hostname", "kvn-0015"}}));
+        QVERIFY(m_fleet.setDeviceState(address(Basic), {{"hostname", "kvn-0003"}}));
+        QCOMPARE(run.exitCode, 0);
+        QStringList lines;
+        for (const QByteArray &line : run.out.split('\n')) {
+            if (!line.isEmpty())
+                lines << byColumns(QString::fromUtf8(line));
+        }
+        const auto table = parseTable(lines.join('\n').toUtf8());
+        QCOMPARE(table.size(), hosts.size());
+        const QStringList names{wide, emoji, combining};
+        for (int i = 0; i < names.size(); ++i) {
+            QString name = table.at(i).value("NAME");
+            name.remove(QChar(0xFFFF));
+            QCOMPARE(name, names.at(i));
+            QCOMPARE(table.at(i).value("SOFTWARE"), json.lines.at(i).value("software").toString());
+            QCOMPARE(table.at(i).value("STATE"), QStringLiteral("ok"));
+        }
+    }
+
+    void passwordLines_data()
+    {
+        QTest::addColumn<QString>("password"); // the device's
+        QTest::addColumn<QByteArray>("lines"); // HOST stands for the device
+        QTest::newRow("own line") << "secret" << QByteArray("HOST secret\n");
+        QTest::newRow("blanks inside and around")
+            << " se cret " << QByteArray("# blanks are kept\nHOST  se cret \n");
+        QTest::newRow("tab as the separator") << "\tx" << QByteArray("HOST\t\tx\r\n");
+        QTest::newRow("every other host") << "secret" << QByteArray("10.9.9.9 other\n* secret\n");
+        QTest::newRow("own line before every other host")
+            << "secret" << QByteArray("* wrong\nHOST secret\n");
+    }
+
+    // What the device is given is the password as the file holds it; "*" serves hosts
+    // without a line of their own.
+    void passwordLines()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, lines);
+        const QString device = address(SecondSession);
+        QVERIFY(m_fleet.setDeviceState(device, {{"password", password}}));
+        lines.replace("HOST", device.toUtf8());
+        const QString path = writeFile(QStringLiteral("passwords-lines"), lines);
+        m_fleet.clearRequests();
+        const CtlRun run = kvnctl({"reboot", "--json", "--password-file", path, device});
+        QVERIFY(m_fleet.setDeviceState(device, {{"password", "secret"}}));
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(methodsAndUris(m_fleet.requests(device)).contains("GET /binary/bin/reboot"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_fleet.device(device).value("online").toBool(), 60000);
+    }
+
+    void passwordPipe_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the user's own") << 0600 << false << 0 << "";
+        QTest::newRow("readable by others") << 0644 << false << 2 << "may be read by others";
+        QTest::newRow("another user's") << 0600 << true << 2 << "belongs to another user";
+    }
+
+    // A password file given as a pipe (<(pass show kvn)) is taken when it is the user's
+    // and nobody else may read it.
+    void passwordPipe()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherOwner);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        // Only the reading end goes to kvnctl, as a shell's process substitution gives it.
+        QVERIFY(::fcntl(ends[0], F_SETFD, 0) == 0);
+        const QByteArray content = address(SecondSession).toUtf8() + " secret\n";
+        QCOMPARE(::write(ends[1], content.constData(), size_t(content.size())),
+                 ssize_t(content.size()));
+        ::close(ends[1]);
+        QVERIFY(::fchmod(ends[0], mode_t(mode)) == 0);
+        if (otherOwner)
+            QVERIFY(::fchown(ends[0], 4242, gid_t(-1)) == 0);
+        m_fleet.clearRequests();
+        const CtlRun run =
+            kvnctl({"reboot", "--json", "--password-file",
+                    QStringLiteral("/dev/fd/%1").arg(ends[0]), address(SecondSession)});
+        ::close(ends[0]);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
+        QCOMPARE(methodsAndUris(m_fleet.requests(address(SecondSession)))
+                     .contains("GET /binary/bin/reboot"),
+                 exitCode == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fleet.device(address(SecondSession)).value("online").toBool(),
+                                 60000);
+    }
+
+    // Before the first request the scan says how many addresses it asks and how long
+    // that takes, and it asks only those.
+    void scanSaysItsSize_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("asked");
+        const QString block = SimFleet::block();
+        QTest::newRow("one address as /32") << block + ".2/32" << 1 << QStringList{address(Plain)};
+        QTest::newRow("one address alone") << block + ".3" << 1 << QStringList{address(Session)};
+        QTest::newRow("one address as a range")
+            << block + ".4-" + block + ".4" << 1 << QStringList{address(Basic)};
+        QTest::newRow("a range") << block + ".2-" + block + ".4" << 3
+                                 << QStringList{address(Plain), address(Session), address(Basic)};
+    }
+
+    void scanSaysItsSize()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, count);
+        QFETCH(QStringList, asked);
+        m_fleet.clearRequests();
+        const CtlRun run = kvnctl({"scan", "--json", "--rate", "100", range});
+        QCOMPARE(run.exitCode, 0);
+        const QString said =
+            QStringLiteral("Addresses to ask: %1 (about %2 seconds at 100 requests a second).")
+                .arg(count)
+                .arg(count / 100 + 4);
+        QVERIFY2(run.err.contains(said.toUtf8()), run.err.constData());
+        QStringList found = run.hosts();
+        std::sort(found.begin(), found.end());
+        QCOMPARE(found, asked);
+        QStringList snmp;
+        for (const QJsonValue &request : m_fleet.requests()) {
+            if (request.toObject().value("protocol").toString() == QLatin1String("snmp"))
+                snmp << request.toObject().value("device").toString();
+        }
+        std::sort(snmp.begin(), snmp.end());
+        QCOMPARE(snmp, asked);
+    }
+
+    // On a terminal the scan's progress counts addresses, not bytes.
+    void scanProgressOnATerminal()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isOpen());
+        QProcess process;
+        process.setStandardErrorFile(terminal.slaveName());
+        startKvnctl(process, {"scan", "--json", "--rate", "100",
+                              SimFleet::block() + ".2-" + SimFleet::block() + ".4"});
+        QVERIFY(terminal.waitFor("3 of 3 addresses asked (100 %)", 60000));
+        const CtlRun run = finish(process);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!terminal.seen().contains("bytes"), terminal.seen().constData());
     }
 };
 

@@ -1,8 +1,11 @@
 // kvnctl's device actions run as a program against the simulated fleet: installation (the
 // body each device receives, the protocol per device, devices left out and why, the final
-// version check, a retried upload, a dry run that sends nothing but summaries), backup
-// images (list, create, a whole download that stays in its directory, delete), queues and
-// drivers copied into a database and installed from it, and the update server's offer.
+// version checks side by side, a retried upload, a dry run that sends nothing but
+// summaries, a failed summary that sends nothing, old-protocol answers that report a
+// failure), backup images (list, create, a whole download that stays in its directory,
+// delete, what a partial delete did), queues and drivers copied into a database, listed and
+// installed from it, the update server's offer and a server setting that cannot be used,
+// local problems found before anything is sent, and temporary files gone after a signal.
 // Results are read from the JSON lines field by field, and exit codes checked.
 #include "../queues/queuetest.h"
 #include "fleethosts.h"
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace QueueTest;
@@ -202,7 +206,8 @@ private slots:
             QVERIFY(m_fleet.setDeviceState(host(device), {{"swversion", "16.1.5"}}));
         QVERIFY(m_fleet.setDeviceState(host(Session), {{"swversion", "16.4.2"}}));
         QVERIFY(m_fleet.setDeviceState(host(Old), {{"swversion", "11.6.20"}, {"protocol", "old"}}));
-        QVERIFY(m_fleet.setFaults(host(Cutting), {}));
+        for (int device : {Plain, Old, Cutting, Stuck})
+            QVERIFY(m_fleet.setFaults(host(device), {}));
         m_fleet.clearRequests();
     }
 
@@ -227,6 +232,7 @@ private slots:
             QCOMPARE(line["protocol"].toString(), QString("current"));
             QCOMPARE(line["from"].toString(), device == Session ? QString("16.4.2") : "16.1.5");
             QCOMPARE(line["to"].toString(), QString("16.4.3"));
+            QCOMPARE(line["kind"].toString(), QString("software"));
             QCOMPARE(line["address"].toString(), host(device));
             QCOMPARE(line["checked"].toBool(), true);
             QCOMPARE(m_fleet.device(host(device))["swversion"].toString(), QString("16.4.3"));
@@ -495,7 +501,11 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");
         QTest::newRow("refused") << QByteArray(" wrong\n") << 106 << "Login refused";
-        QTest::newRow("none") << QByteArray() << 1 << "No password for the session login";
+        QTest::newRow("none") << QByteArray() << 1
+                              << "No password for the session login: give it in a "
+                                 "--password-file line \"HOST PASSWORD\" (HOST alone on its "
+                                 "line for an empty password), or run kvnctl on a terminal to "
+                                 "be asked";
     }
 
     // Without a terminal a device whose login fails is failed at once, never asked again;
@@ -547,9 +557,12 @@ private slots:
         const Run run = kvnctl(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.lines.size(), 1);
+        // A failed row names no file: none was stored.
+        QCOMPARE(run.lines.first().contains("file"), exitCode == 0);
         const QString file = run.lines.first()["file"].toString();
-        QVERIFY2(QFileInfo(file).absolutePath() == QFileInfo(directory).absoluteFilePath(),
-                 qPrintable(file));
+        if (exitCode == 0)
+            QVERIFY2(QFileInfo(file).absolutePath() == QFileInfo(directory).absoluteFilePath(),
+                     qPrintable(file));
         QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"a"});
         QCOMPARE(QDir(outside.filePath("a")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -570,8 +583,13 @@ private slots:
             {{"printers", QJsonArray()}, {"drivers", QJsonArray()}, {"files", QJsonArray()}}));
         const QString database = m_work.filePath("database");
         Run run = kvnctl({"queues", "copy", "--database", database, host(Source)});
-        QCOMPARE(run.exitCode, 0);
+        // What was asked for and not stored fails the copy; what was stored is counted.
+        QCOMPARE(run.exitCode, 1);
         QJsonObject line = run.of(host(Source));
+        QCOMPARE(line["ok"].toBool(), false);
+        QCOMPARE(line["error"].toString(),
+                 QString("Not copied: driver Gone, driver Broken, driver file absent.dll, "
+                         "driver file broken.dll"));
         QCOMPARE(line["queues"].toInt(), 4);
         QCOMPARE(line["drivers"].toInt(), 2);
         QCOMPARE(line["files"].toInt(), 3);
@@ -601,13 +619,41 @@ private slots:
             QVERIFY2(deviceFile(host(Target), file) == deviceFile(host(Source), file), file);
         QVERIFY(uris(m_fleet.requests(host(Target))).contains("POST /checklogin.php"));
 
-        // A key the database does not hold: nothing is sent.
+        // The keys to choose from, as the database holds them.
+        run = kvnctl({"queues", "list", "--database", database});
+        QCOMPARE(run.exitCode, 0);
+        QStringList listed;
+        for (const QJsonObject &record : std::as_const(run.lines)) {
+            QVERIFY(record["ok"].toBool());
+            listed << record["kind"].toString() + ' ' + record["key"].toString();
+        }
+        QStringList expected{"queue :Q1:" + host(Source),
+                             "queue :Q4:" + host(Source),
+                             "queue :R&D west:" + host(Source),
+                             QStringLiteral("queue :B\u00fcro \u4e2d:") + host(Source),
+                             "driver /3/Windows x64/Color: A&B",
+                             "driver /3/Windows NT x86/Laser 5"};
+        std::sort(listed.begin(), listed.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(listed, expected);
+        for (const QString &key : keys)
+            QVERIFY2(listed.contains("queue " + key) || listed.contains("driver " + key),
+                     qPrintable(key));
+
+        // A key the database does not hold is a local problem: nothing is sent.
         m_fleet.clearRequests();
         run = kvnctl({"queues", "install", "--database", database, host(Target), ":Nope:"});
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.of(host(Target))["error"].toString(),
-                 QString("Not in the local database: :Nope:"));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.lines.isEmpty());
+        QVERIFY2(run.err.contains("Not in the local database: :Nope:"), run.err.constData());
         QCOMPARE(m_fleet.requests(host(Target)).size(), 0);
+
+        // A device that does not take the image has no counts of what it did not take.
+        run = kvnctl({"queues", "install", "--database", database, host(Down)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.of(host(Down))["code"].toInt(), 3);
+        QVERIFY(!run.of(host(Down)).contains("queues"));
+        QVERIFY(!run.of(host(Down)).contains("drivers"));
     }
 
     // The update server's versions with their digests, and what each device could use.
@@ -645,6 +691,344 @@ private slots:
         QCOMPARE(unsuitable["update"].toString(), QString());
         QCOMPARE(run.lines.at(5)["ok"].toBool(), false);
         QCOMPARE(run.lines.at(5)["code"].toInt(), 3);
+    }
+
+    void summaryFailureSendsNothing_data()
+    {
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("outcome");
+        const QJsonObject busy{{"errorReply", "device busy"}};
+        const QJsonObject full{{"error", "disk full"}};
+        const QJsonObject broken{{"status", 500}};
+        const QJsonObject malformed{{"xml", "malformed"}};
+        for (const bool dryRun : {false, true}) {
+            const char *suffix = dryRun ? ", dry run" : "";
+            QTest::addRow("busy device%s", suffix)
+                << busy << dryRun << 101 << "Error from server: device busy"
+                << "failed";
+            QTest::addRow("error element%s", suffix)
+                << full << dryRun << 101 << "Error from server: disk full"
+                << "failed";
+            QTest::addRow("status 500%s", suffix) << broken << dryRun << 104 << "HTTP response: 500"
+                                                  << "failed";
+            // An answer that cannot be read is no answer, as the status command says.
+            QTest::addRow("malformed reply%s", suffix)
+                << malformed << dryRun << 103 << "Returned data is not in valid format"
+                << "not answering";
+        }
+    }
+
+    // Only a summary answered 404 means the old protocol: a device whose summary failed
+    // otherwise fails with its own error and is sent nothing, in a dry run too.
+    void summaryFailureSendsNothing()
+    {
+        QFETCH(QJsonObject, faults);
+        QFETCH(bool, dryRun);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(QString, outcome);
+        QVERIFY(m_fleet.setFaults(host(Plain), faults));
+        QStringList arguments{"install", "--check-time", "0", m_image, host(Plain)};
+        if (dryRun)
+            arguments.insert(1, "--dry-run");
+        const Run run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject line = run.of(host(Plain));
+        QCOMPARE(line["ok"].toBool(), false);
+        QCOMPARE(line["code"].toInt(), code);
+        QCOMPARE(line["error"].toString(), error);
+        QCOMPARE(line["outcome"].toString(), outcome);
+        QVERIFY(!line.contains("protocol"));
+        QCOMPARE(uris(m_fleet.requests(host(Plain))), QStringList{"GET /binary/info"});
+    }
+
+    void oldProtocolFailure_data()
+    {
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("upload answered with an error element")
+            << QJsonObject{{"errorReply", "device busy"}, {"match", "/admin/sw_upload.php"}} << 101
+            << "Error from server: device busy" << false;
+        QTest::newRow("apply answered with an error element")
+            << QJsonObject{{"errorReply", "device busy"}, {"match", "/cgi-bin/apply.cgi"}} << 101
+            << "Error from server: device busy" << true;
+        QTest::newRow("upload answered 500")
+            << QJsonObject{{"status", 500}, {"match", "/admin/sw_upload.php"}} << 104
+            << "HTTP response: 500" << false;
+        QTest::newRow("apply answered 403")
+            << QJsonObject{{"status", 403}, {"match", "/cgi-bin/apply.cgi"}} << 104
+            << "HTTP response: 403" << true;
+    }
+
+    // An old-protocol answer that reports a failure is a failure, never "installed".
+    void oldProtocolFailure()
+    {
+        QFETCH(QJsonObject, faults);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(bool, applied);
+        QVERIFY(m_fleet.setFaults(host(Old), faults));
+        const Run run = kvnctl({"install", m_image, host(Old)});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject line = run.of(host(Old));
+        QCOMPARE(line["ok"].toBool(), false);
+        QCOMPARE(line["protocol"].toString(), QString("old"));
+        QCOMPARE(line["outcome"].toString(), QString("failed"));
+        QCOMPARE(line["code"].toInt(), code);
+        QCOMPARE(line["error"].toString(), error);
+        QCOMPARE(requestsTo(Old, "/cgi-bin/apply.cgi").size(), applied ? 1 : 0);
+        QCOMPARE(m_fleet.device(host(Old))["swversion"].toString(), QString("11.6.20"));
+    }
+
+    void localProblems_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // IMAGE, FILE and DIR stand for the files
+        QTest::addColumn<QByteArray>("image");      // written to IMAGE; null: none
+        QTest::addColumn<QString>("message");
+        QByteArray valid;
+        {
+            const QString path = m_work.filePath("valid-image");
+            writeImage(path, "sw", 16, 4, 3, 1000);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            valid = file.readAll();
+        }
+        QByteArray wrongMagic = valid;
+        wrongMagic[0] = 'X';
+        QTest::newRow("image missing")
+            << QStringList{"install", "IMAGE", host(Plain)} << QByteArray()
+            << "IMAGE cannot be installed: The file "
+               "does not exist.";
+        QTest::newRow("image with a wrong header") << QStringList{"install", "IMAGE", host(Plain)}
+                                                   << wrongMagic << "does not begin with \"KVNI\"";
+        QTest::newRow("image cut short")
+            << QStringList{"install", "--dry-run", "IMAGE", host(Plain)} << valid.left(600)
+            << "The file has 600 bytes, but its header announces 1128";
+        QTest::newRow("image too small")
+            << QStringList{"install", "IMAGE", host(Plain)} << valid.left(20)
+            << "The file is too small for an image: 20 bytes";
+        QTest::newRow("output directory is a file")
+            << QStringList{"backup", "download", "--output", "FILE", host(Plain)} << QByteArray()
+            << "FILE";
+        QTest::newRow("output directory below a file")
+            << QStringList{"backup", "download", "--output", "FILE/sub", host(Plain)}
+            << QByteArray() << "cannot create the output directory FILE/sub";
+        QTest::newRow("database that does not open")
+            << QStringList{"queues", "install", "--database", "FILE/db", host(Plain)}
+            << QByteArray() << "Failed to open the database in FILE/db";
+        QTest::newRow("empty database")
+            << QStringList{"queues", "install", "--database", "DIR", host(Plain)} << QByteArray()
+            << "First you need to duplicate queues and driver";
+    }
+
+    // A problem on this side is found before any device is asked: the reason is said, the
+    // exit status is 2, and nothing is sent.
+    void localProblems()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, image);
+        QFETCH(QString, message);
+        QTemporaryDir local;
+        const QString imagePath = local.filePath("kvnsw-local.bin");
+        if (!image.isNull()) {
+            QFile file(imagePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(image);
+        }
+        const QString filePath = local.filePath("a-file");
+        QFile file(filePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QDir().mkpath(local.filePath("empty-db")));
+        const auto fill = [&](QString text) {
+            return text.replace("IMAGE", imagePath)
+                .replace("FILE", filePath)
+                .replace("DIR", local.filePath("empty-db"));
+        };
+        for (QString &argument : arguments)
+            argument = fill(argument);
+        const Run run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(fill(message).toUtf8()), run.err.constData());
+        QCOMPARE(m_fleet.requests().size(), 0);
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
+    }
+
+    // A device that deletes the images it knows and refuses the others: the result says
+    // which are gone and which are not, as the device's list shows them afterwards.
+    void partialBackupDelete()
+    {
+        const QStringList entries{"backup-2026-04-01-10-15-1", "backup-2026-04-02-09-00-1"};
+        QVERIFY(m_fleet.setDeviceState(host(Plain),
+                                       {{"backups", QJsonArray::fromStringList(entries)}}));
+        const QStringList asked{"backup-2026-04-01-1.bin", "nosuch.bin"};
+        const Run run = kvnctl(QStringList{"backup", "delete", host(Plain)} + asked);
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject line = run.of(host(Plain));
+        QCOMPARE(line["ok"].toBool(), false);
+        QCOMPARE(line["code"].toInt(), 101);
+        const QStringList left = strings(m_fleet.device(host(Plain))["backups"].toArray());
+        QStringList deleted;
+        if (!left.contains(entries.first()))
+            deleted << asked.first();
+        QCOMPARE(strings(line["deleted"].toArray()), deleted);
+        QStringList notDeleted = asked;
+        for (const QString &name : std::as_const(deleted))
+            notDeleted.removeAll(name);
+        QCOMPARE(strings(line["notdeleted"].toArray()), notDeleted);
+        QVERIFY(strings(line["notdeleted"].toArray()).contains("nosuch.bin"));
+        // Read once before and once after the delete.
+        QCOMPARE(requestsTo(Plain, "/binary/backups").size(), 2);
+    }
+
+    void downloadFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("blocked"); // a directory stands where the image would go
+        QTest::addColumn<QString>("error");
+        QTest::newRow("image not on the device")
+            << "backup-2031-01-01-9.bin" << false
+            << "Backup image backup-2031-01-01-9.bin not found on the device";
+        QTest::newRow("file cannot be written")
+            << "backup-2031-01-01-1.bin" << true << "Cannot write DIR/backup-2031-01-01-1.bin: ";
+    }
+
+    // A download that fails says why, and its row names no file.
+    void downloadFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, blocked);
+        QFETCH(QString, error);
+        QVERIFY(m_fleet.setDeviceState(host(Plain),
+                                       {{"backups", QJsonArray{"backup-2031-01-01-10-00-1"}}}));
+        QTemporaryDir output;
+        if (blocked)
+            QVERIFY(QDir().mkpath(output.filePath(name)));
+        const Run run =
+            kvnctl({"backup", "download", "--output", output.path(), host(Plain), name});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject line = run.of(host(Plain));
+        QVERIFY2(line["error"].toString().startsWith(QString(error).replace("DIR", output.path())),
+                 qPrintable(line["error"].toString()));
+        QVERIFY(!line.contains("file"));
+        QVERIFY(!line.contains("size"));
+        // Nothing is left of the download.
+        QCOMPARE(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The final checks wait for the devices, not for each other: the second device's
+    // upload goes out while the first is still being checked.
+    void checksRunTogether()
+    {
+        const Run run = kvnctl({"install", "--parallel", "1", "--check-time", "12", m_image,
+                                host(Stuck), host(Plain)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.of(host(Stuck))["outcome"].toString(), QString("not confirmed"));
+        QCOMPARE(run.of(host(Plain))["outcome"].toString(), QString("installed"));
+        for (int device : {Stuck, Plain})
+            QCOMPARE(run.of(host(device))["checked"].toBool(), true);
+        const qint64 secondUpload = uploadsOf(Plain).first()["seq"].toInteger();
+        const QJsonArray polls = requestsTo(Stuck, "/binary/info");
+        QVERIFY(polls.size() >= 3);
+        QVERIFY2(polls.last()["seq"].toInteger() > secondUpload,
+                 "the first device's check ended before the second device's upload");
+    }
+
+    void interruptedInstall_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    // A signal in the middle of an upload: the body file goes, the device is named as
+    // left unfinished, and the rows that finished are printed.
+    void interruptedInstall()
+    {
+        QFETCH(int, signal);
+        QProcess process;
+        startKvnctl(process, {"install", "--json", "--check-time", "0", m_image, host(Plain),
+                              host(Hanging), host(Basic)});
+        QTRY_VERIFY_WITH_TIMEOUT(!uploadsOf(Hanging).isEmpty() &&
+                                     uploadsOf(Hanging).first()["complete"].toBool(),
+                                 60000);
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files).size(), 1);
+        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+        QCOMPARE(QJsonDocument::fromJson(lines.first()).object()["host"].toString(), host(Plain));
+        QCOMPARE(lines.size(), 2); // one line and its end
+        QVERIFY(process.readAllStandardError().contains(
+            "left unfinished: " + host(Hanging).toUtf8() + ", " + host(Basic).toUtf8()));
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
+        QCOMPARE(uploadsOf(Basic).size(), 0);
+    }
+
+    // A signal in the middle of a download: nothing of it is left in the directory.
+    void interruptedDownload()
+    {
+        QVERIFY(m_fleet.setDeviceState(
+            host(Plain),
+            {{"backups", QJsonArray{"backup-2031-02-01-10-00-1"}}, {"backupSize", 200000}}));
+        // Past the file's write buffer, so that part of it is on the disk.
+        QVERIFY(m_fleet.setFaults(
+            host(Plain),
+            {{"splitAfterBytes", 60000}, {"splitDelayMs", 600000}, {"match", "/backups/"}}));
+        QTemporaryDir output;
+        // The size of the partial file, once there is one.
+        const auto partSize = [&output] {
+            const QDir directory(output.path());
+            const QStringList parts = directory.entryList({"*.part"}, QDir::Files | QDir::Hidden);
+            return parts.isEmpty() ? qint64(0)
+                                   : QFileInfo(directory.filePath(parts.first())).size();
+        };
+        QProcess process;
+        startKvnctl(process, {"backup", "download", "--output", output.path(), host(Plain)});
+        QTRY_VERIFY_WITH_TIMEOUT(partSize() > 0, 60000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        QCOMPARE(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void unusableUpdateServer_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a URL") << "http://" + SimFleet::updateServerAddress() + "/";
+        QTest::newRow("a path") << SimFleet::updateServerAddress() + "/mirror";
+        QTest::newRow("a user") << "user@" + SimFleet::updateServerAddress();
+        QTest::newRow("a port out of range") << SimFleet::updateServerAddress() + ":70000";
+        QTest::newRow("blanks") << "update server";
+    }
+
+    // A server setting that cannot be used is a local problem: no other server is asked
+    // in its place, and no device either.
+    void unusableUpdateServer()
+    {
+        QFETCH(QString, value);
+        QProcess process;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("KVN_UPDATE_SERVER"), value);
+        process.setProcessEnvironment(env);
+        process.setChildProcessModifier([] { ::setsid(); });
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(kvnctlPath(), {"updates", "--json", host(Plain)});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("KVN_UPDATE_SERVER") && err.contains(value.toUtf8()),
+                 err.constData());
+        QCOMPARE(m_fleet.requests().size(), 0);
     }
 };
 

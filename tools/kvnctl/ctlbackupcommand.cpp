@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -53,7 +54,25 @@ bool CtlBackupCommand::configure(const QCommandLineParser &parser, QStringList p
         QDir(parser.isSet(outputOption) ? parser.value(outputOption) : QString()).absolutePath();
     if (m_operation == CtlBackupJob::List || m_operation == CtlBackupJob::Create)
         return context.addHosts(positional, error);
-    return configureOne(positional, context, error);
+    return configureOne(positional, context, error) &&
+           (m_operation != CtlBackupJob::Download || checkDirectory(error));
+}
+
+// A download with nowhere to go is found before any device is asked: the directory is
+// made when it is missing, and a file is tried in it.
+bool CtlBackupCommand::checkDirectory(QString *error) const
+{
+    if (!QDir().mkpath(m_directory)) {
+        *error = tr("cannot create the output directory %1").arg(m_directory);
+        return false;
+    }
+    QTemporaryFile probe(m_directory + QStringLiteral("/.kvnctl-XXXXXX"));
+    if (!probe.open()) {
+        *error = tr("cannot write into the output directory %1: %2")
+                     .arg(m_directory, probe.errorString());
+        return false;
+    }
+    return true;
 }
 
 // download and delete name images of one device.
@@ -97,7 +116,10 @@ QList<CtlColumn> CtlBackupCommand::columns() const
                 {QStringLiteral("size"), tr("SIZE")},
                 result};
     case CtlBackupJob::Delete:
-        return {host, {QStringLiteral("deleted"), tr("DELETED")}, result};
+        return {host,
+                {QStringLiteral("deleted"), tr("DELETED")},
+                {QStringLiteral("notdeleted"), tr("NOT DELETED")},
+                result};
     case CtlBackupJob::Create:
         break;
     }

@@ -23,6 +23,7 @@ public:
 
 private:
     bool configureOne(QStringList positional, CtlContext &context, QString *error);
+    bool checkDirectory(QString *error) const;
 
     CtlBackupJob::Operation m_operation = CtlBackupJob::List;
     QStringList m_names;

@@ -37,6 +37,12 @@ bool CtlInstallCommand::configure(const QCommandLineParser &parser, QStringList 
         return false;
     }
     m_imagePath = positional.first();
+    // A local problem, found before any device is asked.
+    if (!m_options.image.load(m_imagePath)) {
+        *error = tr("the image %1 cannot be installed: %2")
+                     .arg(m_imagePath, m_options.image.errorString());
+        return false;
+    }
     m_options.dryRun = parser.isSet(dryRunOption);
     m_options.force = parser.isSet(forceOption);
     // Read now: the program's names, which settings are found by, are set.
@@ -67,8 +73,10 @@ QList<CtlColumn> CtlInstallCommand::columns() const
 
 void CtlInstallCommand::prepare(CtlContext &)
 {
+    // Read once more: the file may have changed since the options were read.
     if (!m_options.image.load(m_imagePath)) {
-        emit prepared(false, tr("The selected image is not valid: %1").arg(m_imagePath));
+        emit prepared(false, tr("the image %1 cannot be installed: %2")
+                                 .arg(m_imagePath, m_options.image.errorString()));
         return;
     }
     m_body = new CtlInstallBody(m_options.image, this);

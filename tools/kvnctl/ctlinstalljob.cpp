@@ -38,7 +38,7 @@ void CtlInstallJob::start()
     const QString version = m_options.image.deviceVersion();
     m_fields.insert(QStringLiteral("to"),
                     version.isEmpty() ? m_options.image.versionText() : version);
-    m_fields.insert(QStringLiteral("kind"), m_options.image.typeText());
+    m_fields.insert(QStringLiteral("kind"), m_options.image.kindName());
     connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::summaryDone);
     if (!m_summary->start(host()))
         fail(1, tr("The request could not be sent"));
@@ -48,12 +48,17 @@ void CtlInstallJob::summaryDone(bool ok)
 {
     disconnect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::summaryDone);
     m_fields.insert(QStringLiteral("address"), m_summary->address());
-    if (!ok && m_summary->state() != QLatin1String("not compatible")) {
-        m_fields.insert(QStringLiteral("outcome"), QStringLiteral("not answering"));
+    m_old = !ok && m_summary->isOldProtocol();
+    if (!ok && !m_old) {
+        // Not a device of the old protocol: one that answers, but with an error, is not
+        // sent anything it did not ask for.
+        m_fields.insert(QStringLiteral("outcome"),
+                        m_summary->state() == QLatin1String("no response")
+                            ? QStringLiteral("not answering")
+                            : QStringLiteral("failed"));
         fail(m_summary->errorCode(), m_summary->errorText(), m_fields);
         return;
     }
-    m_old = !ok;
     m_fields.insert(QStringLiteral("protocol"),
                     m_old ? QStringLiteral("old") : QStringLiteral("current"));
     m_fields.insert(QStringLiteral("from"), m_summary->parameter(versionKey()));
@@ -152,6 +157,8 @@ void CtlInstallJob::actionDone(const QString &, DeviceAction::Outcome outcome)
         conclude(QStringLiteral("installed"), true);
         return;
     }
+    // The check only waits for the device: the next devices' uploads need not wait for it.
+    emit sendingDone();
     startCheck();
 }
 

@@ -30,11 +30,13 @@ struct CtlInstallOptions
 // Installs an image on one device as the installation dialogs decide it: the device's
 // summary tells whether it speaks the current protocol (then the image must suit its
 // software or firmware major, and a device that already runs the version is left alone
-// unless forced) or the old one (then only software and module images are taken). The
-// current protocol posts the shared upload body, the old one the image and its apply;
-// transport failures are retried as the installation work does. Afterwards the device is
-// read again every few seconds until it reports the image's version or the check time is
-// up: only then does it count as installed.
+// unless forced) or the old one (then only software and module images are taken). Only a
+// summary answered 404 is the sign of the old protocol; any other failure of the summary
+// fails the device with its own error, and it is sent nothing. The current protocol posts
+// the shared upload body, the old one the image and its apply; transport failures are
+// retried as the installation work does. Afterwards the device is read again every few
+// seconds until it reports the image's version or the check time is up: only then does it
+// count as installed. That check runs beside the next devices' uploads (sendingDone()).
 class CtlInstallJob : public CtlJob
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
     ~CtlInstallJob() override;
 
     void start() override;
+    QJsonObject fieldsSoFar() const override { return m_fields; }
 
 private:
     void summaryDone(bool ok);

@@ -1,6 +1,7 @@
 #include "ctlqueuescommand.h"
 
 #include "ctlcontext.h"
+#include "ctloutput.h"
 #include "ctlqueuesjobs.h"
 
 #include "app/appsettings.h"
@@ -24,12 +25,13 @@ bool isKey(const QString &argument)
 
 QString CtlQueuesCommand::synopsis() const
 {
-    return QStringLiteral("copy HOST [KEY...] | install HOST... [KEY...]");
+    return QStringLiteral("copy HOST [KEY...] | install HOST... [KEY...] | list");
 }
 
 QString CtlQueuesCommand::description() const
 {
-    return tr("Copies queues and drivers into the local database, or installs them on devices.");
+    return tr("Copies queues and drivers into the local database, installs them on devices, "
+              "or lists the database's queues and drivers with their keys.");
 }
 
 void CtlQueuesCommand::addOptions(QCommandLineParser &parser)
@@ -44,25 +46,51 @@ bool CtlQueuesCommand::configure(const QCommandLineParser &parser, QStringList p
                                  CtlContext &context, QString *error)
 {
     const QString action = positional.isEmpty() ? QString() : positional.takeFirst();
-    if (action != QLatin1String("copy") && action != QLatin1String("install")) {
-        *error = tr("queues needs copy or install");
+    if (action == QLatin1String("copy")) {
+        m_action = Copy;
+    } else if (action == QLatin1String("install")) {
+        m_action = Install;
+    } else if (action == QLatin1String("list")) {
+        m_action = List;
+    } else {
+        *error = tr("queues needs copy, install or list");
         return false;
     }
-    m_copy = action == QLatin1String("copy");
     QStringList hosts;
     for (const QString &argument : std::as_const(positional))
         (isKey(argument) ? m_keys : hosts) << argument;
+    if (m_action == List && (!hosts.isEmpty() || !m_keys.isEmpty() || !context.hosts.isEmpty())) {
+        *error = tr("queues list takes no hosts or keys");
+        return false;
+    }
     if (!context.addHosts(hosts, error))
         return false;
-    if (m_copy && context.hosts.size() != 1) {
+    if (m_action == Copy && context.hosts.size() != 1) {
         *error = tr("queues copy works on one device");
         return false;
     }
+    if (!openTheDatabase(parser, error))
+        return false;
+    if (m_action == Install)
+        *error = buildImage();
+    else if (m_action == List)
+        *error = readContents();
+    return error->isEmpty();
+}
+
+bool CtlQueuesCommand::openTheDatabase(const QCommandLineParser &parser, QString *error)
+{
     if (parser.isSet(databaseOption)) {
         const QFileInfo path(parser.value(databaseOption));
         m_databaseDirectory = path.isFile() ? path.absolutePath() : path.absoluteFilePath();
+    } else {
+        m_databaseDirectory = managerDatabaseDirectory();
     }
-    return true;
+    if (openDatabase(m_databaseDirectory))
+        return true;
+    *error =
+        tr("Failed to open the database in %1: %2").arg(m_databaseDirectory, lastDatabaseError());
+    return false;
 }
 
 QString CtlQueuesCommand::managerDatabaseDirectory()
@@ -74,31 +102,64 @@ QString CtlQueuesCommand::managerDatabaseDirectory()
 
 QList<CtlColumn> CtlQueuesCommand::columns() const
 {
-    if (m_copy)
+    switch (m_action) {
+    case Copy:
         return {{QStringLiteral("host"), tr("HOST")},
                 {QStringLiteral("queues"), tr("QUEUES")},
                 {QStringLiteral("drivers"), tr("DRIVERS")},
                 {QStringLiteral("files"), tr("NEW FILES")},
                 {QStringLiteral("missing"), tr("NOT COPIED")},
                 {QStringLiteral("result"), tr("RESULT")}};
-    return {{QStringLiteral("host"), tr("HOST")},
-            {QStringLiteral("address"), tr("ADDRESS")},
-            {QStringLiteral("queues"), tr("QUEUES")},
-            {QStringLiteral("drivers"), tr("DRIVERS")},
-            {QStringLiteral("result"), tr("RESULT")}};
+    case Install:
+        return {{QStringLiteral("host"), tr("HOST")},
+                {QStringLiteral("address"), tr("ADDRESS")},
+                {QStringLiteral("queues"), tr("QUEUES")},
+                {QStringLiteral("drivers"), tr("DRIVERS")},
+                {QStringLiteral("result"), tr("RESULT")}};
+    case List:
+        break;
+    }
+    return {{QStringLiteral("kind"), tr("KIND")},
+            {QStringLiteral("key"), tr("KEY")},
+            {QStringLiteral("name"), tr("NAME")},
+            {QStringLiteral("source"), tr("SOURCE")},
+            {QStringLiteral("version"), tr("VERSION")},
+            {QStringLiteral("environment"), tr("ENVIRONMENT")}};
 }
 
-void CtlQueuesCommand::prepare(CtlContext &)
+void CtlQueuesCommand::run(CtlContext &context)
 {
-    if (m_databaseDirectory.isEmpty())
-        m_databaseDirectory = managerDatabaseDirectory();
-    if (!openDatabase(m_databaseDirectory)) {
-        emit prepared(false, tr("Failed to open the database in %1: %2")
-                                 .arg(m_databaseDirectory, lastDatabaseError()));
+    if (m_action != List) {
+        CtlCommand::run(context);
         return;
     }
-    const QString error = m_copy ? QString() : buildImage();
-    emit prepared(error.isEmpty(), error);
+    context.output->setColumns(columns());
+    for (const CtlResult &row : std::as_const(m_contents))
+        context.output->add(row);
+    complete(context);
+}
+
+QString CtlQueuesCommand::readContents()
+{
+    const std::unique_ptr<KVN> content = loadDatabase();
+    if (!content)
+        return tr("Failed to load information from database!");
+    for (const Printer *printer : content->printers()) {
+        m_contents << CtlResult::success(QString(),
+                                         {{QStringLiteral("kind"), QStringLiteral("queue")},
+                                          {QStringLiteral("key"), printerKey(*printer)},
+                                          {QStringLiteral("name"), printer->name},
+                                          {QStringLiteral("source"), printer->source}});
+    }
+    for (const Driver *driver : content->drivers()) {
+        m_contents << CtlResult::success(QString(),
+                                         {{QStringLiteral("kind"), QStringLiteral("driver")},
+                                          {QStringLiteral("key"), driverKey(*driver)},
+                                          {QStringLiteral("name"), driver->name},
+                                          {QStringLiteral("version"), driver->version},
+                                          {QStringLiteral("environment"), driver->environment}});
+    }
+    return QString();
 }
 
 QString CtlQueuesCommand::buildImage()
@@ -127,7 +188,8 @@ QString CtlQueuesCommand::buildImage()
                 unknown << key;
         }
         if (!unknown.isEmpty())
-            return tr("Not in the local database: %1").arg(unknown.join(QStringLiteral(", ")));
+            return tr("Not in the local database: %1 (\"kvnctl queues list\" shows its keys)")
+                .arg(unknown.join(QStringLiteral(", ")));
         printers.clear();
         drivers.clear();
         readSelectionKeys(m_keys, &printers, &drivers);
@@ -145,7 +207,7 @@ QString CtlQueuesCommand::buildImage()
 
 CtlJob *CtlQueuesCommand::createJob(const QString &host, CtlContext &)
 {
-    if (m_copy)
+    if (m_action == Copy)
         return new CtlQueuesCopyJob(host, m_keys);
     return new CtlQueuesInstallJob(host, m_image.path(), m_installFields);
 }

@@ -64,8 +64,12 @@ void CtlQueuesCopyJob::importFinished()
         {QStringLiteral("drivers"), m_import->storedDrivers()},
         {QStringLiteral("files"), m_import->storedFiles()},
         {QStringLiteral("missing"), QJsonArray::fromStringList(m_import->missingItems())}};
+    // The counts are of what was stored, also when the copy failed on the way.
     if (m_import->failed())
         fail(m_import->request()->errorCode(), m_import->errorText(), fields);
+    else if (!m_import->missingItems().isEmpty())
+        fail(1, tr("Not copied: %1").arg(m_import->missingItems().join(QStringLiteral(", "))),
+             fields);
     else
         succeed(fields);
 }
@@ -95,7 +99,7 @@ void CtlQueuesInstallJob::start()
 void CtlQueuesInstallJob::summaryDone(bool ok)
 {
     if (!ok) {
-        fail(m_summary->errorCode(), m_summary->errorText(), m_fields);
+        fail(m_summary->errorCode(), m_summary->errorText());
         return;
     }
     m_fields.insert(QStringLiteral("address"), m_summary->address());
@@ -111,7 +115,9 @@ void CtlQueuesInstallJob::deviceDone(const QString &, DeviceAction::Outcome outc
         succeed(m_fields);
         return;
     }
+    // The counts are of what the image carried, which the device did not take.
     const CtlInstallFailure failure =
         CtlInstallFailure::of(outcome, m_export->request(), m_loginRefused);
-    fail(failure.code, failure.text, m_fields);
+    fail(failure.code, failure.text,
+         {{QStringLiteral("address"), m_fields.value(QStringLiteral("address"))}});
 }

@@ -11,6 +11,7 @@
 namespace {
 
 const QString rateOption = QStringLiteral("rate");
+const QString yesOption = QStringLiteral("yes");
 
 } // namespace
 
@@ -32,6 +33,8 @@ void CtlScan::addOptions(QCommandLineParser &parser)
            "owner allows it.")
             .arg(maximumRate),
         QStringLiteral("N")));
+    parser.addOption(QCommandLineOption(
+        yesOption, tr("Scan more than %1 addresses (the size of a /16).").arg(maximumUnconfirmed)));
 }
 
 bool CtlScan::configure(const QCommandLineParser &parser, QStringList positional,
@@ -46,6 +49,7 @@ bool CtlScan::configure(const QCommandLineParser &parser, QStringList positional
         }
         // Whole milliseconds between requests, rounded up: never faster than asked.
         m_interval = (1000 + rate - 1) / rate;
+        m_rate = rate;
     }
     if (!context.hosts.isEmpty()) {
         *error = tr("scan takes ranges, not hosts");
@@ -55,16 +59,54 @@ bool CtlScan::configure(const QCommandLineParser &parser, QStringList positional
         *error = tr("no range given");
         return false;
     }
-    m_server = new Server(this);
-    if (m_interval > 0)
-        m_server->setInterval(m_interval);
+    QList<CtlScanRange> ranges;
     for (const QString &text : std::as_const(positional)) {
         CtlScanRange range;
         if (!range.parse(text, error))
             return false;
-        m_server->addRange(range.from(), range.to());
+        m_total += range.count();
+        ranges << range;
     }
+    if (m_total > maximumUnconfirmed && !parser.isSet(yesOption)) {
+        *error = tr("the ranges hold %1 addresses, which take about %2 at %3 requests a second; "
+                    "more than %4 addresses need --yes")
+                     .arg(m_total)
+                     .arg(durationText(estimatedSeconds()))
+                     .arg(requestsPerSecond())
+                     .arg(maximumUnconfirmed);
+        return false;
+    }
+    m_server = new Server(this);
+    if (m_interval > 0)
+        m_server->setInterval(m_interval);
+    for (const CtlScanRange &range : std::as_const(ranges))
+        range.addTo(*m_server);
     return true;
+}
+
+int CtlScan::requestsPerSecond() const
+{
+    return m_rate > 0 ? m_rate : 1000 / int(Server::TickMilliseconds);
+}
+
+qint64 CtlScan::estimatedSeconds() const
+{
+    const qint64 interval = m_interval > 0 ? m_interval : Server::TickMilliseconds;
+    return qint64(m_total) * interval / 1000 + Server::FinalTimeoutSeconds;
+}
+
+QString CtlScan::durationText(qint64 seconds)
+{
+    constexpr qint64 minute = 60;
+    constexpr qint64 hour = 60 * minute;
+    constexpr qint64 day = 24 * hour;
+    if (seconds < 2 * minute)
+        return tr("%1 seconds").arg(seconds);
+    if (seconds < 2 * hour)
+        return tr("%1 minutes").arg((seconds + minute / 2) / minute);
+    if (seconds < 2 * day)
+        return tr("%1 hours").arg((seconds + hour / 2) / hour);
+    return tr("%1 days").arg((seconds + day / 2) / day);
 }
 
 QList<CtlColumn> CtlScan::columns() const
@@ -84,10 +126,12 @@ CtlJob *CtlScan::createJob(const QString &, CtlContext &)
 void CtlScan::run(CtlContext &context)
 {
     context.output->setColumns(columns());
-    qint64 asked = 0;
-    connect(m_server, &Server::scanned, this, [&context, asked](const QString &address) mutable {
-        context.output->progress(address, ++asked, 0);
-    });
+    context.output->note(tr("Addresses to ask: %1 (about %2 at %3 requests a second).")
+                             .arg(m_total)
+                             .arg(durationText(estimatedSeconds()))
+                             .arg(requestsPerSecond()));
+    connect(m_server, &Server::scanned, this,
+            [this, &context] { context.output->scanProgress(++m_asked, qint64(m_total)); });
     connect(m_server, &Server::found, this, [this, &context](const Device &device) {
         found(context,
               CtlResult::success(device.ip, {{QStringLiteral("address"), device.ip},
@@ -112,13 +156,34 @@ void CtlScan::found(CtlContext &context, const CtlResult &result)
         m_found.append(result);
 }
 
-void CtlScan::searchDone(CtlContext &context)
+void CtlScan::printFound(CtlContext &context)
 {
+    m_ended = true;
     std::sort(m_found.begin(), m_found.end(), [](const CtlResult &a, const CtlResult &b) {
         return QHostAddress(a.host).toIPv4Address() < QHostAddress(b.host).toIPv4Address();
     });
     for (const CtlResult &result : std::as_const(m_found))
         context.output->add(result);
     context.output->finish();
+}
+
+void CtlScan::searchDone(CtlContext &context)
+{
+    if (m_ended)
+        return;
+    printFound(context);
     emit done(0);
+}
+
+// The devices found so far are printed; the addresses not yet asked are said in numbers.
+QStringList CtlScan::stop(CtlContext &context)
+{
+    if (m_ended)
+        return {};
+    m_server->disconnect(this);
+    m_server->cancel();
+    printFound(context);
+    context.output->error(
+        tr("kvnctl: the scan asked %1 of %2 addresses").arg(m_asked).arg(m_total));
+    return {};
 }

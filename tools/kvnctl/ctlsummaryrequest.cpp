@@ -48,6 +48,12 @@ QString CtlSummaryRequest::state() const
                : QStringLiteral("no response");
 }
 
+bool CtlSummaryRequest::isOldProtocol() const
+{
+    return !m_ok && m_request->errorCode() == KVNRequest::BadStatus &&
+           m_request->httpStatus() == 404;
+}
+
 QJsonObject CtlSummaryRequest::fields() const
 {
     return QJsonObject{

@@ -29,6 +29,9 @@ public:
     // The state the device tree shows for the answer: "ok", "not compatible" (the device
     // answered, but not as the manager needs) or "no response".
     QString state() const;
+    // Whether the summary was answered 404, the sign of a device that predates the
+    // manager's protocol (code 104, "KVN Manager not supported").
+    bool isOldProtocol() const;
     // address, name, software, firmware and state, as status prints them.
     QJsonObject fields() const;
 

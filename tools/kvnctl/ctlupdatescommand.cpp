@@ -2,7 +2,6 @@
 
 #include "ctlcontext.h"
 #include "ctloutput.h"
-#include "ctlrunner.h"
 #include "ctlupdatesjob.h"
 
 #include "update/deviceversioncheck.h"
@@ -14,9 +13,13 @@ QString CtlUpdatesCommand::description() const
               "use it.");
 }
 
-bool CtlUpdatesCommand::configure(const QCommandLineParser &, QStringList, CtlContext &, QString *)
+bool CtlUpdatesCommand::configure(const QCommandLineParser &, QStringList, CtlContext &,
+                                  QString *error)
 {
-    return true;
+    // A server that cannot be asked is a local problem: nothing goes anywhere, devices
+    // included.
+    *error = UpdateSite::configurationError();
+    return error->isEmpty();
 }
 
 QList<CtlColumn> CtlUpdatesCommand::columns() const
@@ -41,7 +44,7 @@ void CtlUpdatesCommand::checkDone(CtlContext &context, bool error)
 {
     const QString server = UpdateSite::host();
     if (error) {
-        m_failed = true;
+        markFailed();
         const QString text =
             m_check->timedOut()
                 ? tr("Cannot connect to the update server.")
@@ -60,26 +63,14 @@ void CtlUpdatesCommand::checkDone(CtlContext &context, bool error)
                                             {QStringLiteral("sha256"), image.sha256}}));
         }
     }
-    if (m_failed || context.hosts.isEmpty()) {
-        devicesDone(context, {});
+    if (error || context.hosts.isEmpty()) {
+        complete(context);
         return;
     }
-    auto *runner = new CtlRunner(
-        context.hosts, context.parallel,
-        [this, &context](const QString &host) { return createJob(host, context); }, this);
-    connect(runner, &CtlRunner::resultReady, context.output, &CtlOutput::add);
-    connect(runner, &CtlRunner::finished, this,
-            [this, &context](const QList<CtlResult> &results) { devicesDone(context, results); });
-    runner->start();
+    runJobs(context);
 }
 
 CtlJob *CtlUpdatesCommand::createJob(const QString &host, CtlContext &)
 {
     return new CtlUpdatesJob(host, m_list);
-}
-
-void CtlUpdatesCommand::devicesDone(CtlContext &context, const QList<CtlResult> &results)
-{
-    context.output->finish();
-    emit done(m_failed ? 1 : exitCodeFor(results));
 }

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-class CtlRunner;
 class DeviceVersionCheck;
 
 // kvnctl updates [HOST...]: the device software the update server offers (the version and
@@ -32,9 +31,7 @@ public:
 
 private:
     void checkDone(CtlContext &context, bool error);
-    void devicesDone(CtlContext &context, const QList<CtlResult> &results);
 
     QPointer<DeviceVersionCheck> m_check;
     DeviceVersionList m_list;
-    bool m_failed = false;
 };
