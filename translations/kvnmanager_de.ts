@@ -205,6 +205,10 @@ Soll sie durch das Image von %3 ersetzt werden?</translation>
         <source>the file of that name was kept</source>
         <translation>die Datei dieses Namens wurde behalten</translation>
     </message>
+    <message>
+        <source>the image&apos;s name leaves no file name</source>
+        <translation>der Name des Abbilds ergibt keinen Dateinamen</translation>
+    </message>
 </context>
 <context>
     <name>BackupStore</name>
@@ -413,6 +417,18 @@ Overwrite?</source>
         <source>DELETED</source>
         <translation>GELÖSCHT</translation>
     </message>
+    <message>
+        <source>cannot create the output directory %1</source>
+        <translation>das Ausgabeverzeichnis %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>cannot write into the output directory %1: %2</source>
+        <translation>in das Ausgabeverzeichnis %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>NOT DELETED</source>
+        <translation>NICHT GELÖSCHT</translation>
+    </message>
 </context>
 <context>
     <name>CtlBackupJob</name>
@@ -429,12 +445,16 @@ Overwrite?</source>
         <translation>Das Verzeichnis %1 kann nicht angelegt werden</translation>
     </message>
     <message>
-        <source>Cannot write %1</source>
-        <translation>%1 kann nicht geschrieben werden</translation>
-    </message>
-    <message>
         <source>No directory to download into</source>
         <translation>Kein Verzeichnis für den Download</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Backup image %1 not found on the device</source>
+        <translation>Sicherungsabbild %1 auf dem Gerät nicht gefunden</translation>
     </message>
 </context>
 <context>
@@ -522,10 +542,6 @@ Overwrite?</source>
         <translation>--check-time nimmt Sekunden von 0 bis %1</translation>
     </message>
     <message>
-        <source>The selected image is not valid: %1</source>
-        <translation>Das ausgewählte Image ist nicht gültig: %1</translation>
-    </message>
-    <message>
         <source>HOST</source>
         <translation>HOST</translation>
     </message>
@@ -553,6 +569,10 @@ Overwrite?</source>
         <source>RESULT</source>
         <translation>ERGEBNIS</translation>
     </message>
+    <message>
+        <source>the image %1 cannot be installed: %2</source>
+        <translation>das Abbild %1 kann nicht installiert werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>CtlInstallFailure</name>
@@ -561,8 +581,8 @@ Overwrite?</source>
         <translation>Anmeldung abgelehnt</translation>
     </message>
     <message>
-        <source>No password for the session login</source>
-        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
+        <source>No password for the session login: give it in a --password-file line &quot;HOST PASSWORD&quot; (HOST alone on its line for an empty password), or run kvnctl on a terminal to be asked</source>
+        <translation>Kein Passwort für die Sitzungsanmeldung: geben Sie es in einer Zeile &quot;HOST PASSWORT&quot; der --password-file an (HOST allein in seiner Zeile für ein leeres Passwort), oder starten Sie kvnctl an einem Terminal, um danach gefragt zu werden</translation>
     </message>
 </context>
 <context>
@@ -619,20 +639,6 @@ Overwrite?</source>
         <translation>Mehr dazu mit &quot;kvnctl --help&quot;.</translation>
     </message>
     <message>
-        <source>Works on KVN devices from the command line.
-
-Commands:
-%1
-&quot;kvnctl COMMAND --help&quot; describes a command and its options.
-Exit status: 0 every device succeeded, 1 some failed, 2 usage error.</source>
-        <translation>Arbeitet von der Kommandozeile aus mit KVN-Geräten.
-
-Befehle:
-%1
-&quot;kvnctl COMMAND --help&quot; beschreibt einen Befehl und seine Optionen.
-Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Aufruf.</translation>
-    </message>
-    <message>
         <source>What to do.</source>
         <translation>Was zu tun ist.</translation>
     </message>
@@ -660,6 +666,56 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
         <source>no host given</source>
         <translation>kein Host angegeben</translation>
     </message>
+    <message>
+        <source>Give up on a device that is not done after SECONDS in all.</source>
+        <translation>Ein Gerät aufgeben, das nach insgesamt SECONDS nicht fertig ist.</translation>
+    </message>
+    <message>
+        <source>Print only what went wrong: the devices that failed, and errors.</source>
+        <translation>Nur ausgeben, was schiefging: die fehlgeschlagenen Geräte und Fehler.</translation>
+    </message>
+    <message>
+        <source>Print each device&apos;s result as soon as it is done, not in the order of the hosts.</source>
+        <translation>Das Ergebnis jedes Geräts ausgeben, sobald es fertig ist, nicht in der Reihenfolge der Hosts.</translation>
+    </message>
+    <message>
+        <source>Show the version.</source>
+        <translation>Die Version anzeigen.</translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>Diese Hilfe anzeigen.</translation>
+    </message>
+    <message>
+        <source>Works on KVN devices from the command line.
+
+Commands:
+%1
+&quot;kvnctl COMMAND --help&quot; describes a command and its options.
+Exit status: 0 every device succeeded, 1 some failed, 2 usage error or a local problem (nothing sent), 128 + N ended by signal N.</source>
+        <translation>Arbeitet von der Befehlszeile aus mit KVN-Geräten.
+
+Befehle:
+%1
+&quot;kvnctl BEFEHL --help&quot; beschreibt einen Befehl und seine Optionen.
+Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehler oder ein lokales Problem (nichts gesendet), 128 + N durch Signal N beendet.</translation>
+    </message>
+    <message>
+        <source>--max-time takes a number of seconds from 1 to %1</source>
+        <translation>--max-time nimmt eine Zahl von Sekunden von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>interrupted by %1</source>
+        <translation>unterbrochen durch %1</translation>
+    </message>
+    <message>
+        <source>kvnctl: %1</source>
+        <translation>kvnctl: %1</translation>
+    </message>
+    <message>
+        <source>kvnctl: %1; left unfinished: %2</source>
+        <translation>kvnctl: %1; nicht fertig geworden: %2</translation>
+    </message>
 </context>
 <context>
     <name>CtlOutput</name>
@@ -683,13 +739,13 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
         <source>%1: %2 bytes</source>
         <translation>%1: %2 Bytes</translation>
     </message>
+    <message>
+        <source>%1 of %2 addresses asked (%3 %)</source>
+        <translation>%1 von %2 Adressen abgefragt (%3 %)</translation>
+    </message>
 </context>
 <context>
     <name>CtlQueuesCommand</name>
-    <message>
-        <source>Copies queues and drivers into the local database, or installs them on devices.</source>
-        <translation>Kopiert Warteschlangen und Treiber in die lokale Datenbank oder installiert sie auf Geräten.</translation>
-    </message>
     <message>
         <source>The local database to use (its directory, or its kvndb file) instead of the manager&apos;s.</source>
         <translation>Die lokale Datenbank (ihr Verzeichnis oder ihre kvndb-Datei) statt der des Managers.</translation>
@@ -697,10 +753,6 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
     <message>
         <source>path</source>
         <translation>Pfad</translation>
-    </message>
-    <message>
-        <source>queues needs copy or install</source>
-        <translation>queues braucht copy oder install</translation>
     </message>
     <message>
         <source>queues copy works on one device</source>
@@ -717,10 +769,6 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
     <message>
         <source>First you need to duplicate queues and driver from an KVN into the local database.</source>
         <translation>Zuerst müssen Sie Warteschlangen und Treiber von einem KVN in die lokale Datenbank duplizieren.</translation>
-    </message>
-    <message>
-        <source>Not in the local database: %1</source>
-        <translation>Nicht in der lokalen Datenbank: %1</translation>
     </message>
     <message>
         <source>These drivers have names that cannot be sent to a KVN: %1</source>
@@ -753,6 +801,53 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
     <message>
         <source>ADDRESS</source>
         <translation>ADRESSE</translation>
+    </message>
+    <message>
+        <source>Copies queues and drivers into the local database, installs them on devices, or lists the database&apos;s queues and drivers with their keys.</source>
+        <translation>Kopiert Warteschlangen und Treiber in die lokale Datenbank, installiert sie auf Geräten oder listet die Warteschlangen und Treiber der Datenbank mit ihren Schlüsseln auf.</translation>
+    </message>
+    <message>
+        <source>queues needs copy, install or list</source>
+        <translation>queues braucht copy, install oder list</translation>
+    </message>
+    <message>
+        <source>queues list takes no hosts or keys</source>
+        <translation>queues list nimmt keine Hosts oder Schlüssel</translation>
+    </message>
+    <message>
+        <source>KIND</source>
+        <translation>ART</translation>
+    </message>
+    <message>
+        <source>KEY</source>
+        <translation>SCHLÜSSEL</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>SOURCE</source>
+        <translation>QUELLE</translation>
+    </message>
+    <message>
+        <source>VERSION</source>
+        <translation>VERSION</translation>
+    </message>
+    <message>
+        <source>ENVIRONMENT</source>
+        <translation>UMGEBUNG</translation>
+    </message>
+    <message>
+        <source>Not in the local database: %1 (&quot;kvnctl queues list&quot; shows its keys)</source>
+        <translation>Nicht in der lokalen Datenbank: %1 (&quot;kvnctl queues list&quot; zeigt ihre Schlüssel)</translation>
+    </message>
+</context>
+<context>
+    <name>CtlQueuesCopyJob</name>
+    <message>
+        <source>Not copied: %1</source>
+        <translation>Nicht kopiert: %1</translation>
     </message>
 </context>
 <context>
@@ -799,20 +894,16 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
         <source>The request could not be sent</source>
         <translation>Die Anfrage konnte nicht gesendet werden</translation>
     </message>
-    <message>
-        <source>Login refused</source>
-        <translation>Anmeldung abgelehnt</translation>
-    </message>
-    <message>
-        <source>No password for the session login</source>
-        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
-    </message>
 </context>
 <context>
     <name>CtlRunner</name>
     <message>
         <source>Nothing to do</source>
         <translation>Nichts zu tun</translation>
+    </message>
+    <message>
+        <source>Operation timed out after %1 seconds (--max-time)</source>
+        <translation>Zeitüberschreitung nach %1 Sekunden (--max-time)</translation>
     </message>
 </context>
 <context>
@@ -860,6 +951,38 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
     <message>
         <source>DEFAULT NAME</source>
         <translation>STANDARDNAME</translation>
+    </message>
+    <message>
+        <source>Scan more than %1 addresses (the size of a /16).</source>
+        <translation>Mehr als %1 Adressen durchsuchen (die Größe eines /16).</translation>
+    </message>
+    <message>
+        <source>the ranges hold %1 addresses, which take about %2 at %3 requests a second; more than %4 addresses need --yes</source>
+        <translation>die Bereiche umfassen %1 Adressen, die bei %3 Anfragen pro Sekunde etwa %2 dauern; mehr als %4 Adressen brauchen --yes</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 Minuten</translation>
+    </message>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 Stunden</translation>
+    </message>
+    <message>
+        <source>%1 days</source>
+        <translation>%1 Tage</translation>
+    </message>
+    <message>
+        <source>Addresses to ask: %1 (about %2 at %3 requests a second).</source>
+        <translation>Abzufragende Adressen: %1 (etwa %2 bei %3 Anfragen pro Sekunde).</translation>
+    </message>
+    <message>
+        <source>kvnctl: the scan asked %1 of %2 addresses</source>
+        <translation>kvnctl: die Suche hat %1 von %2 Adressen abgefragt</translation>
     </message>
 </context>
 <context>
@@ -1278,10 +1401,6 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
 <context>
     <name>HostList</name>
     <message>
-        <source>host argument %1 is not a host name or address</source>
-        <translation>das Host-Argument %1 ist kein Hostname und keine Adresse</translation>
-    </message>
-    <message>
         <source>cannot read the host file %1: %2</source>
         <translation>die Host-Datei %1 kann nicht gelesen werden: %2</translation>
     </message>
@@ -1300,6 +1419,14 @@ Exit-Status: 0 alle Geräte erfolgreich, 1 einige fehlgeschlagen, 2 falscher Auf
     <message>
         <source>entry %1 of the device list is not a host name or address</source>
         <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>host argument %1 (%2) is not a host name or address</source>
+        <translation>Host-Argument %1 (%2) ist kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>Standardeingabe</translation>
     </message>
 </context>
 <context>
@@ -2762,16 +2889,24 @@ Möchten Sie die Datei ersetzen?</translation>
         <translation>die Passwortdatei %1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
-        <source>the password file %1 is not a regular file</source>
-        <translation>die Passwortdatei %1 ist keine gewöhnliche Datei</translation>
-    </message>
-    <message>
         <source>the password file %1 may be read by others; allow only its owner (chmod 600 %1)</source>
         <translation>die Passwortdatei %1 kann von anderen gelesen werden; nur ihr Besitzer darf Zugriff haben (chmod 600 %1)</translation>
     </message>
     <message>
         <source>%1, line %2: not a host name or address</source>
         <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>the password file %1 is neither a regular file nor a pipe</source>
+        <translation>die Passwortdatei %1 ist weder eine gewöhnliche Datei noch eine Pipe</translation>
+    </message>
+    <message>
+        <source>the password pipe %1 belongs to another user</source>
+        <translation>die Passwort-Pipe %1 gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>the password file %1 is too large</source>
+        <translation>die Passwortdatei %1 ist zu groß</translation>
     </message>
 </context>
 <context>
@@ -3114,6 +3249,17 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>its header cannot be read</source>
         <translation>ihr Kopf kann nicht gelesen werden</translation>
     </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>die Datei kann nicht gelesen werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>StandardOutput</name>
+    <message>
+        <source>cannot write standard output: %1</source>
+        <translation>Standardausgabe kann nicht geschrieben werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>UpdateCheckDlg</name>
@@ -3214,6 +3360,17 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Installing &quot;%1&quot; ...</source>
         <translation>„%1“ wird installiert ...</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateSite</name>
+    <message>
+        <source>the setting %1</source>
+        <translation>der Einstellung %1</translation>
+    </message>
+    <message>
+        <source>The update server &quot;%1&quot; of %2 is not usable: give a host name or address, optionally with &quot;:PORT&quot;, without &quot;http://&quot;, path or user name. Nothing was sent.</source>
+        <translation>Der Update-Server &quot;%1&quot; aus %2 ist nicht verwendbar: geben Sie einen Hostnamen oder eine Adresse an, wahlweise mit &quot;:PORT&quot;, ohne &quot;http://&quot;, Pfad oder Benutzernamen. Es wurde nichts gesendet.</translation>
     </message>
 </context>
 <context>
