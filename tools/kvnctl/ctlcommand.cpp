@@ -54,6 +54,9 @@ void CtlCommand::runJobs(CtlContext &context)
     connect(m_runner, &CtlRunner::resultReady, this, [this, &context](const CtlResult &result) {
         m_results.append(result);
         context.output->add(result);
+        // Results that cannot be printed are not worth asking for: the run stops soon.
+        if (context.output->hasFailed())
+            m_runner->holdBack();
     });
     connect(m_runner, &CtlRunner::progress, context.output, &CtlOutput::progress);
     connect(m_runner, &CtlRunner::finished, this, [this, &context] { complete(context); });

@@ -31,6 +31,8 @@ public:
     using TextRenderer = std::function<QByteArray(const CtlResult &)>;
     void setTextRenderer(TextRenderer renderer) { m_textRenderer = std::move(renderer); }
     bool isJson() const { return m_json; }
+    // Standard output could not be written: nothing more is.
+    bool hasFailed() const { return m_writeFailed; }
 
     void add(const CtlResult &result);
     // The table, when there is one; nothing in JSON mode.

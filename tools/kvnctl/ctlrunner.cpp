@@ -31,7 +31,7 @@ void CtlRunner::start()
 
 void CtlRunner::startJobs()
 {
-    while (!m_stopped && m_sending < m_parallel && m_next < m_hosts.size())
+    while (!m_stopped && !m_heldBack && m_sending < m_parallel && m_next < m_hosts.size())
         startJob(m_next++);
 }
 

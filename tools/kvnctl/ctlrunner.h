@@ -32,6 +32,8 @@ public:
     // Milliseconds a device may take in all; 0 for no limit.
     void setMaxTime(int milliseconds) { m_maxTimeMs = milliseconds; }
     void start();
+    // Starts no further job; those at work go on (until stop()).
+    void holdBack() { m_heldBack = true; }
     // Deletes every job that has not finished and starts none; nothing is reported
     // afterwards. Returns the results that had finished but were held back for the
     // order, in host order, and fills *unfinished with the hosts that have no result.
@@ -70,5 +72,6 @@ private:
     int m_ordered = 0; // the first host whose result has not been passed on in order
     int m_maxTimeMs = 0;
     bool m_unordered = false;
+    bool m_heldBack = false;
     bool m_stopped = false;
 };
