@@ -802,16 +802,16 @@ private slots:
         wrongMagic[0] = 'X';
         QTest::newRow("image missing")
             << QStringList{"install", "IMAGE", host(Plain)} << QByteArray()
-            << "IMAGE cannot be installed: The file "
-               "does not exist.";
-        QTest::newRow("image with a wrong header") << QStringList{"install", "IMAGE", host(Plain)}
-                                                   << wrongMagic << "does not begin with \"KVNI\"";
+            << "IMAGE cannot be installed: the file does not exist";
+        QTest::newRow("image with a wrong header")
+            << QStringList{"install", "IMAGE", host(Plain)} << wrongMagic
+            << "does not begin with the header of a KVN image";
         QTest::newRow("image cut short")
             << QStringList{"install", "--dry-run", "IMAGE", host(Plain)} << valid.left(600)
-            << "The file has 600 bytes, but its header announces 1128";
+            << "its header announces 1128 bytes, the file has 600";
         QTest::newRow("image too small")
             << QStringList{"install", "IMAGE", host(Plain)} << valid.left(20)
-            << "The file is too small for an image: 20 bytes";
+            << "it is too short (20 bytes; an image has at least 128)";
         QTest::newRow("output directory is a file")
             << QStringList{"backup", "download", "--output", "FILE", host(Plain)} << QByteArray()
             << "FILE";
