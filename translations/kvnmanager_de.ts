@@ -2908,6 +2908,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>the password file %1 is too large</source>
         <translation>die Passwortdatei %1 ist zu groß</translation>
     </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
 </context>
 <context>
     <name>PrRebootDialog</name>

@@ -798,7 +798,7 @@ private slots:
         QSignalSpy results(&dialog, &UpdateOldDialog::installDone);
         dialog.show();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.findChild<QPushButton *>("buAbort")->text(),
-                                  QStringLiteral("Close"), 30000);
+                                  QStringLiteral("&Close"), 30000);
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.first(), (QVariantList{host(Old), true}));
         QCOMPARE(dialog.installAction()->request()->errorCode(), code);

@@ -376,7 +376,7 @@ void TestUpdateWizard::unusableServerSetting()
     wizard.show();
     QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), UpdateSite::configurationError(),
                               waitMs);
-    QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("Close"));
+    QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("&Close"));
     QCOMPARE(UiAnswers::warnings.size(), 1);
     QVERIFY2(UiAnswers::warnings.first().contains('"' + value + '"'),
              qPrintable(UiAnswers::warnings.first()));

@@ -219,7 +219,10 @@ bool PasswordSource::askOnTerminal(const QString &title, const QString &label, Q
     {
         // Quiet before the prompt shows: nothing typed after it may be echoed.
         const QuietTerminal quiet(fd);
-        writeAll(fd, (title + QLatin1Char('\n') + label + QStringLiteral(": ")).toUtf8());
+        // The box's title and text, then a short prompt of a terminal's own.
+        writeAll(fd, (title + QLatin1Char('\n') + label + QLatin1Char('\n') + tr("Password") +
+                      QStringLiteral(": "))
+                         .toUtf8());
         entered = readLine(fd, &typed);
     }
     writeAll(fd, "\n");
