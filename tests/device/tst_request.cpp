@@ -34,13 +34,14 @@ namespace {
 // Device indexes of the test fleet.
 enum {
     Plain,        // 16.1.5, no password
-    Protected,    // 16.1.5, password, Basic authentication
+    Protected,    // 16.1.5, password, Basic authentication, also on its queue list
     SessionLogin, // 16.2.3, password with form-special characters, session login
     OldProtocol,  // 11.6.20, old protocol
     Faulty,       // faults set per test
     Silent,       // never completes a connection
     Bulky,        // a setting whose name is longer than the reader parses piece by piece
     OldTexts,     // settings with a non-ASCII letter and control characters
+    Guarded,      // 16.1.5, password on its actions only: the probe passes unasked
     DeviceCount
 };
 
@@ -172,6 +173,26 @@ private:
         return finish(request);
     }
 
+    // The device's queue list (none asked for): a form POST that Protected guards.
+    bool queueList(KVNRequest &request, int device)
+    {
+        if (!request.doRequest(address(device),
+                               DeviceOperations::uri(DeviceOperations::printerList),
+                               "<xml></xml>\n"))
+            qFatal("request not started");
+        return finish(request);
+    }
+
+    QList<QJsonObject> uploadsTo(int device)
+    {
+        QList<QJsonObject> uploads;
+        for (const QJsonValue &sent : m_fleet.requests(address(device))) {
+            if (sent.toObject().value("uri").toString() == QLatin1String("/binary/bin/upload"))
+                uploads << sent.toObject();
+        }
+        return uploads;
+    }
+
     QJsonObject lastRequest(int device, const QString &uri)
     {
         const QJsonArray all = m_fleet.requests(address(device));
@@ -210,7 +231,8 @@ private slots:
                                    {"backups", backups}});
         devices.append(QJsonObject{{"hostname", "protected"},
                                    {"swversion", "16.1.5"},
-                                   {"password", "secret"}});
+                                   {"password", "secret"},
+                                   {"faults", QJsonObject{{"protectDataPaths", true}}}});
         devices.append(QJsonObject{{"hostname", "session"},
                                    {"swversion", "16.2.3"},
                                    {"password", sessionPassword}});
@@ -451,28 +473,28 @@ private slots:
         // From the cache, without asking.
         KVNRequest::setPasswordCache(address(Protected), "secret");
         KVNRequest cached;
-        QVERIFY(!get(cached, Protected, "/binary/printers"));
+        QVERIFY(!queueList(cached, Protected));
         QCOMPARE(g_prompts, 0);
 
         // Through the prompt; the answer is cached for the next request.
         KVNRequest::clearPasswordCache();
         g_promptAnswer = "secret";
         KVNRequest prompted;
-        QVERIFY(!get(prompted, Protected, "/binary/printers"));
+        QVERIFY(!queueList(prompted, Protected));
         QCOMPARE(g_prompts, 1);
         QVERIFY(KVNRequest::hasCachedPassword(address(Protected)));
 
         // An empty cached password is tried, and when the device refuses it the user is asked.
         KVNRequest::setPasswordCache(address(Protected), "");
         KVNRequest emptyCached;
-        QVERIFY(!get(emptyCached, Protected, "/binary/printers"));
+        QVERIFY(!queueList(emptyCached, Protected));
         QCOMPARE(g_prompts, 2);
 
         // Cancelled: the request fails with the client's authentication error.
         KVNRequest::clearPasswordCache();
         g_promptAccepts = false;
         KVNRequest cancelled;
-        QVERIFY(get(cancelled, Protected, "/binary/printers"));
+        QVERIFY(queueList(cancelled, Protected));
         QCOMPARE(cancelled.errorCode(), 8);
         QVERIFY(g_log.last().startsWith(QStringLiteral("1 %1: HTTP error: ").arg(address(Protected))));
     }
@@ -920,7 +942,7 @@ private slots:
         KVNRequest::setPasswordCache(address(Protected), "wrong-secret");
         g_promptAnswer = "secret";
         KVNRequest basic;
-        get(basic, Protected, "/binary/printers");
+        queueList(basic, Protected);
 
         fflush(stderr);
         dup2(saved, 2);

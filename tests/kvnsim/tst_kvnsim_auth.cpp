@@ -1,4 +1,6 @@
-// Session login, cookies and Basic authentication of the simulated devices, with curl.
+// Session login, cookies and Basic authentication of the simulated devices, with curl: a
+// device asks for what a device as described asks for (the password on its protected paths,
+// whatever session a request holds; the session for its actions), in that order.
 #include "curlclient.h"
 #include "devicereply.h"
 #include "peertool.h"
@@ -6,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -47,8 +50,8 @@ private slots:
     void refusedLogins_data();
     void refusedLogins();
     void sessionIsPerDeviceAndEndsWithReboot();
-    void basicChallenge_data();
-    void basicChallenge();
+    void accessRules_data();
+    void accessRules();
     void challengeThenCredentials();
     void refusalComesBeforeALargeBody();
 
@@ -68,6 +71,7 @@ void TestKvnsimAuth::initTestCase()
         QJsonObject{{"swversion", "16.1.5"}},
         QJsonObject{
             {"swversion", "11.6.20"}, {"type", 153}, {"protocol", "old"}, {"password", "secret"}},
+        QJsonObject{{"swversion", "16.4.2"}},
     };
     QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}), qPrintable(m_fleet.errorString()));
 }
@@ -80,8 +84,11 @@ void TestKvnsimAuth::cleanupTestCase()
 void TestKvnsimAuth::sessionLoginGivesACookieThatOpensActions()
 {
     const QString jar = m_directory.filePath("session.jar");
-    // Without a session the device refuses every action.
-    QCOMPARE(curlFetch({"--data", "ac=create", deviceUrl(0, "/binary/bin/backup")}).status, 403);
+    const QStringList basic{"--basic", "-u", "admin:" + sessionPassword};
+    const QStringList create{"--data", "ac=create", deviceUrl(0, "/binary/bin/backup")};
+    // Without a session the device refuses every action, also with its password.
+    QCOMPARE(DeviceReply::parse(curlFetch(basic + create).body).error,
+             QStringLiteral("not logged in"));
     QCOMPARE(curlFetch({deviceUrl(0, "/home1.php")}).header("Location"), QByteArray("/login.php"));
 
     const CurlReply reply = login(0, loginForm(sessionPassword), jar);
@@ -90,12 +97,11 @@ void TestKvnsimAuth::sessionLoginGivesACookieThatOpensActions()
     QVERIFY(reply.header("Set-Cookie").startsWith("PHPSESSID="));
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("sessions").toInt(), 1);
 
-    const CurlReply action =
-        curlFetch({"-b", jar, "--data", "ac=create", deviceUrl(0, "/binary/bin/backup")});
+    const CurlReply action = curlFetch(QStringList{"-b", jar} + basic + create);
     QCOMPARE(action.status, 200);
     QVERIFY(!DeviceReply::parse(action.body).hasError);
     QCOMPARE(curlFetch({"-b", jar, deviceUrl(0, "/home1.php")}).status, 200);
-    // Reading the summary needs no session.
+    // Reading the summary needs neither.
     QCOMPARE(curlFetch({deviceUrl(0, "/binary/info")}).status, 200);
 }
 
@@ -133,69 +139,151 @@ void TestKvnsimAuth::sessionIsPerDeviceAndEndsWithReboot()
         "PHPSESSID=" +
         login(0, loginForm(sessionPassword)).header("Set-Cookie").split(';').first().mid(10);
     // Another device does not know the session.
-    QCOMPARE(curlFetch({"-H", "Cookie: " + QString::fromLatin1(cookie), "--data", "ac=create",
-                        deviceUrl(2, "/binary/bin/backup")})
-                 .status,
-             403);
+    const CurlReply foreign =
+        curlFetch({"-H", "Cookie: " + QString::fromLatin1(cookie), "--basic", "-u", "admin:other",
+                   "--data", "ac=del", deviceUrl(2, "/binary/bin/backup")});
+    QCOMPARE(foreign.status, 200);
+    QCOMPARE(DeviceReply::parse(foreign.body).error, QStringLiteral("not logged in"));
     QVERIFY(m_fleet.reboot(SimFleet::deviceAddress(0)));
     QTRY_COMPARE_WITH_TIMEOUT(curlFetch({deviceUrl(0, "/binary/info")}).status, 200, 10000);
-    QCOMPARE(
-        curlFetch({"-b", jar, "--data", "ac=unknown", deviceUrl(0, "/binary/bin/backup")}).status,
-        403);
+    const CurlReply after = curlFetch({"-b", jar, "--basic", "-u", "admin:" + sessionPassword,
+                                       "--data", "ac=del", deviceUrl(0, "/binary/bin/backup")});
+    QCOMPARE(DeviceReply::parse(after.body).error, QStringLiteral("not logged in"));
 }
 
-void TestKvnsimAuth::basicChallenge_data()
+// What a request gets, by device, method, path, credentials and session: a challenge
+// (401 with Basic) where a password is wanted and missing, whatever the session; then 405
+// for another method; then the error "not logged in" for an action without a session.
+void TestKvnsimAuth::accessRules_data()
 {
     QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("credentials");
+    QTest::addColumn<bool>("session");
+    QTest::addColumn<QJsonObject>("faults");
     QTest::addColumn<int>("status");
-    QTest::newRow("probe without password") << 1 << "/admin/home1.php"
-                                            << "" << 401;
-    QTest::newRow("probe with password") << 1 << "/admin/home1.php"
-                                         << "admin:secret" << 200;
-    QTest::newRow("probe wrong password") << 1 << "/admin/home1.php"
-                                          << "admin:Secret" << 401;
-    QTest::newRow("probe wrong user") << 1 << "/admin/home1.php"
-                                      << "root:secret" << 401;
-    QTest::newRow("summary is open") << 1 << "/binary/info"
-                                     << "" << 200;
-    QTest::newRow("details are open") << 1 << "/binary/details"
-                                      << "" << 200;
-    QTest::newRow("backup list is open") << 1 << "/binary/backups"
-                                         << "" << 200;
-    QTest::newRow("action protected") << 1 << "/binary/bin/backup?ac=x"
-                                      << "" << 401;
-    QTest::newRow("action with password") << 1 << "/binary/bin/backup?ac=x"
-                                          << "admin:secret" << 200;
-    QTest::newRow("queues protected") << 1 << "/binary/printers"
-                                      << "" << 401;
-    QTest::newRow("driver file protected") << 1 << "/binary/getfile?fn=a"
-                                           << "" << 401;
-    QTest::newRow("backup image protected") << 1 << "/backups/x.bin"
-                                            << "" << 401;
-    QTest::newRow("device without password") << 3 << "/admin/home1.php"
-                                             << "" << 200;
-    QTest::newRow("old upload page protected") << 4 << "/admin/sw_upload.php"
-                                               << "" << 401;
-    QTest::newRow("old upload page") << 4 << "/admin/sw_upload.php"
-                                     << "admin:secret" << 200;
+    QTest::addColumn<QString>("error"); // the reply's error element, if it is XML
+    const QString password = "admin:" + sessionPassword;
+    const QString noImage = "No backup image given"; // ac=del reached the device's work
+    const QJsonObject none;
+    const QJsonObject lenient{{"sessionAuthenticates", true}};
+    const QJsonObject data{{"protectDataPaths", true}};
+    const QString action = "/binary/bin/backup";
+    QTest::newRow("action: nothing") << 0 << "POST" << action << "" << false << none << 401 << "";
+    QTest::newRow("action: session is no password")
+        << 0 << "POST" << action << "" << true << none << 401 << "";
+    QTest::newRow("action: lenient device takes the session")
+        << 0 << "POST" << action << "" << true << lenient << 200 << noImage;
+    QTest::newRow("action: password without session")
+        << 0 << "POST" << action << password << false << none << 200 << "not logged in";
+    QTest::newRow("action: password and session")
+        << 0 << "POST" << action << password << true << none << 200 << noImage;
+    QTest::newRow("action: wrong password and session")
+        << 0 << "POST" << action << "admin:wrong" << true << none << 401 << "";
+    QTest::newRow("action: wrong method before the session")
+        << 0 << "GET" << action << password << false << none << 405 << "";
+    QTest::newRow("action: no password, no session")
+        << 5 << "POST" << action << "" << false << none << 200 << "not logged in";
+    QTest::newRow("action: no password, session")
+        << 5 << "POST" << action << "" << true << none << 200 << noImage;
+    QTest::newRow("action: device without sessions")
+        << 1 << "POST" << action << "admin:secret" << false << none << 200 << noImage;
+    QTest::newRow("action: device without sessions, nothing")
+        << 1 << "POST" << action << "" << false << none << 401 << "";
+    QTest::newRow("probe: nothing") << 1 << "GET"
+                                    << "/admin/home1.php"
+                                    << "" << false << none << 401 << "";
+    QTest::newRow("probe: password") << 1 << "GET"
+                                     << "/admin/home1.php"
+                                     << "admin:secret" << false << none << 200 << "";
+    QTest::newRow("probe: wrong password") << 1 << "GET"
+                                           << "/admin/home1.php"
+                                           << "admin:Secret" << false << none << 401 << "";
+    QTest::newRow("probe: wrong user") << 1 << "GET"
+                                       << "/admin/home1.php"
+                                       << "root:secret" << false << none << 401 << "";
+    QTest::newRow("probe: device without password") << 3 << "GET"
+                                                    << "/admin/home1.php"
+                                                    << "" << false << none << 200 << "";
+    for (const char *path : {"/binary/info", "/binary/details", "/binary/backups"}) {
+        QTest::addRow("open: %s", path) << 1 << "GET" << path << "" << false << data << 200 << "";
+    }
+    QTest::newRow("queues: open") << 1 << "POST"
+                                  << "/binary/printers"
+                                  << "" << false << none << 200 << "";
+    QTest::newRow("queues: protected") << 1 << "POST"
+                                       << "/binary/printers"
+                                       << "" << false << data << 401 << "";
+    QTest::newRow("drivers: protected") << 1 << "POST"
+                                        << "/binary/drivers"
+                                        << "" << false << data << 401 << "";
+    QTest::newRow("driver file: open") << 1 << "GET"
+                                       << "/binary/getfile?fn=a"
+                                       << "" << false << none << 200 << "";
+    QTest::newRow("driver file: protected") << 1 << "GET"
+                                            << "/binary/getfile?fn=a"
+                                            << "" << false << data << 401 << "";
+    QTest::newRow("driver file: password") << 1 << "GET"
+                                           << "/binary/getfile?fn=a"
+                                           << "admin:secret" << false << data << 200 << "";
+    QTest::newRow("backup image: open") << 1 << "GET"
+                                        << "/backups/x.bin"
+                                        << "" << false << none << 404 << "";
+    QTest::newRow("backup image: protected") << 1 << "GET"
+                                             << "/backups/x.bin"
+                                             << "" << false << data << 401 << "";
+    QTest::newRow("old upload page: nothing") << 4 << "GET"
+                                              << "/admin/sw_upload.php"
+                                              << "" << false << none << 401 << "";
+    QTest::newRow("old upload page: password") << 4 << "GET"
+                                               << "/admin/sw_upload.php"
+                                               << "admin:secret" << false << none << 200 << "";
+    QTest::newRow("old apply: nothing") << 4 << "POST"
+                                        << "/cgi-bin/apply.cgi"
+                                        << "" << false << none << 401 << "";
+    QTest::newRow("old apply: wrong method") << 4 << "GET"
+                                             << "/cgi-bin/apply.cgi"
+                                             << "admin:secret" << false << none << 405 << "";
 }
 
-void TestKvnsimAuth::basicChallenge()
+void TestKvnsimAuth::accessRules()
 {
     QFETCH(int, device);
+    QFETCH(QString, method);
     QFETCH(QString, path);
     QFETCH(QString, credentials);
+    QFETCH(bool, session);
+    QFETCH(QJsonObject, faults);
     QFETCH(int, status);
-    QStringList options;
+    QFETCH(QString, error);
+    const QString address = SimFleet::deviceAddress(device);
+    QVERIFY(m_fleet.setFaults(address, faults));
+    const auto clear = qScopeGuard([&] { m_fleet.setFaults(address, QJsonObject()); });
+    QStringList options{"-X", method};
+    if (session) {
+        const QString jar = m_directory.filePath(QStringLiteral("rules-%1.jar").arg(device));
+        const QString password = device == 0 ? sessionPassword : QString();
+        QCOMPARE(login(device, loginForm(password), jar).status, 302);
+        options << "-b" << jar;
+    }
     if (!credentials.isEmpty())
         options << "--basic"
                 << "-u" << credentials;
+    if (method == "POST") {
+        const bool list = path.startsWith("/binary/printers") || path.startsWith("/binary/drivers");
+        options << "--data-binary" << (list ? "<xml></xml>" : "ac=del");
+    }
     const CurlReply reply = curlFetch(options + QStringList{deviceUrl(device, path)});
     QCOMPARE(reply.status, status);
     if (status == 401)
         QVERIFY(reply.header("WWW-Authenticate").startsWith("Basic realm="));
+    if (status == 405)
+        QVERIFY(!reply.header("Allow").isEmpty());
+    if (reply.header("Content-Type").startsWith("text/xml"))
+        QCOMPARE(DeviceReply::parse(reply.body).error, error);
+    else
+        QVERIFY(error.isEmpty());
 }
 
 void TestKvnsimAuth::challengeThenCredentials()
@@ -226,7 +314,7 @@ void TestKvnsimAuth::refusalComesBeforeALargeBody()
     m_fleet.clearRequests();
     const CurlReply reply =
         curlFetch({"-F", "binfile=@" + path, deviceUrl(0, "/binary/bin/upload")});
-    QCOMPARE(reply.status, 403);
+    QCOMPARE(reply.status, 401);
     // curl waited for "100 Continue", got the refusal, and never sent the body.
     const QJsonArray records = m_fleet.requests(SimFleet::deviceAddress(0));
     QCOMPARE(records.size(), 1);

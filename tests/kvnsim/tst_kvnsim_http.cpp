@@ -2,6 +2,7 @@
 #include "curlclient.h"
 #include "devicereply.h"
 #include "peertool.h"
+#include "scratchfile.h"
 #include "simfleet.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -40,12 +43,15 @@ private slots:
     void queueAndDriverQueries();
     void driverFiles_data();
     void driverFiles();
+    void methodsAreTheDocumentedOnes_data();
+    void methodsAreTheDocumentedOnes();
     void webPages();
     void rebootGoesOfflineAndComesBack();
     void recordHoldsMethodHeadersLengthAndDigest();
 
 private:
     SimFleet m_fleet;
+    QTemporaryDir m_directory;
 };
 
 void TestKvnsimHttp::initTestCase()
@@ -76,14 +82,20 @@ void TestKvnsimHttp::initTestCase()
         {"drivers", QJsonArray{hp, hp64}},
         {"files",
          QJsonArray{QJsonObject{{"name", "unidrv.hlp"}, {"time", 1700000123}, {"size", 5000}},
-                    QJsonObject{{"name", "my driver&co.dll"}, {"size", 100}}}},
+                    QJsonObject{{"name", "my driver&co.dll"}, {"size", 100}},
+                    QJsonObject{{"name", "a+b.dll"}, {"size", 60}},
+                    QJsonObject{{"name", "a b.dll"}, {"size", 70}}}},
         {"backups", QJsonArray{"backup-2015-04-07-10-00-1", "backup-2015-04-08-16-52-1"}},
         // Long enough for two curl runs on a loaded machine while the backup runs or the
         // device is down.
         {"backupSeconds", 6},
         {"rebootSeconds", 6},
     };
-    const QJsonObject second{{"swversion", "16.0.7"}, {"missingFile", "404"}};
+    const QJsonObject second{
+        {"swversion", "16.0.7"},
+        {"missingFile", "404"},
+        {"printers", QJsonArray{QJsonObject{{"name", QStringLiteral("B\u00fcro")}},
+                                QJsonObject{{"name", "R&D \"1\""}}}}};
     QVERIFY2(m_fleet.start(QJsonObject{{"devices", QJsonArray{first, second}}}),
              qPrintable(m_fleet.errorString()));
 }
@@ -186,8 +198,8 @@ void TestKvnsimHttp::backupProcessListDownloadDelete()
     QCOMPARE(image.body.mid(4, 4), QByteArray("bak\0", 4));
     QCOMPARE(qint64(qFromBigEndian<quint32>(image.body.constData() + 12)),
              qint64(image.body.size() - 128));
-    // The list entry names the same image.
-    QCOMPARE(curlFetch({deviceUrl(0, "/backups/" + created)}).body, image.body);
+    // The list entry is not the image's name.
+    QCOMPARE(curlFetch({deviceUrl(0, "/backups/" + created)}).status, 404);
 
     const DeviceReply deleted =
         fetchReply(0, "/binary/bin/backup",
@@ -199,64 +211,152 @@ void TestKvnsimHttp::backupProcessListDownloadDelete()
 
 void TestKvnsimHttp::backupErrors_data()
 {
+    QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("error");
-    QTest::newRow("unknown image") << "ac=del&img=backup-1999-01-01-1.bin"
-                                   << "Backup image backup-1999-01-01-1.bin not found";
-    QTest::newRow("no image") << "ac=del"
-                              << "No backup image given";
-    QTest::newRow("unknown action") << "ac=format"
-                                    << "Unknown backup action \"format\"";
+    QTest::addColumn<QStringList>("deleted");
+    const QString known = "backup-2015-04-08-1.bin";
+    QTest::newRow("unknown image")
+        << ""
+        << "ac=del&img=backup-1999-01-01-1.bin"
+        << "Backup image backup-1999-01-01-1.bin not found" << QStringList();
+    QTest::newRow("the list entry is no name")
+        << ""
+        << "ac=del&img=backup-2015-04-08-16-52-1"
+        << "Backup image backup-2015-04-08-16-52-1 not found" << QStringList();
+    QTest::newRow("known and unknown")
+        << ""
+        << "ac=del&img=a.bin&img=" + known + "&img=b.bin"
+        << "Backup images a.bin, b.bin not found" << QStringList{"backup-2015-04-08-16-52-1"};
+    QTest::newRow("no image") << ""
+                              << "ac=del"
+                              << "No backup image given" << QStringList();
+    QTest::newRow("unknown action") << ""
+                                    << "ac=format"
+                                    << "Unknown backup action \"format\"" << QStringList();
+    // The form is the body: the same fields in the query string are not read.
+    QTest::newRow("form in the query") << "?ac=del&img=" + known << ""
+                                       << "Unknown backup action \"\"" << QStringList();
 }
 
 void TestKvnsimHttp::backupErrors()
 {
+    QFETCH(QString, query);
     QFETCH(QString, data);
     QFETCH(QString, error);
+    QFETCH(QStringList, deleted);
     const QStringList before = fetchReply(0, "/binary/backups").strings;
-    const DeviceReply reply = fetchReply(0, "/binary/bin/backup", {"--data", data});
+    const auto restore = qScopeGuard([&] {
+        m_fleet.setDeviceState(SimFleet::deviceAddress(0),
+                               {{"backups", QJsonArray::fromStringList(before)}});
+    });
+    const DeviceReply reply = fetchReply(0, "/binary/bin/backup" + query, {"--data", data});
     QVERIFY(reply.hasError);
     QCOMPARE(reply.error, error);
-    QCOMPARE(fetchReply(0, "/binary/backups").strings, before);
+    QStringList after = before;
+    for (const QString &entry : deleted)
+        after.removeAll(entry);
+    QCOMPARE(fetchReply(0, "/binary/backups").strings, after);
 }
 
 void TestKvnsimHttp::queueAndDriverQueries_data()
 {
+    QTest::addColumn<int>("device");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("body");      // null: no body at all
     QTest::addColumn<QStringList>("expected"); // names, or name/environment for drivers
-    QTest::newRow("one queue") << "/binary/printers"
-                               << "<xml><printer name=\"Laser1\" /></xml>\n"
-                               << QStringList{"Laser1"};
-    QTest::newRow("unknown queue") << "/binary/printers"
-                                   << "<xml><printer name=\"Nope\" /></xml>\n"
-                                   << QStringList{};
-    QTest::newRow("all queues") << "/binary/printers"
-                                << "" << QStringList{"Laser1", "Copier"};
-    QTest::newRow("driver by triple") << "/binary/drivers"
-                                      << "<xml><driver name=\"HP LaserJet 4\" "
-                                         "environment=\"Windows x64\" version=\"3\" /></xml>\n"
-                                      << QStringList{"HP LaserJet 4/Windows x64"};
-    QTest::newRow("driver wrong version") << "/binary/drivers"
-                                          << "<xml><driver name=\"HP LaserJet 4\" "
-                                             "environment=\"Windows x64\" version=\"2\" /></xml>\n"
-                                          << QStringList{};
+    QTest::addColumn<QString>("error");
+    const QString laserX86 = "<driver name=\"HP LaserJet 4\" environment=\"Windows NT x86\" "
+                             "version=\"3\" />";
+    QTest::newRow("one queue") << 0 << "/binary/printers"
+                               << QByteArray("<xml><printer name=\"Laser1\" /></xml>\n")
+                               << QStringList{"Laser1"} << "";
+    QTest::newRow("unknown queue")
+        << 0 << "/binary/printers" << QByteArray("<xml><printer name=\"Nope\" /></xml>\n")
+        << QStringList{} << "";
+    QTest::newRow("an empty list")
+        << 0 << "/binary/printers" << QByteArray("<xml/>") << QStringList{} << "";
+    QTest::newRow("names as sent: case")
+        << 0 << "/binary/printers" << QByteArray("<xml><printer name=\"laser1\"/></xml>")
+        << QStringList{} << "";
+    QTest::newRow("names as sent: blank")
+        << 0 << "/binary/printers" << QByteArray("<xml><printer name=\"Laser1 \"/></xml>")
+        << QStringList{} << "";
+    // A device that answers every queue to a request it cannot read hides a client fault.
+    QTest::newRow("no body") << 0 << "/binary/printers" << QByteArray() << QStringList{}
+                             << "Empty request";
+    QTest::newRow("blank body") << 0 << "/binary/printers" << QByteArray("\n") << QStringList{}
+                                << "Empty request";
+    QTest::newRow("malformed") << 0 << "/binary/printers"
+                               << QByteArray("<xml><printer name=\"Laser1\"></xml>")
+                               << QStringList{} << "Invalid request: ";
+    QTest::newRow("not xml") << 0 << "/binary/printers" << QByteArray("name=Laser1")
+                             << QStringList{} << "Invalid request: ";
+    QTest::newRow("another root") << 0 << "/binary/printers"
+                                  << QByteArray("<list><printer name=\"Laser1\"/></list>")
+                                  << QStringList{} << "Invalid request: ";
+    QTest::newRow("queue without a name")
+        << 0 << "/binary/printers" << QByteArray("<xml><printer /></xml>") << QStringList{}
+        << "Invalid request: ";
+    QTest::newRow("a driver in a queue list")
+        << 0 << "/binary/printers" << ("<xml>" + laserX86.toLatin1() + "</xml>") << QStringList{}
+        << "Invalid request: ";
+    // The body is ISO 8859-1: one byte per letter, references for the rest.
+    QTest::newRow("latin-1 name") << 1 << "/binary/printers"
+                                  << QByteArray("<xml><printer name=\"B\xfcro\"/></xml>\n")
+                                  << QStringList{QStringLiteral("B\u00fcro")} << "";
+    QTest::newRow("utf-8 bytes are two letters")
+        << 1 << "/binary/printers" << QByteArray("<xml><printer name=\"B\xc3\xbcro\"/></xml>\n")
+        << QStringList{} << "";
+    QTest::newRow("character reference")
+        << 1 << "/binary/printers" << QByteArray("<xml><printer name=\"B&#252;ro\"/></xml>\n")
+        << QStringList{QStringLiteral("B\u00fcro")} << "";
+    QTest::newRow("escaped markup")
+        << 1 << "/binary/printers"
+        << QByteArray("<xml><printer name=\"R&amp;D &quot;1&quot;\"/></xml>\n")
+        << QStringList{"R&D \"1\""} << "";
+    QTest::newRow("bare ampersand")
+        << 1 << "/binary/printers" << QByteArray("<xml><printer name=\"R&D\"/></xml>\n")
+        << QStringList{} << "Invalid request: ";
+    QTest::newRow("driver by triple")
+        << 0 << "/binary/drivers"
+        << QByteArray("<xml><driver name=\"HP LaserJet 4\" environment=\"Windows x64\" "
+                      "version=\"3\" /></xml>\n")
+        << QStringList{"HP LaserJet 4/Windows x64"} << "";
+    QTest::newRow("driver wrong version")
+        << 0 << "/binary/drivers"
+        << QByteArray("<xml><driver name=\"HP LaserJet 4\" environment=\"Windows x64\" "
+                      "version=\"2\" /></xml>\n")
+        << QStringList{} << "";
+    QTest::newRow("driver without its version")
+        << 0 << "/binary/drivers"
+        << QByteArray("<xml><driver name=\"HP LaserJet 4\" environment=\"Windows x64\"/></xml>")
+        << QStringList{} << "Invalid request: ";
     QTest::newRow("two drivers")
-        << "/binary/drivers"
-        << "<xml><driver name=\"HP LaserJet 4\" environment=\"Windows NT x86\" version=\"3\" />"
-           "<driver name=\"HP LaserJet 4\" environment=\"Windows x64\" version=\"3\" /></xml>\n"
-        << QStringList{"HP LaserJet 4/Windows NT x86", "HP LaserJet 4/Windows x64"};
+        << 0 << "/binary/drivers"
+        << ("<xml>" + laserX86.toLatin1() +
+            "<driver name=\"HP LaserJet 4\" environment=\"Windows x64\" version=\"3\" />"
+            "</xml>\n")
+        << QStringList{"HP LaserJet 4/Windows NT x86", "HP LaserJet 4/Windows x64"} << "";
+    QTest::newRow("no driver body")
+        << 0 << "/binary/drivers" << QByteArray() << QStringList{} << "Empty request";
 }
 
 void TestKvnsimHttp::queueAndDriverQueries()
 {
+    QFETCH(int, device);
     QFETCH(QString, path);
-    QFETCH(QString, body);
+    QFETCH(QByteArray, body);
     QFETCH(QStringList, expected);
+    QFETCH(QString, error);
     const QStringList options =
-        body.isEmpty() ? QStringList{"-X", "POST"} : QStringList{"--data-binary", body};
-    const DeviceReply reply = fetchReply(0, path, options);
+        body.isNull()
+            ? QStringList{"-X", "POST"}
+            : QStringList{"--data-binary", "@" + writeScratchFile(m_directory, "query.xml", body)};
+    const DeviceReply reply = fetchReply(device, path, options);
     QVERIFY2(reply.wellFormed, qPrintable(reply.parseError));
+    QVERIFY2(error.isEmpty() ? !reply.hasError : reply.error.startsWith(error),
+             qPrintable(reply.error));
     QStringList names;
     for (const auto &printer : reply.printers)
         names << printer.value("name");
@@ -273,6 +373,10 @@ void TestKvnsimHttp::driverFiles_data()
     QTest::addColumn<int>("size");
     QTest::newRow("known file") << 0 << "unidrv.hlp" << 200 << 5000;
     QTest::newRow("encoded name") << 0 << "my%20driver%26co.dll" << 200 << 100;
+    // Percent-decoded only: "+" is a plus sign, as in a path.
+    QTest::newRow("plus is a plus") << 0 << "a+b.dll" << 200 << 60;
+    QTest::newRow("encoded plus") << 0 << "a%2Bb.dll" << 200 << 60;
+    QTest::newRow("encoded blank") << 0 << "a%20b.dll" << 200 << 70;
     QTest::newRow("unknown, empty answer") << 0 << "nothere.dll" << 200 << 0;
     QTest::newRow("unknown, 404") << 1 << "nothere.dll" << 404 << -1;
 }
@@ -297,6 +401,74 @@ void TestKvnsimHttp::driverFiles()
         QCOMPARE(qFromLittleEndian<quint32>(reply.body.constData() + 36), 1700000123u);
         QCOMPARE(reply.body.mid(8, 10), QByteArray("unidrv.hlp"));
     }
+}
+
+// Each operation answers its documented method (HEAD where GET goes); any other gets 405
+// and the methods that would do. A path the device lacks is 404 whatever the method.
+void TestKvnsimHttp::methodsAreTheDocumentedOnes_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("allow");
+    const QByteArray get = "GET, HEAD";
+    QTest::newRow("summary GET") << "GET"
+                                 << "/binary/info" << 200 << QByteArray();
+    QTest::newRow("summary HEAD") << "HEAD"
+                                  << "/binary/info" << 200 << QByteArray();
+    QTest::newRow("summary POST") << "POST"
+                                  << "/binary/info" << 405 << get;
+    QTest::newRow("details POST") << "POST"
+                                  << "/binary/details" << 405 << get;
+    QTest::newRow("backup list POST") << "POST"
+                                      << "/binary/backups" << 405 << get;
+    QTest::newRow("backup action GET")
+        << "GET"
+        << "/binary/bin/backup?ac=create" << 405 << QByteArray("POST");
+    QTest::newRow("reboot POST") << "POST"
+                                 << "/binary/bin/reboot" << 405 << get;
+    QTest::newRow("reboot PUT") << "PUT"
+                                << "/binary/bin/reboot" << 405 << get;
+    QTest::newRow("upload GET") << "GET"
+                                << "/binary/bin/upload" << 405 << QByteArray("POST");
+    QTest::newRow("queue list GET") << "GET"
+                                    << "/binary/printers" << 405 << QByteArray("POST");
+    QTest::newRow("driver list DELETE") << "DELETE"
+                                        << "/binary/drivers" << 405 << QByteArray("POST");
+    QTest::newRow("driver file POST") << "POST"
+                                      << "/binary/getfile?fn=unidrv.hlp" << 405 << get;
+    QTest::newRow("backup image POST") << "POST"
+                                       << "/backups/backup-2015-04-08-1.bin" << 405 << get;
+    QTest::newRow("login GET") << "GET"
+                               << "/checklogin.php" << 405 << QByteArray("POST");
+    QTest::newRow("web page POST") << "POST"
+                                   << "/index.html" << 405 << get;
+    QTest::newRow("unknown path") << "POST"
+                                  << "/no/such/page" << 404 << QByteArray();
+}
+
+void TestKvnsimHttp::methodsAreTheDocumentedOnes()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, allow);
+    QStringList options{"-X", method};
+    if (method == "HEAD")
+        options = QStringList{"-I"};
+    else if (method == "POST" || method == "PUT")
+        options << "--data"
+                << "ac=create";
+    const QJsonArray backupsBefore =
+        m_fleet.device(SimFleet::deviceAddress(0)).value("backups").toArray();
+    const CurlReply reply = curlFetch(options + QStringList{deviceUrl(0, path)});
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("Allow"), allow);
+    // Refused means not done: no backup process started, no reboot.
+    const QJsonObject state = m_fleet.device(SimFleet::deviceAddress(0));
+    QVERIFY(state.value("online").toBool());
+    QVERIFY(!state.value("backupActive").toBool());
+    QCOMPARE(state.value("backups").toArray(), backupsBefore);
 }
 
 void TestKvnsimHttp::webPages()

@@ -264,6 +264,9 @@ void TestKvnsimUpload::oldProtocolUploadAndApply()
     reply =
         post(1, "/admin/sw_upload.php", "binfile", TestImages::image("mod", 11, 4, 0, 10), "m.bin");
     QVERIFY(!reply.body.contains(marker));
+    // The form is the POST body; a name in the query string is not read.
+    reply = curlFetch({"-X", "POST", deviceUrl(1, "/cgi-bin/apply.cgi?in=m.bin")});
+    QVERIFY(reply.body.contains(marker + "No uploaded image named ."));
     reply = curlFetch({"--data", "in=m.bin", deviceUrl(1, "/cgi-bin/apply.cgi")});
     QVERIFY(!reply.body.contains(marker));
     QCOMPARE(curlFetch({deviceUrl(1, "/binary/info")}).status, 404);

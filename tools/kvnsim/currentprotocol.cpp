@@ -9,7 +9,6 @@
 #include "multipartsink.h"
 #include "patternbytes.h"
 #include "simdevice.h"
-#include "textdecoding.h"
 #include "uploadedpart.h"
 
 #include <QDateTime>
@@ -56,16 +55,44 @@ QList<int> backupKey(const QString &entry)
     return key;
 }
 
-// Names of the records an "<xml>" request body asks for: one attribute map per element.
-QList<QXmlStreamAttributes> requestedRecords(const QByteArray &body, QStringView element)
+// The records an "<xml>" request body asks for, one attribute map per element, read from the
+// ISO 8859-1 bytes that the body is. A body that is missing, empty or not such a document,
+// or an element without one of the attributes, is no request: false and the reason.
+bool requestedRecords(const QByteArray &body, QStringView element,
+                      const QList<QStringView> &attributes, QList<QXmlStreamAttributes> *records,
+                      QString *error)
 {
-    QList<QXmlStreamAttributes> records;
-    QXmlStreamReader xml(decodeMixedText(body));
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == element)
-            records << xml.attributes();
+    if (body.trimmed().isEmpty()) {
+        *error = QStringLiteral("Empty request");
+        return false;
     }
-    return records;
+    QXmlStreamReader xml(QString::fromLatin1(body));
+    int depth = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::Characters && !xml.isWhitespace()) {
+            xml.raiseError(QStringLiteral("text outside the requested elements"));
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 1 && xml.name() != u"xml")
+                xml.raiseError(QStringLiteral("the request is not an <xml> document"));
+            else if (depth > 2 || (depth == 2 && xml.name() != element))
+                xml.raiseError(QStringLiteral("unexpected element <%1>").arg(xml.name()));
+            for (QStringView attribute : attributes) {
+                if (depth == 2 && !xml.attributes().hasAttribute(attribute.toString()))
+                    xml.raiseError(QStringLiteral("<%1> without %2").arg(element, attribute));
+            }
+            if (depth == 2 && !xml.hasError())
+                records->append(xml.attributes());
+        }
+    }
+    if (xml.hasError()) {
+        *error = QStringLiteral("Invalid request: %1").arg(xml.errorString());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -81,31 +108,27 @@ std::optional<HttpResponse> CurrentProtocol::handle(HttpExchange *exchange)
 {
     const HttpRequest &request = exchange->request();
     const QByteArray &path = request.path;
-    FormData form(request.query);
-    form.add(exchange->body());
     if (path == "/binary/info")
         return info();
     if (path == "/binary/details")
         return details();
     if (path == "/binary/backups")
         return backupList();
+    // A form's fields come in the POST body; the query string is not the form.
     if (path == "/binary/bin/backup")
-        return backupAction(form);
+        return backupAction(FormData(exchange->body()));
     if (path == "/binary/bin/reboot")
         return reboot();
-    if (path == "/binary/bin/upload") {
-        if (request.method != "POST")
-            return HttpResponse::error(405);
+    if (path == "/binary/bin/upload")
         return upload(exchange);
-    }
     if (path == "/binary/printers")
         return printers(exchange->body());
     if (path == "/binary/drivers")
         return drivers(exchange->body());
     if (path == "/binary/getfile")
-        return driverFile(FormData(request.query));
+        return driverFile(FormData::fromQuery(request.query));
     if (path.startsWith("/backups/"))
-        return backupImage(FormData::decode(path.mid(9)));
+        return backupImage(FormData::decodePercent(path.mid(9)));
     return std::nullopt;
 }
 
@@ -151,7 +174,7 @@ ParameterList CurrentProtocol::summaryParameters() const
         {"#jobs", "0"},
         {"#smbconns", "0"},
         {"lastbak", newest.section('-', 1, 3).remove('-')},
-        {"lastbackup", newest.isEmpty() ? QString() : downloadName(newest)},
+        {"lastbackup", downloadName(newest)},
     };
     for (auto &entry : list)
         entry.second = state.params.value(entry.first, entry.second);
@@ -222,7 +245,7 @@ QString CurrentProtocol::downloadName(const QString &entry)
 {
     QStringList parts = entry.split('-');
     if (parts.size() < 7 || parts[0] != "backup")
-        return entry;
+        return QString();
     parts.removeAt(5);
     parts.removeAt(4);
     return parts.join('-') + ".bin";
@@ -231,7 +254,7 @@ QString CurrentProtocol::downloadName(const QString &entry)
 QString CurrentProtocol::findBackup(const QString &name) const
 {
     for (const QString &entry : m_device->state().backups) {
-        if (entry == name || downloadName(entry) == name)
+        if (!name.isEmpty() && downloadName(entry) == name)
             return entry;
     }
     return QString();
@@ -270,16 +293,24 @@ HttpResponse CurrentProtocol::backupAction(const FormData &form)
         const QList<QString> names = form.values("img");
         if (names.isEmpty())
             return errorReply("No backup image given");
-        QStringList entries;
+        // What the device knows goes; what it does not is named in the answer.
+        QStringList deleted;
+        QStringList unknown;
         for (const QString &name : names) {
             const QString entry = findBackup(name);
-            if (entry.isEmpty())
-                return errorReply(QStringLiteral("Backup image %1 not found").arg(name));
-            entries << entry;
-        }
-        for (const QString &entry : entries)
+            if (entry.isEmpty()) {
+                unknown << name;
+                continue;
+            }
             m_device->state().backups.removeAll(entry);
-        return responseReply(QStringLiteral("%1 backup image(s) deleted").arg(entries.size()));
+            deleted << entry;
+        }
+        if (unknown.size() == 1)
+            return errorReply(QStringLiteral("Backup image %1 not found").arg(unknown.first()));
+        if (!unknown.isEmpty())
+            return errorReply(QStringLiteral("Backup images %1 not found")
+                                  .arg(unknown.join(QStringLiteral(", "))));
+        return responseReply(QStringLiteral("%1 backup image(s) deleted").arg(deleted.size()));
     }
     return errorReply(QStringLiteral("Unknown backup action \"%1\"").arg(action));
 }
@@ -389,14 +420,16 @@ HttpResponse CurrentProtocol::installConfiguration(UploadedPart *part)
 
 HttpResponse CurrentProtocol::printers(const QByteArray &body) const
 {
-    const QList<QXmlStreamAttributes> wanted = requestedRecords(body, u"printer");
+    QList<QXmlStreamAttributes> wanted;
+    QString error;
+    if (!requestedRecords(body, u"printer", {u"name"}, &wanted, &error))
+        return errorReply(error);
     KvnXmlWriter writer;
     for (const QueueRecord &printer : m_device->state().printers) {
         const bool asked = std::any_of(wanted.begin(), wanted.end(), [&](const auto &attributes) {
             return attributes.value("name") == printer.name();
         });
-        // An empty request lists every queue.
-        if (wanted.isEmpty() || asked)
+        if (asked)
             writer.printer(printer);
     }
     return HttpResponse::xml(writer.finish());
@@ -404,18 +437,18 @@ HttpResponse CurrentProtocol::printers(const QByteArray &body) const
 
 HttpResponse CurrentProtocol::drivers(const QByteArray &body) const
 {
-    const QList<QXmlStreamAttributes> wanted = requestedRecords(body, u"driver");
+    QList<QXmlStreamAttributes> wanted;
+    QString error;
+    if (!requestedRecords(body, u"driver", {u"name", u"environment", u"version"}, &wanted, &error))
+        return errorReply(error);
     KvnXmlWriter writer;
     for (const DriverRecord &driver : m_device->state().drivers) {
         const bool asked = std::any_of(wanted.begin(), wanted.end(), [&](const auto &attributes) {
-            // Attributes that are left out match any value.
-            auto fits = [&](const char *key, const QString &value) {
-                return !attributes.hasAttribute(key) || attributes.value(key) == value;
-            };
-            return fits("name", driver.name) && fits("environment", driver.environment) &&
-                   fits("version", driver.version);
+            return attributes.value("name") == driver.name &&
+                   attributes.value("environment") == driver.environment &&
+                   attributes.value("version") == driver.version;
         });
-        if (wanted.isEmpty() || asked)
+        if (asked)
             writer.driver(driver);
     }
     return HttpResponse::xml(writer.finish());

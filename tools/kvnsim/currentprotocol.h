@@ -35,8 +35,11 @@ public:
     ParameterList summaryParameters() const;
     ParameterList detailParameters() const;
 
-    // backup-2015-04-08-16-52-1 is downloaded and deleted as backup-2015-04-08-1.bin.
+    // backup-2015-04-08-16-52-1 is downloaded and deleted as backup-2015-04-08-1.bin, the
+    // name the manager makes of it; an entry of another form has no such name (empty).
     static QString downloadName(const QString &entry);
+    // A reply that carries the device's "error" element.
+    static HttpResponse errorReply(const QString &text);
 
 private:
     HttpResponse info() const;
@@ -53,7 +56,6 @@ private:
     void finishBackup();
     QString findBackup(const QString &name) const;
     QString newestBackup() const;
-    static HttpResponse errorReply(const QString &text);
     static HttpResponse responseReply(const QString &text);
 
     SimDevice *m_device;

@@ -28,9 +28,14 @@ bool isVersion(const QString &text)
 
 const QStringList &DeviceState::defaultProtectedPaths()
 {
-    static const QStringList paths{"/admin/",         "/binary/bin/",    "/binary/printers",
-                                   "/binary/drivers", "/binary/getfile", "/backups/",
-                                   "/cgi-bin/"};
+    static const QStringList paths{"/admin/", "/binary/bin/", "/cgi-bin/"};
+    return paths;
+}
+
+const QStringList &DeviceState::dataPaths()
+{
+    static const QStringList paths{"/binary/printers", "/binary/drivers", "/binary/getfile",
+                                   "/backups/"};
     return paths;
 }
 

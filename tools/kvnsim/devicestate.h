@@ -43,7 +43,10 @@ struct DeviceState
     bool missingFileNotFound = false; // unknown driver files: 404 instead of an empty body
     Faults faults;
 
+    // What a device with a password protects with HTTP authentication.
     static const QStringList &defaultProtectedPaths();
+    // What the protectDataPaths switch protects as well.
+    static const QStringList &dataPaths();
     // Reads a fleet file entry; absent fields keep their present values, so the
     // same function applies a partial change from the control interface.
     static bool applyJson(const QJsonObject &json, DeviceState *device, QString *error);

@@ -8,6 +8,20 @@ namespace {
 const QStringList xmlModes{"", "malformed", "truncated"};
 const QStringList snmpModes{"", "silent", "wrong-version", "error-status", "long-name"};
 
+// The switches of the device itself, which no path restricts.
+bool *deviceFlag(Faults *faults, const QString &key)
+{
+    if (key == "backupNoImage")
+        return &faults->backupNoImage;
+    if (key == "emptyBackupList")
+        return &faults->emptyBackupList;
+    if (key == "sessionAuthenticates")
+        return &faults->sessionAuthenticates;
+    if (key == "protectDataPaths")
+        return &faults->protectDataPaths;
+    return nullptr;
+}
+
 } // namespace
 
 bool Faults::appliesTo(const QByteArray &path) const
@@ -63,13 +77,12 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             result.cutUploadAfterBytes = qint64(value.toDouble(-1));
         } else if (key == "cutUploads") {
             result.cutUploads = value.toInt(-1);
-        } else if (key == "backupNoImage" || key == "emptyBackupList") {
+        } else if (bool *flag = deviceFlag(&result, key)) {
             if (!value.isBool()) {
                 *error = QStringLiteral("%1 must be true or false").arg(key);
                 return false;
             }
-            (key == "backupNoImage" ? result.backupNoImage : result.emptyBackupList) =
-                value.toBool();
+            *flag = value.toBool();
         } else if (key == "match") {
             result.match = value.toString();
         } else if (key == "snmp") {
@@ -128,6 +141,10 @@ QJsonObject Faults::toJson() const
     };
     if (chunked)
         json.insert("chunked", true);
+    if (sessionAuthenticates)
+        json.insert("sessionAuthenticates", true);
+    if (protectDataPaths)
+        json.insert("protectDataPaths", true);
     // Only when set: there is no number that means "never".
     if (cutAfterBytes >= 0)
         json.insert("cutAfterBytes", double(cutAfterBytes));
@@ -179,12 +196,16 @@ QString Faults::describe() const
     if (!text.isEmpty() && !match.isEmpty())
         text += QStringLiteral(" (on %1)").arg(match);
     // Not bound to a path: listed after the match.
-    QStringList backupParts;
+    QStringList deviceParts;
     if (backupNoImage)
-        backupParts << "backups leave no image";
+        deviceParts << "backups leave no image";
     if (emptyBackupList)
-        backupParts << "empty backup list";
-    if (!backupParts.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + backupParts.join(", ");
+        deviceParts << "empty backup list";
+    if (sessionAuthenticates)
+        deviceParts << "a session stands in for the password";
+    if (protectDataPaths)
+        deviceParts << "queues, drivers and backups want the password";
+    if (!deviceParts.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + deviceParts.join(", ");
     return text;
 }

@@ -39,6 +39,11 @@ struct Faults
     // Backup faults of the device itself, whatever the path (match does not apply):
     bool backupNoImage = false;   // a backup process runs its time and leaves no image
     bool emptyBackupList = false; // the backup list is answered with no entry at all
+    // Access rules of the device, whatever the path: a valid session cookie stands in for
+    // the password (lenient); queue and driver lists, driver files and backup images want
+    // the password too.
+    bool sessionAuthenticates = false;
+    bool protectDataPaths = false;
     QString match;     // path prefix the per-request faults apply to
     QString snmp;      // "silent", "wrong-version", "error-status" or "long-name"
     int snmpErrorStatus = 5;

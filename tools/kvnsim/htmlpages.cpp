@@ -31,11 +31,6 @@ QByteArray HtmlPages::loginForm(const QString &hostname)
                                "</form>"));
 }
 
-QByteArray HtmlPages::loginRequired()
-{
-    return page("Forbidden", "<h1>Forbidden</h1>\n<p>Please log in first.</p>");
-}
-
 QByteArray HtmlPages::uploadForm(const QString &hostname)
 {
     return page(hostname + " software upload",

@@ -12,7 +12,6 @@ public:
     static QByteArray index(const QString &hostname, const QString &swversion);
     static QByteArray adminHome(const QString &hostname);
     static QByteArray loginForm(const QString &hostname);
-    static QByteArray loginRequired();
     static QByteArray uploadForm(const QString &hostname);
     static QByteArray uploadDone(const QString &imageName);
     static QByteArray applyDone(const QString &imageName, const QString &version);

@@ -20,11 +20,9 @@ std::optional<HttpResponse> OldProtocol::handle(HttpExchange *exchange)
             return upload(exchange);
         return HttpResponse::html(200, HtmlPages::uploadForm(m_device->state().hostname));
     }
-    if (request.path == "/cgi-bin/apply.cgi") {
-        FormData form(request.query);
-        form.add(exchange->body());
-        return apply(form.value("in"));
-    }
+    if (request.path == "/cgi-bin/apply.cgi")
+        return apply(FormData(exchange->body()).value("in")); // the form, not the query
+
     return std::nullopt;
 }
 

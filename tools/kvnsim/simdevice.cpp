@@ -4,6 +4,7 @@
 #include "formdata.h"
 #include "htmlpages.h"
 #include "httpexchange.h"
+#include "methodrules.h"
 #include "multipartsink.h"
 #include "oldprotocol.h"
 #include "requestfaults.h"
@@ -118,7 +119,10 @@ void SimDevice::comeBack()
 
 bool SimDevice::isProtected(const QByteArray &path) const
 {
-    for (const QString &prefix : m_state.protect) {
+    QStringList prefixes = m_state.protect;
+    if (m_state.faults.protectDataPaths)
+        prefixes += DeviceState::dataPaths();
+    for (const QString &prefix : std::as_const(prefixes)) {
         if (path.startsWith(prefix.toUtf8()))
             return true;
     }
@@ -148,27 +152,31 @@ bool SimDevice::basicAuthorized(const HttpRequest &request) const
     return credentials == "admin:" + m_state.password.toUtf8();
 }
 
-std::optional<HttpResponse> SimDevice::checkAccess(const HttpRequest &request) const
+// In the order a device's web server checks: HTTP authentication (a session cookie is no
+// password), the method, then the session the device's actions need.
+std::optional<HttpResponse> SimDevice::refusal(const HttpRequest &request) const
 {
     const bool current = m_state.protocol == DeviceState::Protocol::Current;
     const bool sessionDevice = current && m_state.requiresSessionLogin();
     const bool session = sessionDevice && hasSession(request);
-    if (sessionDevice && request.path.startsWith("/binary/bin/") && !session)
-        return HttpResponse::html(403, HtmlPages::loginRequired());
-    if (!m_state.password.isEmpty() && isProtected(request.path) && !session &&
-        !basicAuthorized(request)) {
+    const bool authenticated =
+        basicAuthorized(request) || (session && m_state.faults.sessionAuthenticates);
+    if (!m_state.password.isEmpty() && isProtected(request.path) && !authenticated) {
         HttpResponse challenge = HttpResponse::error(401);
         challenge.setHeader("WWW-Authenticate",
                             "Basic realm=\"KVN " + m_state.hostname.toUtf8() + '"');
         return challenge;
     }
+    const QList<QByteArray> methods = MethodRules::allowed(request.path, current);
+    if (!MethodRules::permits(methods, request.method))
+        return MethodRules::refusal(methods);
+    if (sessionDevice && request.path.startsWith("/binary/bin/") && !session)
+        return CurrentProtocol::errorReply(QStringLiteral("not logged in"));
     return std::nullopt;
 }
 
-HttpResponse SimDevice::login(const HttpRequest &request, const QByteArray &body)
+HttpResponse SimDevice::login(const QByteArray &body)
 {
-    if (request.method != "POST")
-        return HttpResponse::error(405);
     const FormData form(body);
     if (form.value("username") != "admin" || form.value("password") != m_state.password)
         return HttpResponse::redirect("/login.php?failed=1");
@@ -190,11 +198,11 @@ void SimDevice::headReceived(HttpExchange *exchange)
     if (faults.appliesTo(request.path) &&
         (faults.hang || faults.status || !faults.errorReply.isEmpty()))
         return;
-    if (const auto refusal = checkAccess(request)) {
+    if (const auto refused = refusal(request)) {
         // A slow device refuses as slowly as it answers: the refusal comes with the
         // delayed answer to the whole request.
         if (!(faults.appliesTo(request.path) && faults.latencyMs))
-            exchange->respond(*refusal);
+            exchange->respond(*refused);
         return;
     }
     const bool current = m_state.protocol == DeviceState::Protocol::Current;
@@ -233,8 +241,8 @@ void SimDevice::requestReceived(HttpExchange *exchange)
         RequestFaults::deliver(exchange, HttpResponse::error(413), m_state.faults);
         return;
     }
-    if (const auto refusal = checkAccess(exchange->request())) {
-        RequestFaults::deliver(exchange, *refusal, m_state.faults);
+    if (const auto refused = refusal(exchange->request())) {
+        RequestFaults::deliver(exchange, *refused, m_state.faults);
         return;
     }
     const HttpResponse response = route(exchange);
@@ -262,7 +270,7 @@ HttpResponse SimDevice::route(HttpExchange *exchange)
     if (current && path == "/login.php")
         return HttpResponse::html(200, HtmlPages::loginForm(m_state.hostname));
     if (current && path == "/checklogin.php")
-        return login(request, exchange->body());
+        return login(exchange->body());
     if (current && path == "/home1.php") {
         if (m_state.requiresSessionLogin() && !hasSession(request))
             return HttpResponse::redirect("/login.php");

@@ -65,11 +65,12 @@ signals:
 private:
     bool openServices(QString *error);
     void comeBack();
-    std::optional<HttpResponse> checkAccess(const HttpRequest &request) const;
+    // What the device answers instead when it does not take the request.
+    std::optional<HttpResponse> refusal(const HttpRequest &request) const;
     bool isProtected(const QByteArray &path) const;
     bool hasSession(const HttpRequest &request) const;
     bool basicAuthorized(const HttpRequest &request) const;
-    HttpResponse login(const HttpRequest &request, const QByteArray &body);
+    HttpResponse login(const QByteArray &body);
     HttpResponse route(HttpExchange *exchange);
     // Applies the upload-cut fault to a request with a body.
     void cutUpload(HttpExchange *exchange);
