@@ -1,5 +1,5 @@
 // The simulated devices' SNMP agents, asked with net-snmp's snmpget and with the
-// discovery datagram itself.
+// discovery datagram itself: SNMPv1 agents that answer GetRequests and nothing else.
 #include "peertool.h"
 #include "simfleet.h"
 
@@ -94,12 +94,19 @@ private slots:
     void otherRequestsGetErrorsOrSilence_data();
     void otherRequestsGetErrorsOrSilence();
     void garbageDoesNotSilenceTheAgent();
+    void onlyVersionOneGetRequests_data();
+    void onlyVersionOneGetRequests();
+    void systemNameIsLatin1();
     void faults_data();
     void faults();
     void silentWhileRebooting();
     void datagramsAreRecorded();
 
 private:
+    // Sends one datagram and waits until the agent has read it (kvnsim records it before
+    // it answers); reply receives what the agent sent back, or stays empty.
+    void sendUntilRecorded(int device, const QByteArray &datagram, QByteArray *reply);
+
     SimFleet m_fleet;
 };
 
@@ -115,6 +122,10 @@ void TestKvnsimSnmp::initTestCase()
                     {"rebootSeconds", 2}},
         QJsonObject{
             {"hostname", "old-one"}, {"type", 153}, {"swversion", "11.6.20"}, {"protocol", "old"}},
+        QJsonObject{{"hostname", QStringLiteral("B\u00fcro-1")},
+                    {"type", 243},
+                    {"mac", "02:00:00:00:00:07"},
+                    {"swversion", "16.3.1"}},
     };
     QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}), qPrintable(m_fleet.errorString()));
 }
@@ -139,9 +150,6 @@ void TestKvnsimSnmp::snmpgetReadsTheFiveValues()
     QCOMPARE(result.exitCode, 0);
     QVERIFY(result.out.contains("\"old-one\"\n153\n"));
     QVERIFY(result.out.endsWith("6\n20\n"));
-    // v2c works as well.
-    result = snmpget(SimFleet::deviceAddress(0), {"1.3.6.1.2.1.1.5.0"}, "public", "2c");
-    QCOMPARE(result.out.trimmed(), QByteArray("\"kvn-snmp\""));
 }
 
 void TestKvnsimSnmp::discoveryReplyHasTheDocumentedLayout()
@@ -186,17 +194,75 @@ void TestKvnsimSnmp::garbageDoesNotSilenceTheAgent()
         QByteArray(60000, '\xff'),
         request.left(50),
         QByteArray::fromHex("3084ffffffff"),
-        request.left(13) + QByteArray::fromHex("a3") + request.mid(14), // a SetRequest
     };
     for (const QByteArray &datagram : garbage) {
-        const QByteArray reply = exchange(SimFleet::deviceAddress(0), datagram, 300);
-        // A SetRequest is answered with an error status; everything else is dropped.
-        if (datagram.size() == request.size())
-            QVERIFY(reply.contains(QByteArray::fromHex("020104"))); // readOnly
-        else
-            QVERIFY2(reply.isEmpty(), reply.toHex().constData());
+        QByteArray reply;
+        sendUntilRecorded(0, datagram, &reply);
+        QVERIFY2(reply.isEmpty(), reply.toHex().constData());
     }
     QCOMPARE(snmpget(SimFleet::deviceAddress(0), fiveOids).exitCode, 0);
+}
+
+void TestKvnsimSnmp::sendUntilRecorded(int device, const QByteArray &datagram, QByteArray *reply)
+{
+    const QString address = SimFleet::deviceAddress(device);
+    const qsizetype before = m_fleet.requests(address).size();
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, 0));
+    QCOMPARE(socket.writeDatagram(datagram, QHostAddress(address), 161), qint64(datagram.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_fleet.requests(address).size() > before, 15000);
+    // On loopback an answer is in the socket's queue before the record can be read.
+    if (socket.hasPendingDatagrams())
+        *reply = socket.receiveDatagram().data();
+}
+
+// An SNMPv1 agent answers a v1 GetRequest; other versions and other PDUs are dropped.
+void TestKvnsimSnmp::onlyVersionOneGetRequests_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("answered");
+    const QByteArray request = discoveryRequest();
+    auto withByte = [&request](int offset, char value) {
+        QByteArray changed = request;
+        changed[offset] = value;
+        return changed;
+    };
+    QTest::newRow("v1 GetRequest") << request << true;
+    QTest::newRow("v2c GetRequest") << withByte(4, 1) << false;
+    QTest::newRow("v3 header") << withByte(4, 3) << false;
+    QTest::newRow("v1 GetNextRequest") << withByte(13, char(0xA1)) << false;
+    QTest::newRow("v1 GetResponse") << withByte(13, char(0xA2)) << false;
+    QTest::newRow("v1 SetRequest") << withByte(13, char(0xA3)) << false;
+    QTest::newRow("v1 Trap") << withByte(13, char(0xA4)) << false;
+    QTest::newRow("GetBulkRequest") << withByte(13, char(0xA5)) << false;
+    QTest::newRow("v2c GetBulkRequest") << withByte(13, char(0xA5)).replace(4, 1, "\x01") << false;
+    QTest::newRow("another community") << QByteArray(request).replace("public", "PUBLIC") << false;
+}
+
+void TestKvnsimSnmp::onlyVersionOneGetRequests()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, answered);
+    QByteArray reply;
+    sendUntilRecorded(0, datagram, &reply);
+    if (QTest::currentTestFailed())
+        return;
+    if (answered) {
+        QCOMPARE(
+            reply.toHex(' '),
+            expectedReply("kvn-snmp", 243, QByteArray::fromHex("02000012ABCD"), 4, 2).toHex(' '));
+    } else {
+        QVERIFY2(reply.isEmpty(), reply.toHex(' ').constData());
+    }
+}
+
+// The appliances send the system name as ISO 8859-1 bytes, which discovery decodes so.
+void TestKvnsimSnmp::systemNameIsLatin1()
+{
+    QByteArray reply;
+    sendUntilRecorded(2, discoveryRequest(), &reply);
+    QCOMPARE(reply.toHex(' '),
+             expectedReply("B\xfcro-1", 243, QByteArray::fromHex("020000000007"), 3, 1).toHex(' '));
 }
 
 void TestKvnsimSnmp::faults_data()

@@ -15,11 +15,6 @@ const char *SnmpAgent::patchOid = "1.3.6.1.4.1.7734.2.1.13.0";
 namespace {
 
 constexpr int noSuchName = 2;
-constexpr int readOnly = 4;
-constexpr int genErr = 5;
-constexpr int notWritable = 17;
-constexpr quint8 noSuchObject = 0x80;
-constexpr quint8 endOfMibView = 0x82;
 
 QByteArray oidContent(const char *dotted)
 {
@@ -30,7 +25,8 @@ QByteArray oidContent(const char *dotted)
 QByteArray objectValue(const QByteArray &oid, const SnmpIdentity &identity)
 {
     if (oid == oidContent(SnmpAgent::sysNameOid)) {
-        QByteArray name = identity.name.toUtf8();
+        // OCTET STRINGs as the appliance sends them: ISO 8859-1 bytes.
+        QByteArray name = identity.name.toLatin1();
         if (identity.faults.snmp == "long-name") {
             // Too long for a one-byte PDU length: the reply's lengths take the long form.
             name += "-with-a-name-far-too-long-for-the-short-form";
@@ -46,7 +42,7 @@ QByteArray objectValue(const QByteArray &oid, const SnmpIdentity &identity)
     if (oid == oidContent(SnmpAgent::patchOid))
         return BerReader::integerOfWidth(identity.patch, 1);
     if (oid == oidContent("1.3.6.1.2.1.1.1.0"))
-        return BerReader::tlv(0x04, identity.description.toUtf8());
+        return BerReader::tlv(0x04, identity.description.toLatin1());
     if (oid == oidContent("1.3.6.1.2.1.1.2.0"))
         return BerReader::oid(QStringLiteral("1.3.6.1.4.1.7734"));
     if (oid == oidContent("1.3.6.1.2.1.1.3.0")) {
@@ -69,7 +65,9 @@ bool SnmpAgent::open(const QHostAddress &address, quint16 port, QString *error)
 {
     close();
     m_socket = new QUdpSocket(this);
-    if (!m_socket->bind(address, port)) {
+    // Without address sharing: an address and port another program holds are a failure
+    // to start, not a second agent that datagrams may or may not reach.
+    if (!m_socket->bind(address, port, QAbstractSocket::DontShareAddress)) {
         *error = QStringLiteral("SNMP %1:%2: %3")
                      .arg(address.toString())
                      .arg(port)
@@ -111,59 +109,30 @@ QByteArray SnmpAgent::answer(const QByteArray &datagram, const SnmpIdentity &ide
     SnmpMessage request;
     if (!identity.online || identity.faults.snmp == "silent")
         return QByteArray();
-    if (!SnmpMessage::parse(datagram, &request) || (request.version != 0 && request.version != 1))
+    // An SNMPv1 agent: other versions, and every PDU but a GetRequest, are not answered.
+    if (!SnmpMessage::parse(datagram, &request) || request.version != 0 ||
+        request.pduType != SnmpMessage::GetRequest || request.community != "public")
         return QByteArray();
-    if (request.community != "public")
-        return QByteArray();
-    const bool v1 = request.version == 0;
 
     SnmpMessage reply = request;
     reply.pduType = SnmpMessage::GetResponse;
     reply.errorStatus = 0;
     reply.errorIndex = 0;
-    switch (request.pduType) {
-    case SnmpMessage::GetRequest:
-        for (int i = 0; i < reply.bindings.size(); ++i) {
-            SnmpMessage::Binding &binding = reply.bindings[i];
-            const QByteArray value = objectValue(binding.oid, identity);
-            if (!value.isEmpty()) {
-                BerReader reader(value);
-                reader.read(&binding.valueTag, &binding.value);
-            } else if (v1) {
-                // A v1 agent fails the whole request and echoes the request's bindings.
-                reply.bindings = request.bindings;
-                reply.errorStatus = noSuchName;
-                reply.errorIndex = i + 1;
-                break;
-            } else {
-                binding.valueTag = noSuchObject;
-                binding.value.clear();
-            }
-        }
-        break;
-    case SnmpMessage::GetNextRequest:
-        if (v1) {
+    for (int i = 0; i < reply.bindings.size(); ++i) {
+        SnmpMessage::Binding &binding = reply.bindings[i];
+        const QByteArray value = objectValue(binding.oid, identity);
+        if (value.isEmpty()) {
+            // The whole request fails and the reply echoes the request's bindings.
+            reply.bindings = request.bindings;
             reply.errorStatus = noSuchName;
-            reply.errorIndex = 1;
-        } else {
-            for (SnmpMessage::Binding &binding : reply.bindings) {
-                binding.valueTag = endOfMibView;
-                binding.value.clear();
-            }
+            reply.errorIndex = i + 1;
+            break;
         }
-        break;
-    case SnmpMessage::SetRequest:
-        reply.errorStatus = v1 ? readOnly : notWritable;
-        reply.errorIndex = 1;
-        break;
-    case SnmpMessage::GetBulkRequest:
-        reply.errorStatus = genErr;
-        break;
-    default:
-        return QByteArray(); // responses and traps are not answered
+        BerReader reader(value);
+        reader.read(&binding.valueTag, &binding.value);
     }
     if (identity.faults.snmp == "wrong-version")
-        reply.version = v1 ? 1 : 0;
+        reply.version = 1;
     if (identity.faults.snmp == "error-status") {
         reply.errorStatus = identity.faults.snmpErrorStatus;
         reply.errorIndex = reply.bindings.isEmpty() ? 0 : 1;

@@ -27,12 +27,12 @@ struct SnmpIdentity
     Faults faults;
 };
 
-// The device's SNMP agent on UDP 161: answers a v1 or v2c GetRequest for community
-// "public" with a GetResponse in request order. The appliance's own values keep the
-// appliance's layout: the type number as a two-byte INTEGER, the hardware address as a
-// six-byte OCTET STRING, minor and patch as one-byte INTEGERs. Other requests get an
-// error status; a wrong community, undecodable datagrams and replies of any kind are
-// dropped, as a real agent does.
+// The device's SNMP agent on UDP 161, an SNMPv1 agent: answers a GetRequest for community
+// "public" with a GetResponse in request order (an unknown object fails the request with
+// noSuchName). The appliance's own values keep the appliance's layout: the system name as
+// ISO 8859-1 bytes, the type number as a two-byte INTEGER, the hardware address as a
+// six-byte OCTET STRING, minor and patch as one-byte INTEGERs. Other versions, other PDUs,
+// a wrong community and undecodable datagrams are dropped.
 class SnmpAgent : public QObject
 {
     Q_OBJECT
