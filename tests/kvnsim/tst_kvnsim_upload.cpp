@@ -196,10 +196,15 @@ void TestKvnsimUpload::installImageAddsQueuesDriversAndFiles()
                               longName.toUtf8() +
                               "</file>\n</files>\n"
                               "\n<smb>\n<data>DD</data>\n<init>II</init>\n</smb>\n</driver>\n";
+    // Files as another device writes them: the header's bytes 4 to 35 are the writer's own
+    // (here no size and no name, and the magic once more), so that only the magic tells
+    // where a file begins; they are named in the order the drivers name them.
     const QByteArray first = TestImages::driverFile("new.dll", 1700000500, 300);
-    const QByteArray second = TestImages::driverFile(longName, 1700000600, 1000);
+    QByteArray second = TestImages::driverFile(longName, 1700000600, 1000);
+    second.replace(4, 32, QByteArray(32, '\xEF'));
+    second.replace(8, 4, first.left(4));
     const QByteArray image = "<kvninfo>\n<printers>\n" + queue + "</printers>\n<drivers>\n" +
-                             driver + "</drivers>\n</kvninfo>\n" + second + first;
+                             driver + "</drivers>\n</kvninfo>\n" + first + second;
     const CurlReply reply = post(3, "/binary/bin/upload", "export", image, "kvnimage.tmp");
     const DeviceReply parsed = DeviceReply::parse(reply.body);
     QVERIFY2(!parsed.hasError, qPrintable(parsed.error));
@@ -231,8 +236,12 @@ void TestKvnsimUpload::brokenInstallImages_data()
                             << "without its kvninfo end tag";
     QTest::newRow("driver file with wrong magic")
         << document + TestImages::driverFile("a.dll", 1, 10, 0x12345678) << "invalid driver file";
-    QTest::newRow("truncated driver file")
-        << document + TestImages::driverFile("a.dll", 1, 100).left(90) << "truncated driver file";
+    QTest::newRow("truncated driver file header")
+        << document + TestImages::driverFile("a.dll", 1, 100).left(30)
+        << "truncated driver file header";
+    QTest::newRow("a file the drivers do not name")
+        << document + TestImages::driverFile("a.dll", 1, 100)
+        << "more driver files than the drivers name (0)";
 }
 
 void TestKvnsimUpload::brokenInstallImages()

@@ -19,13 +19,6 @@ quint32 DriverFile::time() const
     return bytes.size() >= headerSize ? readLittleEndian(bytes.constData() + 36) : 0;
 }
 
-QByteArray DriverFile::nameField(const QByteArray &header)
-{
-    QByteArray field = header.mid(8, nameFieldSize);
-    const qsizetype zero = field.indexOf('\0');
-    return zero < 0 ? field : field.left(zero);
-}
-
 DriverFile DriverFile::generate(const QString &name, quint32 time, qint64 size, quint32 magic)
 {
     size = qMax<qint64>(size, headerSize);

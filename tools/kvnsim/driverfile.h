@@ -5,9 +5,9 @@
 #include <QString>
 
 // A driver file as the devices store and serve it: a 40-byte header, then the payload.
-// Header (little-endian): 0 magic 0xDEAD0010 (bit 0 free), 4 whole file size,
-// 8 the first 28 bytes of the file name (zero-padded), 36 the file's time stamp.
-// The size and name let a device split the files appended to an install image.
+// Header (little-endian): 0 magic 0xDEAD0010 (bit 0 free), 36 the file's time stamp.
+// Bytes 4 to 35 are the writer's own: the files made here hold the whole file size and
+// the first 28 bytes of the file name (zero-padded), which no reader may count on.
 struct DriverFile
 {
     QString name;
@@ -24,8 +24,6 @@ struct DriverFile
                                quint32 magic = magicValue);
     static bool magicValid(quint32 magic) { return (magic & ~1u) == magicValue; }
     static quint32 readLittleEndian(const char *data);
-    // The name field of a header, without its padding.
-    static QByteArray nameField(const QByteArray &header);
 
     // {"name", "time", "size", "magic"}: a generated file with a valid header unless the
     // magic says otherwise.

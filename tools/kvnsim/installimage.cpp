@@ -3,7 +3,6 @@
 #include "textdecoding.h"
 
 #include <QIODevice>
-#include <QSet>
 #include <QXmlStreamReader>
 
 namespace {
@@ -125,53 +124,55 @@ bool InstallImage::parseDocument(const QByteArray &document, QString *error)
 
 bool InstallImage::readFiles(QIODevice *input, QString *error)
 {
-    while (!input->atEnd()) {
-        const QByteArray header = input->read(DriverFile::headerSize);
-        if (header.size() < DriverFile::headerSize) {
+    const QByteArray files = input->readAll();
+    const QStringList names = fileNames();
+    qsizetype start = 0;
+    while (start < files.size()) {
+        if (files.size() - start < DriverFile::headerSize) {
             *error = QStringLiteral("truncated driver file header");
             return false;
         }
-        const quint32 magic = DriverFile::readLittleEndian(header.constData());
+        const quint32 magic = DriverFile::readLittleEndian(files.constData() + start);
         if (!DriverFile::magicValid(magic)) {
             *error =
                 QStringLiteral("invalid driver file (magic 0x%1)").arg(magic, 8, 16, QChar('0'));
             return false;
         }
-        const quint32 size = DriverFile::readLittleEndian(header.constData() + 4);
-        if (size < quint32(DriverFile::headerSize) || size > maxFileSize) {
-            *error = QStringLiteral("invalid driver file size %1").arg(size);
-            return false;
-        }
-        const QByteArray payload = input->read(size - DriverFile::headerSize);
-        if (payload.size() != qsizetype(size - DriverFile::headerSize)) {
-            *error = QStringLiteral("truncated driver file");
+        // The files follow each other with nothing between them, and the header names
+        // neither size nor name: a file ends where the next header's magic begins.
+        const qsizetype end = nextMagic(files, start + DriverFile::headerSize);
+        if (m_files.size() == names.size()) {
+            *error =
+                QStringLiteral("more driver files than the drivers name (%1)").arg(names.size());
             return false;
         }
         DriverFile file;
-        file.name = matchFileName(DriverFile::nameField(header));
-        file.bytes = header + payload;
+        file.name = names.at(m_files.size());
+        file.bytes = files.mid(start, end - start);
         m_files.append(file);
+        start = end;
     }
     return true;
 }
 
-QString InstallImage::matchFileName(const QByteArray &nameField)
+qsizetype InstallImage::nextMagic(const QByteArray &files, qsizetype from)
 {
-    // The header holds at most 28 bytes of the name; the drivers of the document name
-    // the files in full.
-    const QString field = decodeMixedText(nameField);
-    QSet<QString> taken;
-    for (const DriverFile &file : m_files)
-        taken.insert(file.name);
-    QString prefixMatch;
+    for (qsizetype at = from; at + 4 <= files.size(); ++at) {
+        if (DriverFile::magicValid(DriverFile::readLittleEndian(files.constData() + at)))
+            return at;
+    }
+    return files.size();
+}
+
+QStringList InstallImage::fileNames() const
+{
+    // The manager appends the files in the order its drivers first name them.
+    QStringList names;
     for (const DriverRecord &driver : m_drivers) {
         for (const QString &name : driver.files) {
-            if (name == field)
-                return name;
-            if (prefixMatch.isEmpty() && !taken.contains(name) &&
-                name.toUtf8().left(DriverFile::nameFieldSize) == nameField)
-                prefixMatch = name;
+            if (!names.contains(name))
+                names << name;
         }
     }
-    return prefixMatch.isEmpty() ? field : prefixMatch;
+    return names;
 }

@@ -6,12 +6,15 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
 // The queue-and-driver install image that the manager uploads: a "kvninfo" document
 // with "printers" and "drivers", followed by the raw driver files, each with its
 // 40-byte header. Read with the simulator's own XML code, the way a device reads it.
+// Of a driver file's header only the magic is read: each file begins with it and runs to
+// the next one. The files are named in the order the drivers first name them.
 class InstallImage
 {
 public:
@@ -22,12 +25,12 @@ public:
     const QList<DriverFile> &files() const { return m_files; }
 
     static constexpr qint64 maxDocumentSize = 16 * 1024 * 1024;
-    static constexpr qint64 maxFileSize = 256 * 1024 * 1024;
 
 private:
     bool parseDocument(const QByteArray &document, QString *error);
     bool readFiles(QIODevice *input, QString *error);
-    QString matchFileName(const QByteArray &nameField);
+    static qsizetype nextMagic(const QByteArray &files, qsizetype from);
+    QStringList fileNames() const;
 
     QList<QueueRecord> m_printers;
     QList<DriverRecord> m_drivers;
