@@ -732,6 +732,43 @@ private slots:
         QCOMPARE(uploads.first().value("sha256").toString().toLatin1(), sha256(body));
     }
 
+    // A 200 answer whose body stops short of its Content-Length, the connection closed in
+    // order behind it (no reset that would fail the reply anyway): the request fails, for
+    // an XML reply and for a download.
+    void shortAnswersFail_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QJsonObject>("faults");
+        QTest::newRow("XML reply")
+            << false << QJsonObject{{"cutAfterBytes", 200}, {"match", "/binary/details"}};
+        QTest::newRow("download") << true
+                                  << QJsonObject{{"cutAfterBytes", 1000}, {"match", "/backups/"}};
+    }
+
+    void shortAnswersFail()
+    {
+        QFETCH(bool, download);
+        QFETCH(QJsonObject, faults);
+        KVNRequest summary;
+        QVERIFY(!get(summary, Faulty, "/binary/info"));
+        const QString image = summary.parameters().value("lastbackup");
+        QVERIFY(!image.isEmpty());
+        QVERIFY(m_fleet.setFaults(address(Faulty), faults));
+        KVNRequest request;
+        QBuffer target;
+        target.open(QIODevice::WriteOnly);
+        if (download)
+            QVERIFY(request.doDownloadRequest(address(Faulty), "/backups/" + image, &target));
+        else
+            QVERIFY(request.doRequest(address(Faulty), "/binary/details"));
+        QVERIFY(finish(request));
+        QVERIFY(request.errorCode() != 0);
+        QVERIFY2(request.errorCode() < 100, qPrintable(request.errorText()));
+        QVERIFY(g_log.last().startsWith("1 " + address(Faulty) + ": HTTP error: "));
+        if (download)
+            QCOMPARE(target.size(), qint64(1000));
+    }
+
     // An older device writes ISO 8859-1 without saying so and lets control characters
     // through: the reply is read all the same, with the letters kept and the control
     // characters dropped.

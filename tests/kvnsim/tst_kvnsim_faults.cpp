@@ -5,10 +5,20 @@
 #include "peertool.h"
 #include "simfleet.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +99,7 @@ private slots:
     void errorReplyAnswersEverything();
     void cutDropsTheConnectionMidBody_data();
     void cutDropsTheConnectionMidBody();
+    void cutClosesInOrder();
     void splitSendsTheRestLater();
     void latin1Replies();
     void controlCharactersGoOutRaw_data();
@@ -321,6 +332,62 @@ void TestKvnsimFaults::cutDropsTheConnectionMidBody()
     QCOMPARE(reply.body.size(), bodySize);
     if (path == backupImage)
         QCOMPARE(reply.body, whole.body.left(bodySize));
+}
+
+// The cut ends the connection in order, a FIN behind the bytes sent, also when the client
+// has sent more than the device has read: a plain close would answer that with a reset, and
+// the client could lose the bytes that had arrived and see a reset instead of a short body.
+void TestKvnsimFaults::cutClosesInOrder()
+{
+    QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0),
+                              {{"cutAfterBytes", 1000}, {"match", "/backups/"}}));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(80);
+    QCOMPARE(::inet_pton(AF_INET, qPrintable(SimFleet::deviceAddress(0)), &address.sin_addr), 1);
+    QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    QCOMPARE(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
+    // The request, and behind it more than the device reads ahead of its answer.
+    const QByteArray request = "GET " + backupImage.toLatin1() + " HTTP/1.1\r\nHost: kvn\r\n\r\n" +
+                               QByteArray(4 * 1024 * 1024, 'x');
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n =
+            ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (n < 0) {
+            // A full buffer stops the sending; a reset of the connection fails the test.
+            QVERIFY2(errno == EAGAIN || errno == EWOULDBLOCK, qPrintable(qt_error_string(errno)));
+            break;
+        }
+        sent += n;
+    }
+    QVERIFY(sent > 64 * 1024);
+
+    QByteArray answer;
+    ssize_t last = -1;
+    int error = 0;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, 100);
+        char buffer[65536];
+        last = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (last > 0) {
+            answer.append(buffer, last);
+            continue;
+        }
+        error = errno;
+        if (last == 0 || (error != EAGAIN && error != EINTR))
+            break;
+    }
+    QVERIFY2(last == 0, qPrintable(QStringLiteral("recv: %1").arg(qt_error_string(error))));
+    const qsizetype bodyStart = headEnd(answer);
+    QVERIFY(bodyStart > 0);
+    QCOMPARE(answer.size() - bodyStart, qsizetype(1000));
+    QVERIFY(contentLength(answer.left(bodyStart)) > 1000);
 }
 
 void TestKvnsimFaults::splitSendsTheRestLater()

@@ -510,7 +510,7 @@ bool HttpConnection::breakBody()
     if (nextBreak() != m_bodyQueued)
         return false;
     if (m_dropAt == m_bodyQueued) {
-        closeNow();
+        endEarly();
         return true;
     }
     m_pauseAt = -1;
@@ -520,6 +520,21 @@ bool HttpConnection::breakBody()
             trySend();
     });
     return true;
+}
+
+// The body stops short of what its head promised, and the connection is closed in order:
+// a FIN behind the bytes sent, as from a server that ends its answer early, so that the
+// client sees its stream end rather than a reset.
+void HttpConnection::endEarly()
+{
+    m_streamed = nullptr;
+    m_streamedLeft = 0;
+    m_dropAt = -1;
+    m_pauseAt = -1;
+    m_out.clear();
+    m_outPos = 0;
+    m_writeNotifier->setEnabled(false);
+    linger();
 }
 
 void HttpConnection::trySend()

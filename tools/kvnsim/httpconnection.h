@@ -59,6 +59,7 @@ private:
     void queueBody(const HttpResponse &response);
     qint64 nextBreak() const;
     bool breakBody();
+    void endEarly();
     void trySend();
     void outputDrained();
     void nextRequest();
