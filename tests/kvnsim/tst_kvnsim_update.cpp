@@ -4,6 +4,7 @@
 #include "scratchfile.h"
 #include "simfleet.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -308,6 +309,8 @@ void TestKvnsimUpdate::imageOverrides_data()
     QTest::newRow("other major") << QJsonObject{{"major", 15}} << QByteArray("sw") << 15u << 3u
                                  << 5128;
     QTest::newRow("cut") << QJsonObject{{"cut", 700}} << QByteArray("sw") << 16u << 3u << 700;
+    QTest::newRow("tampered") << QJsonObject{{"tampered", true}} << QByteArray("sw") << 16u << 3u
+                              << 5128;
 }
 
 void TestKvnsimUpdate::imageOverrides()
@@ -326,8 +329,12 @@ void TestKvnsimUpdate::imageOverrides()
     QCOMPARE(reply.body.mid(4, kind.size()), kind);
     QCOMPARE(qFromBigEndian<quint32>(reply.body.constData() + 32), major);
     QCOMPARE(qFromBigEndian<quint32>(reply.body.constData() + 40), patch);
-    // The digest list names the image as it is meant to be: whole.
+    // The digest list names the image as it is meant to be: whole, and a tampered one's
+    // digest is not that of the bytes served.
     QVERIFY(digests.contains(" 5128 /download/kvn/16.4.3/kvnsw-16.4.3.bin\n"));
+    const QByteArray digest =
+        QCryptographicHash::hash(reply.body, QCryptographicHash::Sha256).toHex();
+    QCOMPARE(digests.contains(digest + " 5128 "), !image.contains("tampered") && size == 5128);
 }
 
 QTEST_GUILESS_MAIN(TestKvnsimUpdate)

@@ -192,6 +192,9 @@ void TestUpdateWizard::brokenImagesAreRefused_data()
                                  << "it holds version 15.4.3, not 16.4.3";
     QTest::newRow("no image") << QJsonObject{{"invalid", true}} << "it is no valid software image";
     QTest::newRow("cut") << QJsonObject{{"cut", 1000}} << "it is incomplete (1000 of 3128 bytes)";
+    // Size and header hold; only the server's digest list tells.
+    QTest::newRow("other content")
+        << QJsonObject{{"tampered", true}} << "its content does not match the server's digest";
 }
 
 void TestUpdateWizard::brokenImagesAreRefused()

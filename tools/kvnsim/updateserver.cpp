@@ -149,8 +149,13 @@ QByteArray UpdateServer::deviceImage(const QString &version) const
 
 QByteArray UpdateServer::servedImage(const QString &version) const
 {
-    const QByteArray image = deviceImage(version);
+    QByteArray image = deviceImage(version);
     const QJsonObject change = m_config.images.value(version);
+    if (change.value("tampered").toBool() && image.size() > ImageHeader::size) {
+        // Behind the header, so that only the digest can tell.
+        const qsizetype at = ImageHeader::size + (image.size() - ImageHeader::size) / 2;
+        image[at] = char(image.at(at) ^ 0x01);
+    }
     return change.contains("cut") ? image.left(change.value("cut").toInt()) : image;
 }
 

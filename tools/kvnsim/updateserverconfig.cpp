@@ -85,7 +85,8 @@ bool UpdateServerConfig::applyOverrides(const QJsonObject &json, UpdateServerCon
     }
     if (json.contains("images")) {
         config->images.clear();
-        static const QStringList imageKeys{"kind", "version", "major", "invalid", "cut"};
+        static const QStringList imageKeys{"kind",    "version", "major",
+                                           "invalid", "cut",     "tampered"};
         const QJsonObject images = json.value("images").toObject();
         for (auto it = images.begin(); it != images.end(); ++it) {
             const QJsonObject image = it.value().toObject();

@@ -29,7 +29,8 @@ struct UpdateServerConfig
     bool tamperInstaller = false;               // one byte of the installer changed after signing
     QMap<QString, QString> redirects;           // path -> Location of a 302 answer
     // version -> how its image is made instead: {"kind": "fw", "version": "16.4.4",
-    // "major": 15, "invalid": true (no image at all), "cut": bytes served}
+    // "major": 15, "invalid": true (no image at all), "cut": bytes served, "tampered": true
+    // (one payload byte served changed: size and header hold, the digest does not)}
     QMap<QString, QJsonObject> images;
 
     // Absent keys keep their present values.
