@@ -10,8 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <csignal>
 
@@ -42,6 +44,8 @@ private slots:
     void endsCleanlyOnSignal();
     void badFleetsAreRefused_data();
     void badFleetsAreRefused();
+    void takenAddressFailsTheStart_data();
+    void takenAddressFailsTheStart();
 
 private:
     SimFleet m_fleet;
@@ -248,6 +252,40 @@ void TestKvnsimFleet::badFleetsAreRefused()
     QVERIFY(result.finished);
     QCOMPARE(result.exitCode, 2);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+}
+
+// A fleet whose address another program holds does not start: kvnsim ends at once naming
+// the address, port and service, and so does SimFleet::start's error, instead of a test
+// failing later on answers from the other program. A UDP port shared by address reuse
+// would be such a later failure.
+void TestKvnsimFleet::takenAddressFailsTheStart_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("port");
+    QTest::newRow("web server") << "HTTP" << 80;
+    QTest::newRow("SNMP agent") << "SNMP" << 161;
+}
+
+void TestKvnsimFleet::takenAddressFailsTheStart()
+{
+    QFETCH(QString, service);
+    QFETCH(int, port);
+    const QHostAddress taken(spareAddress(30));
+    QTcpServer web;
+    QUdpSocket agent;
+    if (service == "HTTP")
+        QVERIFY(web.listen(taken, quint16(port)));
+    else // as willing to share as a socket can be
+        QVERIFY(agent.bind(taken, quint16(port),
+                           QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    SimFleet fleet;
+    fleet.setExtraArguments({"--update-server", spareAddress(31), "--control", "none"});
+    const QJsonObject device{{"address", taken.toString()}};
+    QVERIFY(!fleet.start(QJsonObject{{"devices", QJsonArray{device}}}));
+    const QString named = QStringLiteral("%1 %2:%3").arg(service, taken.toString()).arg(port);
+    QVERIFY2(fleet.errorString().contains(named), qPrintable(fleet.errorString()));
+    QVERIFY2(fleet.output().contains("kvnsim: " + named), qPrintable(fleet.output()));
+    QVERIFY(!fleet.isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestKvnsimFleet)

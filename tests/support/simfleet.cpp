@@ -105,8 +105,14 @@ bool SimFleet::launch(const QStringList &fleetArguments)
             m_output += m_process.readAll();
             if (m_output.contains("kvnsim: ready\n"))
                 break;
-            m_error = QStringLiteral("kvnsim did not get ready: %1")
-                          .arg(QString::fromLocal8Bit(m_output).trimmed());
+            // kvnsim names what it could not do: an address and port another program
+            // holds, say.
+            const QString printed = QString::fromLocal8Bit(m_output).trimmed();
+            m_error = m_process.state() == QProcess::Running
+                          ? QStringLiteral("kvnsim did not get ready: %1").arg(printed)
+                          : QStringLiteral("kvnsim could not start (exit code %1): %2")
+                                .arg(m_process.exitCode())
+                                .arg(printed);
             m_process.kill();
             m_process.waitForFinished(5000);
             return false;
