@@ -55,6 +55,11 @@ inline constexpr DeviceOperation webInterface{"/index.html", "opened in the user
 inline constexpr quint16 snmpPort = 161;
 inline constexpr quint16 httpPort = 80;
 
+// A device with a password protects these paths with HTTP authentication (user "admin"):
+// the authentication probe, its actions and the old protocol's upload and apply.
+inline constexpr const char *protectedPaths[] = {"/admin/", "/binary/bin/", "/cgi-bin/"};
+bool isProtected(const QString &uri);
+
 inline QString uri(const DeviceOperation &operation)
 {
     return QString::fromLatin1(operation.uri);

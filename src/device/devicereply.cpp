@@ -333,9 +333,7 @@ bool DeviceReply::answerChallenge()
     emit authenticationRequired(&authenticator);
     if (m_phase == Phase::Done)
         return true; // aborted meanwhile
-    const QByteArray credentials =
-        "Basic " +
-        (authenticator.user() + QLatin1Char(':') + authenticator.password()).toLatin1().toBase64();
+    const QByteArray credentials = basicCredentials(authenticator.user(), authenticator.password());
     if ((authenticator.user().isEmpty() && authenticator.password().isEmpty()) ||
         credentials == m_authorization) {
         m_phase = Phase::Head;
@@ -345,6 +343,11 @@ bool DeviceReply::answerChallenge()
     m_challengeAnswered = true;
     connectSocket();
     return true;
+}
+
+QByteArray DeviceReply::basicCredentials(const QString &user, const QString &password)
+{
+    return "Basic " + (user + QLatin1Char(':') + password).toLatin1().toBase64();
 }
 
 void DeviceReply::socketFailed()

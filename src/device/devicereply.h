@@ -36,6 +36,8 @@ public:
     bool isSequential() const override { return true; }
     // The "Authorization" value that the device accepted, for the following requests.
     QByteArray acceptedAuthorization() const { return m_acceptedAuthorization; }
+    // The "Authorization" value of Basic authentication with these credentials.
+    static QByteArray basicCredentials(const QString &user, const QString &password);
 
 signals:
     void authenticationRequired(QAuthenticator *authenticator);

@@ -371,6 +371,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     m_wholeSent = false;
     m_waitingForWork = false;
     m_uploading = !filename.isNull();
+    m_uploadResent = false;
 
     if (m_parser) {
         m_parser->clear();
@@ -510,13 +511,10 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
     // Downloads stay with the network access manager, which hands a large body over
     // faster than the own socket does yet.
     if (m_proxy.type() == QNetworkProxy::NoProxy && !m_downloadMode) {
-        // Credentials the device accepted before go with the request, so that a body is
-        // not cut off by a challenge.
-        if (!m_authorization.isEmpty() && m_authorizationHost == m_host)
-            request.setRawHeader("Authorization", m_authorization);
         if (method != "GET")
             request.setHeader(QNetworkRequest::ContentLengthHeader,
                               bodyDevice ? bodyDevice->size() : body.size());
+        addAuthorization(&request);
         auto *own = new DeviceReply(method, request, body, bodyDevice, this);
         connect(own, &DeviceReply::authenticationRequired, this,
                 [this, own](QAuthenticator *authenticator) {
@@ -530,10 +528,12 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
         });
         reply = own;
     } else if (method == "GET") {
+        addAuthorization(&request);
         reply = manager()->get(request);
     } else {
         const qint64 length = bodyDevice ? bodyDevice->size() : body.size();
         request.setHeader(QNetworkRequest::ContentLengthHeader, length);
+        addAuthorization(&request);
         // A streamed body goes out as it is read, never gathered in memory first.
         if (bodyDevice)
             request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
@@ -548,6 +548,24 @@ QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body
     watch(reply, method == "GET");
     restartIdleTimer();
     return reply;
+}
+
+// Credentials that go with a request from the start, behind its other header fields: the
+// cached password to a path that a device with a password protects (a device refuses an
+// upload's body without it, and the body is not sent twice unasked), otherwise what the
+// device accepted before, so that a body is not cut off by a challenge.
+void KVNRequest::addAuthorization(QNetworkRequest *request)
+{
+    QByteArray authorization;
+    if (!m_connectionUser.isEmpty() && (DeviceOperations::isProtected(m_uri) || m_uploadResent)) {
+        authorization = DeviceReply::basicCredentials(m_connectionUser, m_connectionPassword);
+        m_cachedCredentialsTried = true; // a challenge now is their refusal
+    } else if (m_authorizationHost == m_host) {
+        authorization = m_authorization;
+    }
+    m_sentAuthorization = authorization;
+    if (!authorization.isEmpty())
+        request->setRawHeader("Authorization", authorization);
 }
 
 void KVNRequest::watch(QNetworkReply *reply, bool bodyless)
@@ -585,6 +603,8 @@ void KVNRequest::watch(QNetworkReply *reply, bool bodyless)
 
 bool KVNRequest::startUpload(const QString &filename, const QString &name)
 {
+    m_uploadFileName = filename;
+    m_uploadFieldName = name;
     delete m_uploadFile;
     m_uploadFile = new UploadFile(filename);
     m_uploadBody.clear();
@@ -958,6 +978,8 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
         }
     } else if (reply != m_reply) {
         return;
+    } else if (resendUpload(reply)) {
+        return;
     }
 
     if (m_errorCode == NoError) {
@@ -1032,6 +1054,46 @@ int KVNRequest::pageEndError()
     if (!m_xmlReader->addChunk(m_htmlPage))
         return InvalidXml;
     return replyEndError();
+}
+
+// An upload whose body was streamed from its file and that a device refused for want of
+// credentials is sent once more, the body read again from the file, with the cached
+// password if it did not go with the upload, else with the one the user gives. (A body
+// in memory is sent again by the HTTP client itself when it answers the challenge.)
+bool KVNRequest::resendUpload(QNetworkReply *reply)
+{
+    const bool streamed = m_uploadFile && m_uploadFile->isOpen();
+    if (!m_uploading || !streamed || m_uploadResent || m_errorCode != NoError ||
+        statusOf(reply) != 401)
+        return false;
+    const bool cachedUnsent = !m_connectionUser.isEmpty() &&
+                              DeviceReply::basicCredentials(
+                                  m_connectionUser, m_connectionPassword) != m_sentAuthorization;
+    if (!cachedUnsent) {
+        if (m_askPasswordOnce && m_passwordAsked)
+            return false;
+        m_passwordAsked = true;
+        m_idleTimer.stop(); // the user may take their time
+        QString password;
+        // Credentials that went with the upload were refused.
+        const bool refused = !m_connectionUser.isEmpty();
+        if (!PasswordPrompt::ask(m_parentWidget, m_host, refused, &password))
+            return false;
+        s_passwords.insert(m_host, password);
+        m_connectionUser = QStringLiteral("admin");
+        m_connectionPassword = password;
+    }
+    debugLog(0, "<1>upload to %s sent again with credentials\n", qPrintable(m_host));
+    m_uploadResent = true;
+    m_reply = nullptr;
+    m_wholeSent = false;
+    m_waitingForWork = false;
+    m_state = Unconnected;
+    // A finished reply may still hold the file it read.
+    m_uploadFile->deleteLater();
+    m_uploadFile = nullptr;
+    startUpload(m_uploadFileName, m_uploadFieldName);
+    return true;
 }
 
 void KVNRequest::requestDone(bool error)

@@ -22,6 +22,7 @@ class QFile;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QWidget;
 
 // One exchange with a device at a time over HTTP on port 80: GET, form POST, session
@@ -164,7 +165,9 @@ private:
     QNetworkAccessManager *manager();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
                         const QList<QPair<QByteArray, QByteArray>> &headers);
+    void addAuthorization(QNetworkRequest *request);
     void watch(QNetworkReply *reply, bool bodyless);
+    bool resendUpload(QNetworkReply *reply);
     void wholeRequestSent(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
     QString transportErrorText(const QNetworkReply *reply) const;
@@ -196,6 +199,8 @@ private:
     QNetworkAccessManager *m_connection = nullptr; // created when first needed
     QByteArray m_authorization; // what the device accepted, sent with later requests
     QString m_authorizationHost;
+    // What went with the request last sent.
+    QByteArray m_sentAuthorization;
     QPointer<QNetworkReply> m_reply;       // the request now on the wire
     QPointer<QNetworkReply> m_dummyReply;  // "/admin/home1.php" before an upload
     QPointer<QNetworkReply> m_loginReply;  // the last login POST
@@ -225,6 +230,10 @@ private:
     bool m_awaitsWork = false;
     bool m_uploading = false;      // the request in hand is a multipart upload
     bool m_wholeSent = false;      // the device has all of the request
+    // An upload refused for want of credentials is sent once more: its file and field.
+    bool m_uploadResent = false;
+    QString m_uploadFileName;
+    QString m_uploadFieldName;
     bool m_waitingForWork = false; // ... and is at work on it: no answer yet
     QByteArray m_htmlPage;
     QWidget *m_parentWidget = nullptr; // not owned; outlives the request by contract

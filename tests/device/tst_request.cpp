@@ -12,6 +12,7 @@
 #include "simfleet.h"
 #include "simjson.h"
 #include "forwardingproxy.h"
+#include "testimage.h"
 #include "testproxy.h"
 
 #include <QBuffer>
@@ -75,6 +76,22 @@ QStringList g_promptTitles;
 QString address(int device)
 {
     return SimFleet::deviceAddress(device);
+}
+
+// The body of a multipart upload of a file, as the engine builds it.
+QByteArray uploadBody(const QString &path, const QByteArray &content)
+{
+    return "--8fzn2L\r\ncontent-disposition: form-data; name=\"userfile\"; filename=\"" +
+           path.toUtf8() + "\"\r\nContent-Transfer-Encoding: binary\r\n\r\n" + content +
+           "\r\n--8fzn2L--\r\n";
+}
+
+// An install image without queues or drivers: a device takes it as it is.
+const QByteArray emptyInstallImage = "<kvninfo>\n</kvninfo>\n";
+
+QByteArray basicCredentials(const QString &password)
+{
+    return "Basic " + ("admin:" + password).toLatin1().toBase64();
 }
 
 QByteArray sha256(const QByteArray &bytes)
@@ -250,6 +267,10 @@ private slots:
             {"hostname", "old-texts"},
             {"swversion", "16.1.5"},
             {"params", QJsonObject{{"location", location}, {"controls", "a\u0001b\u001bc"}}}});
+        devices.append(QJsonObject{{"hostname", "guarded"},
+                                   {"swversion", "16.1.5"},
+                                   {"password", "secret"},
+                                   {"protect", QJsonArray{"/binary/bin/"}}});
         QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
                  qPrintable(m_fleet.errorString()));
         // Names come from this table alone: no test asks the machine's name server.
@@ -443,6 +464,10 @@ private slots:
         QCOMPARE(sent.value("sha256").toString().toLatin1(), sha256(prepared));
     }
 
+    // A device with a password and sessions wants both for an upload. The password the
+    // login asked for goes with the upload from the start, beside the cookie: the body is
+    // sent once and taken (without it the device refuses the body, which is not sent twice
+    // unasked).
     void uploadWithCookieSkipsTheProbe()
     {
         KVNRequest request;
@@ -450,12 +475,77 @@ private slots:
         QVERIFY(request.doFileRequest(address(SessionLogin), "/checklogin.php", QString(), QString()));
         QVERIFY(!finish(request));
         m_fleet.clearRequests();
-        const QString path = writeFile("small.bin", "abc");
-        QVERIFY(request.doFileRequest(address(SessionLogin), "/binary/bin/upload", path, "image"));
-        finish(request);
+        // A prepared body, streamed from its file as the installation's is.
+        const QByteArray body = uploadBody("small.bin", emptyInstallImage);
+        const QString path = writeFile("small.body", body);
+        QVERIFY(request.doFileRequest(address(SessionLogin), "/binary/bin/upload", path));
+        QVERIFY2(!finish(request), qPrintable(request.errorText()));
         const QJsonArray all = m_fleet.requests(address(SessionLogin));
         QCOMPARE(all.size(), 1);
-        QVERIFY(!header(all.at(0).toObject(), "Cookie").isEmpty());
+        const QJsonObject upload = all.at(0).toObject();
+        QVERIFY(!header(upload, "Cookie").isEmpty());
+        QCOMPARE(header(upload, "Authorization").toLatin1(), basicCredentials(sessionPassword));
+        QCOMPARE(upload.value("sha256").toString().toLatin1(), sha256(body));
+        QCOMPARE(g_prompts, 0);
+    }
+
+    // An upload streamed from its file (a prepared body, as the installation sends) that a
+    // device refuses for want of credentials is sent once more, read again from the file,
+    // with credentials it did not carry: the user's when the cache had none or only refused
+    // ones. Never a third time.
+    void uploadRefusedForCredentials_data()
+    {
+        QTest::addColumn<QString>("cached"); // null: none
+        QTest::addColumn<bool>("promptAccepts");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("sent"); // each upload's credentials, in order
+        const QString none;
+        QTest::newRow("asked, then sent again") << none << true << "secret" << 0
+                                                << QStringList{"", "secret"};
+        QTest::newRow("cached and refused, asked, sent again")
+            << "wrong" << true << "secret" << 0 << QStringList{"wrong", "secret"};
+        QTest::newRow("asked and refused again") << none << true << "wrong" << 8
+                                                 << QStringList{"", "wrong"};
+        QTest::newRow("asking cancelled") << none << false << "" << 8 << QStringList{""};
+        QTest::newRow("cached and taken") << "secret" << true << "" << 0 << QStringList{"secret"};
+    }
+
+    void uploadRefusedForCredentials()
+    {
+        QFETCH(QString, cached);
+        QFETCH(bool, promptAccepts);
+        QFETCH(QString, answer);
+        QFETCH(int, code);
+        QFETCH(QStringList, sent);
+        if (!cached.isNull())
+            KVNRequest::setPasswordCache(address(Guarded), cached);
+        g_promptAccepts = promptAccepts;
+        g_promptAnswer = answer;
+        // A module for the device's major, large enough to be on its way when refused.
+        const QString imagePath = m_dir.filePath("module.bin");
+        writeImage(imagePath, "mod", 16, 1, 0, 400000);
+        QFile image(imagePath);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray body = uploadBody("module.bin", image.readAll()).replace(
+            "name=\"userfile\"", "name=\"binfile\"");
+        const QString path = writeFile("prepared.body", body);
+        KVNRequest request;
+        QVERIFY(request.doFileRequest(address(Guarded), "/binary/bin/upload", path, "binfile"));
+        QCOMPARE(finish(request), code != 0);
+        QCOMPARE(request.errorCode(), code);
+        QCOMPARE(g_prompts, sent.size() == 2 || !promptAccepts ? 1 : 0);
+        const QList<QJsonObject> uploads = uploadsTo(Guarded);
+        QCOMPARE(uploads.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i) {
+            const QByteArray expected = sent[i].isEmpty() ? QByteArray() : basicCredentials(sent[i]);
+            QCOMPARE(header(uploads[i], "Authorization").toLatin1(), expected);
+        }
+        // Sent again, the body is whole.
+        if (code == 0) {
+            QVERIFY(uploads.last().value("complete").toBool());
+            QCOMPARE(uploads.last().value("sha256").toString().toLatin1(), sha256(body));
+        }
     }
 
     void uploadOfAMissingFileFails()
