@@ -391,13 +391,8 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     if (s_passwords.contains(host)) {
         m_connectionUser = QStringLiteral("admin");
         m_connectionPassword = s_passwords.value(host);
-    } else if (login) {
-        QString password;
-        if (!PasswordPrompt::ask(m_parentWidget, host, false, &password))
-            return false;
-        s_passwords.insert(host, password);
-        m_connectionUser = QStringLiteral("admin");
-        m_connectionPassword = password;
+    } else if (login && !askPassword(host, false)) {
+        return false;
     }
 
     if (m_progressDialog) {
@@ -741,26 +736,34 @@ void KVNRequest::onAuthenticationRequired(QNetworkReply *, QAuthenticator *authe
 
 void KVNRequest::authenticate(const QString &hostname, quint16, QAuthenticator *authenticator)
 {
-    // Work that comes back by itself asks once; a refused answer then ends the request.
-    if (m_askPasswordOnce && m_passwordAsked)
-        return;
-    m_passwordAsked = true;
     m_idleTimer.stop(); // the user may take their time
-    QString password;
     // Credentials were given and the device asks again: it refused them.
-    const bool entered =
-        PasswordPrompt::ask(m_parentWidget, hostname, m_cachedCredentialsTried, &password);
+    const bool entered = askPassword(hostname, m_cachedCredentialsTried);
     restartIdleTimer();
     if (!entered)
         return;
-    s_passwords.insert(hostname, password);
-    if (!password.isEmpty()) {
-        authenticator->setUser(QStringLiteral("admin"));
-        authenticator->setPassword(password);
+    if (!m_connectionPassword.isEmpty()) {
+        authenticator->setUser(m_connectionUser);
+        authenticator->setPassword(m_connectionPassword);
     }
+    m_cachedCredentialsTried = true;
+}
+
+// Asks the user for the device's password. An answer, an empty one too, goes into the
+// password cache under the host and becomes the connection's credentials.
+bool KVNRequest::askPassword(const QString &host, bool refused)
+{
+    // Work that comes back by itself asks once; a refused answer then ends the request.
+    if (m_askPasswordOnce && m_passwordAsked)
+        return false;
+    m_passwordAsked = true;
+    QString password;
+    if (!PasswordPrompt::ask(m_parentWidget, host, refused, &password))
+        return false;
+    s_passwords.insert(host, password);
     m_connectionUser = QStringLiteral("admin");
     m_connectionPassword = password;
-    m_cachedCredentialsTried = true;
+    return true;
 }
 
 // ---------------------------------------------------------------- cookies and login
@@ -1070,18 +1073,10 @@ bool KVNRequest::resendUpload(QNetworkReply *reply)
                               DeviceReply::basicCredentials(
                                   m_connectionUser, m_connectionPassword) != m_sentAuthorization;
     if (!cachedUnsent) {
-        if (m_askPasswordOnce && m_passwordAsked)
-            return false;
-        m_passwordAsked = true;
         m_idleTimer.stop(); // the user may take their time
-        QString password;
         // Credentials that went with the upload were refused.
-        const bool refused = !m_connectionUser.isEmpty();
-        if (!PasswordPrompt::ask(m_parentWidget, m_host, refused, &password))
+        if (!askPassword(m_host, !m_connectionUser.isEmpty()))
             return false;
-        s_passwords.insert(m_host, password);
-        m_connectionUser = QStringLiteral("admin");
-        m_connectionPassword = password;
     }
     debugLog(0, "<1>upload to %s sent again with credentials\n", qPrintable(m_host));
     m_uploadResent = true;

@@ -172,6 +172,7 @@ private:
     void replyFinished(QNetworkReply *reply);
     QString transportErrorText(const QNetworkReply *reply) const;
     void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    bool askPassword(const QString &host, bool refused);
     bool startUpload(const QString &filename, const QString &name);
     void sendUploadBody();
     void finishSoon(int errorCode, const QString &httpErrorText);

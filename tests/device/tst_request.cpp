@@ -501,12 +501,12 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("sent"); // each upload's credentials, in order
         const QString none;
-        QTest::newRow("asked, then sent again") << none << true << "secret" << 0
-                                                << QStringList{"", "secret"};
+        QTest::newRow("asked, then sent again")
+            << none << true << "secret" << 0 << QStringList{"", "secret"};
         QTest::newRow("cached and refused, asked, sent again")
             << "wrong" << true << "secret" << 0 << QStringList{"wrong", "secret"};
-        QTest::newRow("asked and refused again") << none << true << "wrong" << 8
-                                                 << QStringList{"", "wrong"};
+        QTest::newRow("asked and refused again")
+            << none << true << "wrong" << 8 << QStringList{"", "wrong"};
         QTest::newRow("asking cancelled") << none << false << "" << 8 << QStringList{""};
         QTest::newRow("cached and taken") << "secret" << true << "" << 0 << QStringList{"secret"};
     }
@@ -527,8 +527,8 @@ private slots:
         writeImage(imagePath, "mod", 16, 1, 0, 400000);
         QFile image(imagePath);
         QVERIFY(image.open(QIODevice::ReadOnly));
-        const QByteArray body = uploadBody("module.bin", image.readAll()).replace(
-            "name=\"userfile\"", "name=\"binfile\"");
+        const QByteArray body = uploadBody("module.bin", image.readAll())
+                                    .replace("name=\"userfile\"", "name=\"binfile\"");
         const QString path = writeFile("prepared.body", body);
         KVNRequest request;
         QVERIFY(request.doFileRequest(address(Guarded), "/binary/bin/upload", path, "binfile"));
@@ -538,7 +538,8 @@ private slots:
         const QList<QJsonObject> uploads = uploadsTo(Guarded);
         QCOMPARE(uploads.size(), sent.size());
         for (int i = 0; i < sent.size(); ++i) {
-            const QByteArray expected = sent[i].isEmpty() ? QByteArray() : basicCredentials(sent[i]);
+            const QByteArray expected =
+                sent[i].isEmpty() ? QByteArray() : basicCredentials(sent[i]);
             QCOMPARE(header(uploads[i], "Authorization").toLatin1(), expected);
         }
         // Sent again, the body is whole.
