@@ -3,6 +3,7 @@
 #include "simfleet.h"
 
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,12 +67,16 @@ private slots:
 
     void passwordFromStandardInput()
     {
-        // The second generated device is protected with "secret".
+        // The second generated device is protected with "secret"; here also its queue list.
         const QString host = SimFleet::deviceAddress(1);
-        const PeerToolResult refused = PeerTool::run(m_probe, {host, "/binary/printers"});
+        QVERIFY(m_fleet.setFaults(host, {{"protectDataPaths", true}}));
+        const auto restore = qScopeGuard([&] { m_fleet.setFaults(host, QJsonObject()); });
+        const QStringList queueList{host, "/binary/printers", "--post", "<xml></xml>"};
+        const PeerToolResult refused = PeerTool::run(m_probe, queueList);
         QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.contains("error code: 8\n"), refused.out.constData());
         const PeerToolResult allowed = PeerTool::run(
-            m_probe, {host, "/binary/printers", "--password", "-", "--debug"}, 30000, "secret\n");
+            m_probe, queueList + QStringList{"--password", "-", "--debug"}, 30000, "secret\n");
         QCOMPARE(allowed.exitCode, 0);
         QVERIFY(!allowed.err.contains("secret"));
         QVERIFY(!allowed.out.contains("secret"));

@@ -169,8 +169,11 @@ private slots:
         QVERIFY(QFile::exists(kvnctlPath()));
         QVERIFY(PeerTool::available("curl"));
         QJsonArray devices;
-        devices << device("16.1.5") << device("16.4.2", {{"password", password}})
-                << device("16.1.5", {{"password", password}})
+        devices << device("16.1.5")
+                << device("16.4.2", {{"password", password}})
+                // Basic: one that wants its password on backup images and queue lists too.
+                << device("16.1.5", {{"password", password},
+                                     {"faults", QJsonObject{{"protectDataPaths", true}}}})
                 << device("16.1.5", {{"faults", QJsonObject{{"status", 500},
                                                             {"match", "/binary/bin/upload"}}}})
                 << device("11.6.20", {{"protocol", "old"}}) << device("15.1.9")

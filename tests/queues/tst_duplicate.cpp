@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -158,6 +159,40 @@ private slots:
                 QVERIFY2(dialog.resultText().contains(item), qPrintable(dialog.resultText()));
             QVERIFY(dialog.resultText().startsWith("Duplicated 0 queues, 1 drivers and 2 new"));
         }
+    }
+
+    // A device that wants its password on its queue and driver lists and its driver files
+    // too: with the password known (a login or the device list asked for it) all arrives as
+    // from any other device, and the device took each of those requests with the password.
+    void fromADeviceThatWantsItsPassword()
+    {
+        QVERIFY(m_fleet.setDeviceState(host(), {{"password", "secret"}}));
+        QVERIFY(m_fleet.setFaults(host(), {{"protectDataPaths", true}}));
+        const auto restore = qScopeGuard([this] {
+            m_fleet.setDeviceState(host(), {{"password", ""}});
+            KVNRequest::clearPasswordCache();
+        });
+        KVNRequest::setPasswordCache(host(), "secret");
+        Import2Dialog dialog;
+        duplicate(dialog, {laserKey, queueKey("Q1")});
+        QVERIFY2(!dialog.hasError(), qPrintable(dialog.import()->errorText()));
+        QCOMPARE(storedRecords(), (QStringList{"Laser 5/Windows NT x86", "Q1@" + host()}));
+        const QString credentials = "Basic " + QByteArray("admin:secret").toBase64();
+        QStringList taken;
+        for (const QJsonValue &request : m_fleet.requests(host())) {
+            for (const QJsonValue &header : request["headers"].toArray()) {
+                if (header[0].toString().compare("Authorization", Qt::CaseInsensitive) == 0 &&
+                    header[1].toString() == credentials)
+                    taken << request["uri"].toString();
+            }
+        }
+        QCOMPARE(taken,
+                 (QStringList{"/binary/printers", "/binary/drivers", "/binary/getfile?fn=laser.dll",
+                              "/binary/getfile?fn=common.hlp"}));
+        const QMap<QString, QByteArray> stored = storedFiles();
+        QCOMPARE(stored.keys(), (QStringList{"common.hlp", "laser.dll"}));
+        for (auto file = stored.begin(); file != stored.end(); ++file)
+            QVERIFY2(file.value() == deviceFile(host(), file.key()), qPrintable(file.key()));
     }
 
     // Names with "<", ">" and "&", as the device lists them: read whole, asked for whole
