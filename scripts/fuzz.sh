@@ -45,8 +45,12 @@ export QT_HASH_SEED=0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKVN_FUZZ=ON >/dev/null
+# A tree of its own is made on first use; a given one (test.sh passes its sanitizer tree,
+# which holds the fuzz targets when built with clang) is used as it is configured.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKVN_FUZZ=ON >/dev/null
+fi
 mapfile -t fuzzers < <(ninja -C "$build" -t targets all |
     sed -n 's/^\(fuzz_[a-z0-9_]*\): phony$/\1/p' | grep -v '_autogen' | sort -u)
 if [ ${#fuzzers[@]} -eq 0 ]; then
