@@ -2540,6 +2540,17 @@ Möchten Sie die Datei ersetzen?</translation>
     </message>
 </context>
 <context>
+    <name>MultipartFileBody</name>
+    <message>
+        <source>An upload body can only be read</source>
+        <translation>Ein Upload-Inhalt kann nur gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 ended before its %2 bytes were sent</source>
+        <translation>%1 endete, bevor seine %2 Bytes gesendet waren</translation>
+    </message>
+</context>
+<context>
     <name>OrraGui</name>
     <message>
         <source>Korvath KVN Manager</source>

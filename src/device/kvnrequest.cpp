@@ -9,10 +9,10 @@
 #include "device/devicereply.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
+#include "device/multipartfilebody.h"
 #include "device/passwordprompt.h"
 
 #include <QAuthenticator>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -48,38 +48,6 @@ const QByteArray multipartBoundary = "8fzn2L";
 const qint64 downloadReadBuffer = 1024 * 1024;
 const QByteArray htmlErrorMarker = "Error:&nbsp;</font>";
 
-// Qt's upload path asks the body device for its size three times for every 16 KiB it
-// sends, and a file asks the file system each time. An upload body does not change while
-// it is sent (its Content-Length is already on the wire), so the size is read once.
-//
-// It is read as a stream: the HTTP client cannot rewind it, so a connection that breaks
-// during the upload fails the request instead of being resent behind the caller's back
-// (the caller decides about sending again, and says so).
-class UploadFile : public QFile
-{
-public:
-    using QFile::QFile;
-    bool open(OpenMode mode) override
-    {
-        const bool opened = QFile::open(mode);
-        m_size = opened ? QFile::size() : 0;
-        return opened;
-    }
-    qint64 size() const override { return isOpen() ? m_size : QFile::size(); }
-    bool isSequential() const override { return true; }
-
-private:
-    qint64 m_size = 0;
-};
-
-// An upload body built in memory, read as a stream for the same reason.
-class UploadBuffer : public QBuffer
-{
-public:
-    using QBuffer::QBuffer;
-    bool isSequential() const override { return true; }
-};
-
 int clampToInt(qint64 value)
 {
     return value > INT_MAX ? INT_MAX : int(value);
@@ -99,7 +67,7 @@ int clientErrorNumber(QNetworkReply::NetworkError error)
         return KVNRequest::ConnectionRefused;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
-    // An upload whose connection broke and that cannot be sent again unasked (UploadFile).
+    // An upload whose connection broke and that cannot be sent again unasked (MultipartFileBody).
     case QNetworkReply::ContentReSendError:
         return KVNRequest::UnexpectedClose;
     case QNetworkReply::ProtocolFailure:
@@ -601,27 +569,23 @@ bool KVNRequest::startUpload(const QString &filename, const QString &name)
     m_uploadFileName = filename;
     m_uploadFieldName = name;
     delete m_uploadFile;
-    m_uploadFile = new UploadFile(filename);
-    m_uploadBody.clear();
+    QFile file(filename);
+    if (file.open(QIODevice::ReadOnly) && file.peek(8) == "--" + multipartBoundary) {
+        m_uploadFile = new MultipartFileBody(filename, QByteArray(), QByteArray()); // as it is
+    } else {
+        // Any other file goes inside a part of its own.
+        const QByteArray head =
+            "--" + multipartBoundary + "\r\n" + "content-disposition: form-data; name=\"" +
+            (name.isNull() ? QByteArray("userfile") : name.toUtf8()) + "\"; filename=\"" +
+            filename.toUtf8() + "\"\r\n" + "Content-Transfer-Encoding: binary\r\n\r\n";
+        const QByteArray tail = "\r\n--" + multipartBoundary + "--\r\n";
+        m_uploadFile = new MultipartFileBody(filename, head, tail);
+    }
     if (!m_uploadFile->open(QIODevice::ReadOnly)) {
         // Nothing can be sent; the caller learns why instead of hearing of a success.
-        finishSoon(UnknownError, tr("Failed to open %1: %2")
-                                     .arg(filename, m_uploadFile->errorString()));
+        finishSoon(UnknownError,
+                   tr("Failed to open %1: %2").arg(filename, m_uploadFile->errorString()));
         return true;
-    }
-    if (m_uploadFile->peek(8) != "--" + multipartBoundary) {
-        m_uploadBody.reserve(m_uploadFile->size() + 256);
-        m_uploadBody += "--" + multipartBoundary + "\r\n";
-        m_uploadBody += "content-disposition: ";
-        m_uploadBody += "form-data; name=\"" +
-                        (name.isNull() ? QByteArray("userfile") : name.toUtf8()) + "\"";
-        m_uploadBody += "; filename=\"" + filename.toUtf8() + "\"\r\n";
-        m_uploadBody += "Content-Transfer-Encoding: binary\r\n";
-        m_uploadBody += "\r\n";
-        m_uploadBody += m_uploadFile->readAll();
-        m_uploadBody += "\r\n";
-        m_uploadBody += "--" + multipartBoundary + "--\r\n";
-        m_uploadFile->close();
     }
     startConnectTimer();
     if (cookieHeader().isEmpty()) {
@@ -654,19 +618,8 @@ void KVNRequest::sendUploadBody()
         {"Cache-Control", "no-cache"},
         {"Accept", "*/*"},
     };
-    if (m_uploadFile->isOpen()) {
-        m_uploadLength = m_uploadFile->size();
-        m_reply = send("POST", QByteArray(), m_uploadFile, headers);
-    } else {
-        auto *body = new UploadBuffer(this);
-        body->setData(m_uploadBody);
-        body->open(QIODevice::ReadOnly);
-        m_uploadBody.clear(); // the buffer keeps its own reference
-        m_uploadLength = body->size();
-        m_reply = send("POST", QByteArray(), body, headers);
-        // Gone with the reply that reads it.
-        connect(m_reply, &QObject::destroyed, body, &QObject::deleteLater);
-    }
+    m_uploadLength = m_uploadFile->size();
+    m_reply = send("POST", QByteArray(), m_uploadFile, headers);
 }
 
 void KVNRequest::finishSoon(int errorCode, const QString &httpErrorText)
@@ -993,6 +946,9 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
             !(transportError && m_timedOut)) {
             m_errorCode = BadStatus;
             m_httpStatus = status;
+        } else if (transportError && m_uploadFile && m_uploadFile->fileCutShort()) {
+            m_errorCode = UnknownError;
+            m_httpErrorText = m_uploadFile->errorString();
         } else if (transportError) {
             m_errorCode = clientErrorNumber(reply->error());
             m_httpErrorText = m_timedOut ? tr("Request timeout") : transportErrorText(reply);
@@ -1008,9 +964,15 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
 // The HTTP client's text; through a proxy, a failure of the connection is one to the proxy
 // (the device answers through it with a status), so the text names the proxy: the user has
 // to look at the proxy, not at the device.
+//
+// A connection that closed under a streamed upload is reported by the client as a body it
+// cannot send again, with a text that names no cause: it is named as the closed connection.
 QString KVNRequest::transportErrorText(const QNetworkReply *reply) const
 {
-    if (m_proxy.type() != QNetworkProxy::HttpProxy)
+    const bool viaProxy = m_proxy.type() == QNetworkProxy::HttpProxy;
+    if (reply->error() == QNetworkReply::ContentReSendError && !viaProxy)
+        return tr("Connection closed");
+    if (!viaProxy)
         return reply->errorString();
     QString problem;
     switch (reply->error()) {
@@ -1020,6 +982,7 @@ QString KVNRequest::transportErrorText(const QNetworkReply *reply) const
         break;
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ContentReSendError:
         problem = tr("Connection closed");
         break;
     case QNetworkReply::HostNotFoundError:
@@ -1059,14 +1022,13 @@ int KVNRequest::pageEndError()
     return replyEndError();
 }
 
-// An upload whose body was streamed from its file and that a device refused for want of
-// credentials is sent once more, the body read again from the file, with the cached
-// password if it did not go with the upload, else with the one the user gives. (A body
-// in memory is sent again by the HTTP client itself when it answers the challenge.)
+// An upload that a device refused for want of credentials is sent once more, the body read
+// again from its file, with the cached password if it did not go with the upload, else
+// with the one the user gives. (The HTTP client cannot send a streamed body again itself.)
 bool KVNRequest::resendUpload(QNetworkReply *reply)
 {
-    const bool streamed = m_uploadFile && m_uploadFile->isOpen();
-    if (!m_uploading || !streamed || m_uploadResent || m_errorCode != NoError ||
+    const bool bodyOpen = m_uploadFile && m_uploadFile->isOpen();
+    if (!m_uploading || !bodyOpen || m_uploadResent || m_errorCode != NoError ||
         statusOf(reply) != 401)
         return false;
     const bool cachedUnsent = !m_connectionUser.isEmpty() &&

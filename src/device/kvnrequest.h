@@ -16,9 +16,9 @@
 #include <QTimer>
 
 class KVN;
+class MultipartFileBody;
 class ProgressIndicator;
 class QAuthenticator;
-class QFile;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -219,9 +219,8 @@ private:
     int m_httpStatus = 0;
     QPointer<QIODevice> m_output;
     bool m_outputOpenedHere = false;
-    QFile *m_uploadFile = nullptr;
-    QByteArray m_uploadBody; // an upload body built in memory
-    qint64 m_uploadLength = 0; // of the upload body in hand
+    MultipartFileBody *m_uploadFile = nullptr; // the upload body, read from its file as sent
+    qint64 m_uploadLength = 0;                 // of the upload body in hand
     QByteArray m_postData;
     QString m_httpErrorText;
     qint64 m_bytesReceived = 0;

@@ -9,9 +9,10 @@
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
+#include "device/multipartfilebody.h"
+#include "forwardingproxy.h"
 #include "simfleet.h"
 #include "simjson.h"
-#include "forwardingproxy.h"
 #include "testimage.h"
 #include "testproxy.h"
 
@@ -500,15 +501,19 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("sent"); // each upload's credentials, in order
+        QTest::addColumn<bool>("prepared");    // a whole body, else the image wrapped on the way
         const QString none;
         QTest::newRow("asked, then sent again")
-            << none << true << "secret" << 0 << QStringList{"", "secret"};
+            << none << true << "secret" << 0 << QStringList{"", "secret"} << true;
         QTest::newRow("cached and refused, asked, sent again")
-            << "wrong" << true << "secret" << 0 << QStringList{"wrong", "secret"};
+            << "wrong" << true << "secret" << 0 << QStringList{"wrong", "secret"} << true;
         QTest::newRow("asked and refused again")
-            << none << true << "wrong" << 8 << QStringList{"", "wrong"};
-        QTest::newRow("asking cancelled") << none << false << "" << 8 << QStringList{""};
-        QTest::newRow("cached and taken") << "secret" << true << "" << 0 << QStringList{"secret"};
+            << none << true << "wrong" << 8 << QStringList{"", "wrong"} << true;
+        QTest::newRow("asking cancelled") << none << false << "" << 8 << QStringList{""} << true;
+        QTest::newRow("cached and taken")
+            << "secret" << true << "" << 0 << QStringList{"secret"} << true;
+        QTest::newRow("image wrapped on the way, asked, then sent again")
+            << none << true << "secret" << 0 << QStringList{"", "secret"} << false;
     }
 
     void uploadRefusedForCredentials()
@@ -518,6 +523,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(int, code);
         QFETCH(QStringList, sent);
+        QFETCH(bool, prepared);
         if (!cached.isNull())
             KVNRequest::setPasswordCache(address(Guarded), cached);
         g_promptAccepts = promptAccepts;
@@ -527,9 +533,10 @@ private slots:
         writeImage(imagePath, "mod", 16, 1, 0, 400000);
         QFile image(imagePath);
         QVERIFY(image.open(QIODevice::ReadOnly));
-        const QByteArray body = uploadBody("module.bin", image.readAll())
-                                    .replace("name=\"userfile\"", "name=\"binfile\"");
-        const QString path = writeFile("prepared.body", body);
+        const QByteArray body =
+            uploadBody(prepared ? QStringLiteral("module.bin") : imagePath, image.readAll())
+                .replace("name=\"userfile\"", "name=\"binfile\"");
+        const QString path = prepared ? writeFile("prepared.body", body) : imagePath;
         KVNRequest request;
         QVERIFY(request.doFileRequest(address(Guarded), "/binary/bin/upload", path, "binfile"));
         QCOMPARE(finish(request), code != 0);
@@ -547,6 +554,81 @@ private slots:
             QVERIFY(uploads.last().value("complete").toBool());
             QCOMPARE(uploads.last().value("sha256").toString().toLatin1(), sha256(body));
         }
+    }
+
+    // An upload body is read from its file as it goes out, in whatever pieces the reader
+    // asks for; a file that ends before the size it had when the body opened ends the body
+    // there, without the part's end, and says so.
+    void uploadBodyReadsTheFileAsItGoes_data()
+    {
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("cutTo"); // the file's size once the body is open; -1: whole
+        QTest::newRow("one byte at a time") << 1 << -1;
+        QTest::newRow("odd pieces") << 7 << -1;
+        QTest::newRow("large pieces") << 65536 << -1;
+        QTest::newRow("file cut short") << 4096 << 100000;
+        QTest::newRow("file emptied") << 4096 << 0;
+    }
+
+    void uploadBodyReadsTheFileAsItGoes()
+    {
+        QFETCH(int, piece);
+        QFETCH(int, cutTo);
+        QByteArray content(300000, Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char((i * 7919) >> 3);
+        const QString path = writeFile("streamed.bin", content);
+        const QByteArray head = "head\r\n";
+        const QByteArray tail = "\r\ntail";
+        MultipartFileBody body(path, head, tail);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        QVERIFY(body.isSequential());
+        const qint64 whole = head.size() + content.size() + tail.size();
+        QCOMPARE(body.size(), whole);
+        QCOMPARE(body.bytesAvailable(), whole);
+        if (cutTo >= 0)
+            QVERIFY(QFile::resize(path, cutTo));
+        QByteArray read;
+        while (true) {
+            const QByteArray bytes = body.read(piece);
+            if (bytes.isEmpty())
+                break;
+            QVERIFY(bytes.size() <= piece);
+            read += bytes;
+        }
+        QCOMPARE(body.bytesAvailable(), 0);
+        QVERIFY(body.atEnd());
+        QCOMPARE(body.size(), whole); // the Content-Length already sent
+        if (cutTo < 0) {
+            QVERIFY(!body.fileCutShort());
+            QCOMPARE(read, head + content + tail);
+        } else {
+            QVERIFY(body.fileCutShort());
+            QCOMPARE(read, head + content.left(cutTo));
+            QVERIFY2(body.errorString().contains(path), qPrintable(body.errorString()));
+        }
+    }
+
+    // An image that gets shorter while it is sent fails the upload, naming the file; the
+    // device never gets the end of the part, so it cannot take a shortened image whole.
+    void uploadOfAFileCutShortFails()
+    {
+        // A module the device would take whole.
+        const QString path = m_dir.filePath("shrinking.bin");
+        writeImage(path, "mod", 16, 1, 0, 16 * 1024 * 1024);
+        const qint64 size = QFileInfo(path).size();
+        KVNRequest request;
+        QSignalSpy transmitted(&request, &KVNRequest::transmitted);
+        connect(&request, &KVNRequest::transmitted, this, [&] {
+            if (QFileInfo(path).size() == size)
+                QFile::resize(path, size / 2);
+        });
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", path, "binfile"));
+        QVERIFY(finish(request, 60000));
+        QVERIFY2(request.errorText().contains(path), qPrintable(request.errorText()));
+        QVERIFY(!transmitted.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(uploadsTo(Plain).size(), 1, 30000);
+        QVERIFY(!uploadsTo(Plain).first().value("complete").toBool());
     }
 
     void uploadOfAMissingFileFails()
@@ -951,6 +1033,35 @@ private slots:
                  QStringLiteral("proxy %1.250:3128: Connection closed").arg(SimFleet::block()));
         QVERIFY(request.failedInTransport());
         QCOMPARE(uris(m_fleet.requests(address(Plain))), QStringList{"GET /admin/home1.php"});
+    }
+
+    // A device that closes the connection under an upload fails it as a closed connection
+    // (which the installation tries again), whether the body is a prepared one or a file
+    // wrapped on the way; the client cannot send such a body again by itself.
+    void uploadCutByTheDevice_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("prepared body") << true;
+        QTest::newRow("file wrapped on the way") << false;
+    }
+
+    void uploadCutByTheDevice()
+    {
+        QFETCH(bool, prepared);
+        QVERIFY(m_fleet.setFaults(
+            address(Plain), {{"cutUploadAfterBytes", 64 * 1024}, {"match", "/binary/bin/upload"}}));
+        const QByteArray content(4 * 1024 * 1024, 'x');
+        const QString path = prepared ? writeFile("cut.body", uploadBody("cut.bin", content))
+                                      : writeFile("cut.bin", content);
+        KVNRequest request;
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", path));
+        QVERIFY(finish(request));
+        QCOMPARE(request.errorCode(), int(KVNRequest::UnexpectedClose));
+        QCOMPARE(request.errorText(), QStringLiteral("Connection closed"));
+        QVERIFY(request.failedInTransport());
+        const QList<QJsonObject> uploads = uploadsTo(Plain);
+        QCOMPARE(uploads.size(), 1);
+        QVERIFY(!uploads.first().value("complete").toBool());
     }
 
     void proxyDecision()
