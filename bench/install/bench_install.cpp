@@ -5,6 +5,9 @@
 // bench_install install IMAGE HOST...   - builds the body once and installs it on each host
 //                                         in turn (InstallAction); prints the seconds of
 //                                         the build, of the uploads and of the whole
+// bench_install upload FILE HOST URI    - posts FILE as it is to URI, wrapped in a multipart
+//                                         part on the way (KVNRequest), as the old protocol's
+//                                         installation sends an image; prints the seconds
 // bench_install idle                    - the program set up without work: its peak memory is
 //                                         the base the others are read against
 #include "actions/installaction.h"
@@ -25,7 +28,7 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: bench_install make FILE PAYLOAD | build IMAGE | body IMAGE OUT | "
-                         "install IMAGE HOST... | idle\n");
+                         "install IMAGE HOST... | upload FILE HOST URI | idle\n");
     return 2;
 }
 
@@ -56,6 +59,28 @@ bool makeImage(const QString &path, qint64 payload)
     return file.flush();
 }
 
+int upload(const QString &file, const QString &host, const QString &uri)
+{
+    KVNRequest request;
+    request.setOldHtmlMode(true); // the old protocol answers pages
+    request.setAwaitsWork(true);
+    QElapsedTimer clock;
+    int result = 1;
+    QObject::connect(&request, &KVNRequest::done, [&](int, bool error) {
+        if (error)
+            std::fprintf(stderr, "bench_install: %s\n", qPrintable(request.errorText()));
+        else
+            std::printf("upload=%.3f\n", clock.nsecsElapsed() / 1e9);
+        result = error ? 1 : 0;
+        QCoreApplication::quit();
+    });
+    clock.start();
+    if (!request.doFileRequest(host, uri, file, QStringLiteral("binfile")))
+        return 1;
+    QCoreApplication::exec();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,6 +98,8 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return app.exec();
     }
+    if (mode == QLatin1String("upload"))
+        return args.size() == 4 ? upload(args.at(1), args.at(2), args.at(3)) : usage();
     if (args.size() < 2 || (mode == QLatin1String("body") && args.size() != 3) ||
         (mode == QLatin1String("install") && args.size() < 3))
         return usage();

@@ -4,7 +4,9 @@
 #  - the whole installation (the body built once, then posted to each device in turn)
 #    against ten `curl -T` uploads of the same body;
 #  - building the body (UploadBody) against `cp` of the image;
-#  - the installation's peak memory above the same program run without work.
+#  - the installation's peak memory above the same program run without work;
+#  - the old protocol's upload of the image itself to one more device (127.0.231.12, which
+#    wraps it in a multipart part on the way) against `curl -F`, time and peak memory.
 # Best of RUNS (default 3) wall-clock times, the sides taking turns.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
@@ -18,6 +20,7 @@ count=10
 . "$(dirname "$0")/../simfleet.sh"
 
 mapfile -t hosts < <(fleet_addresses 127.0.231.2 "$count")
+old_host=127.0.231.12
 # Ten current-protocol devices of major 16 without a password.
 {
     printf '{"devices": ['
@@ -26,6 +29,7 @@ mapfile -t hosts < <(fleet_addresses 127.0.231.2 "$count")
         printf '%s{"address": "%s", "swversion": "16.1.5", "password": ""}' "$sep" "$h"
         sep=', '
     done
+    printf ', {"address": "%s", "swversion": "11.6.20", "protocol": "old", "password": ""}' "$old_host"
     printf ']}\n'
 } >"$work/fleet.json"
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
@@ -51,6 +55,7 @@ curl_all() {
 export -f curl_all 2>/dev/null || true
 
 : >"$work/install"; : >"$work/curl"; : >"$work/build"; : >"$work/built"; : >"$work/cp"
+: >"$work/old"; : >"$work/oldcurl"
 : >"$work/builds"
 for _ in $(seq "$runs"); do
     timed "$tool" install "$work/image.bin" "${hosts[@]}" >>"$work/install"
@@ -61,6 +66,9 @@ for _ in $(seq "$runs"); do
     rm -f "$work/copy.bin"
     timed cp "$work/image.bin" "$work/copy.bin" >>"$work/cp"
     rm -f "$work/copy.bin"
+    timed "$tool" upload "$work/image.bin" "$old_host" /admin/sw_upload.php >>"$work/old"
+    timed curl -sS -o /dev/null -F "binfile=@$work/image.bin" \
+        "http://$old_host/admin/sw_upload.php" >>"$work/oldcurl"
 done
 idle=$(timed "$tool" idle | awk '{ print $2 }')
 
@@ -82,8 +90,14 @@ line "install: 10 x curl -T of the body" "$(best <"$work/curl")"
 line "body: UploadBody (whole program)" "$(best <"$work/build")"
 printf '%-44s %7s s\n' "body: UploadBody (the build itself)" "$bu_s"
 line "body: cp of the image" "$(best <"$work/cp")"
+line "old protocol: upload of the image (manager)" "$(best <"$work/old")"
+line "old protocol: curl -F of the image" "$(best <"$work/oldcurl")"
 printf 'manager runs: %s\n' "$(tr '\n' ' ' <"$work/builds")"
 printf 'idle program peak: %s KiB\n' "$idle"
 printf 'install time ratio manager / curl -T: %s  (goal at most 1.15)\n' "$(ratio "$in_s" "$cu_s")"
 printf 'body time ratio UploadBody / cp: %s  (goal at most 1.5)\n' "$(ratio "$bu_s" "$cp_s")"
 printf 'manager memory above idle: %d KiB  (goal under 32768)\n' "$((in_kib - idle))"
+read -r ol_s ol_kib _ < <(best <"$work/old")
+read -r oc_s _ < <(best <"$work/oldcurl")
+printf 'old upload time ratio manager / curl -F: %s\n' "$(ratio "$ol_s" "$oc_s")"
+printf 'old upload memory above idle: %d KiB  (goal under 32768)\n' "$((ol_kib - idle))"
