@@ -204,6 +204,32 @@ QJsonArray SimFleet::requests(const QString &device)
     return query(path).value("records").toArray();
 }
 
+QJsonArray SimFleet::requestsBeforeMarker(const QString &device)
+{
+    static const QString marker = QStringLiteral("/binary/info?marker");
+    QTcpSocket socket;
+    socket.connectToHost(device, 80);
+    socket.write("GET " + marker.toLatin1() + " HTTP/1.1\r\nHost: " + device.toLatin1() +
+                 "\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    const bool ended =
+        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 30000);
+    answer += socket.readAll();
+    if (!ended || !answer.startsWith("HTTP/1.")) {
+        QTest::qFail(qPrintable(QStringLiteral("the marker request to %1 got no answer (%2)")
+                                    .arg(device, socket.errorString())),
+                     __FILE__, __LINE__);
+        return QJsonArray();
+    }
+    QJsonArray before;
+    for (const QJsonValue &record : requests(device)) {
+        if (record.toObject().value("uri").toString() != marker)
+            before.append(record);
+    }
+    return before;
+}
+
 void SimFleet::clearRequests()
 {
     bool ok = false;

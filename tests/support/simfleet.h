@@ -26,7 +26,7 @@
 //
 // The fleet description is kvnsim's fleet file (see tools/kvnsim/README.md); devices
 // without an "address" get .2, .3, ... in order. Every call below blocks until kvnsim has
-// answered; none of them runs an event loop. The destructor stops kvnsim.
+// answered; none of them but requestsBeforeMarker runs an event loop. The destructor stops kvnsim.
 //
 // The calls that read kvnsim's state (requests, clearRequests, device, updateServer) fail
 // the running test when the control interface does not answer, so that an empty answer
@@ -65,6 +65,13 @@ public:
     // "sha256" (hex of the body) and "complete".
     QJsonArray requests(const QString &device = QString());
     void clearRequests();
+    // Sends "GET /binary/info?marker" to a device from a socket of the test's own, runs the
+    // event loop until the device has answered it and returns the device's requests on
+    // record without the marker: what the program had sent before it has arrived by then,
+    // and the program's own event loop has run meanwhile (for a device with a latency
+    // fault, past the moment its earlier answers fell due). Fails the running test when
+    // the device does not answer.
+    QJsonArray requestsBeforeMarker(const QString &device);
     // The JSON-lines file that holds every request of this run.
     QString recordPath() const;
 
