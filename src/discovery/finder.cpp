@@ -35,7 +35,7 @@ QString clockText(qint64 milliseconds)
 } // namespace
 
 Finder::Finder(QWidget *parent)
-    : QDialog(parent), ui(new Ui::Finder), m_server(new Server), m_clock(new QTimer(this))
+    : QDialog(parent), ui(new Ui::Finder), m_server(new Server(this)), m_clock(new QTimer(this))
 {
     ui->setupUi(this);
     setWindowTitle(tr("Find KVNs"));

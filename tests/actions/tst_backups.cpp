@@ -15,6 +15,7 @@
 #include "device/downloadfile.h"
 #include "device/kvnrequest.h"
 #include "fleethosts.h"
+#include "modalstep.h"
 #include "queues/database.h"
 #include "simfleet.h"
 #include "ui_orragui.h"
@@ -22,7 +23,6 @@
 #include "views/backupstore.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
-#include "whenmodal.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -1073,17 +1073,17 @@ private slots:
             plain->setSelected(true);
             QStringList seen;
             UiAnswers::chosenDirectory = chosen;
-            whenModal([&](QWidget *widget) {
-                auto *dialog = qobject_cast<BackupDialog *>(widget);
-                QVERIFY(dialog);
-                seen << dialog->windowTitle() << child<QLineEdit>(dialog, "leDest")->text()
-                     << dialog->session()->version();
-                QTest::mouseClick(child<QPushButton>(dialog, "buChoose"), Qt::LeftButton);
-                QTest::mouseClick(
-                    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Close),
-                    Qt::LeftButton);
-            });
-            window.form()->actionManage_backup->trigger();
+            {
+                ModalStep<BackupDialog> manage([&](BackupDialog *dialog) {
+                    seen << dialog->windowTitle() << child<QLineEdit>(dialog, "leDest")->text()
+                         << dialog->session()->version();
+                    QTest::mouseClick(child<QPushButton>(dialog, "buChoose"), Qt::LeftButton);
+                    QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")
+                                          ->button(QDialogButtonBox::Close),
+                                      Qt::LeftButton);
+                });
+                window.form()->actionManage_backup->trigger();
+            }
             // The device's own folder, where the automatic downloads go too.
             QCOMPARE(seen,
                      (QStringList{host(Plain) + " Manage Backups",
@@ -1091,11 +1091,13 @@ private slots:
                                   "16.1.5"}));
 
             seen.clear();
-            whenModal([&](QWidget *widget) {
-                seen << child<QLineEdit>(widget, "leDest")->text();
-                qobject_cast<QDialog *>(widget)->reject();
-            });
-            window.form()->actionManage_backup->trigger();
+            {
+                ModalStep<BackupDialog> manage([&](BackupDialog *dialog) {
+                    seen << child<QLineEdit>(dialog, "leDest")->text();
+                    dialog->reject();
+                });
+                window.form()->actionManage_backup->trigger();
+            }
             QCOMPARE(seen, QStringList{QDir::toNativeSeparators(chosen)});
             window.quit();
         }

@@ -13,6 +13,7 @@
 #include "app/uihooks.h"
 #include "app/version.h"
 #include "discovery/finder.h"
+#include "modalstep.h"
 #include "queues/database.h"
 #include "queues/packagedialog.h"
 #include "queues/qaddialog.h"
@@ -24,7 +25,6 @@
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 #include "views/passworddialog.h"
-#include "whenmodal.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -51,16 +51,14 @@ struct SeenBox
     QString text;
 };
 
-// Notes the title and text of the next message box and closes it.
-void closeNextBox(SeenBox *seen)
+// A step that notes the title and text of a message box and closes it.
+std::function<void(QMessageBox *)> noteAndClose(SeenBox *seen)
 {
-    whenModal([seen](QWidget *widget) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        QVERIFY(box);
+    return [seen](QMessageBox *box) {
         seen->title = box->windowTitle();
         seen->text = box->text();
         box->accept();
-    });
+    };
 }
 
 QString machineSettingsFile()
@@ -436,9 +434,9 @@ private slots:
     {
         ScopedSettings().setValue("Config/databasedir", "/proc/version/db");
         SeenBox seen;
-        closeNextBox(&seen);
+        ModalStep<QMessageBox> box(noteAndClose(&seen));
         OrraGui window;
-        QTRY_VERIFY(!seen.title.isEmpty());
+        QTRY_VERIFY(box.ran());
         QCOMPARE(seen.title, QStringLiteral("Database Initialization"));
         QVERIFY(seen.text.startsWith("Failed to initialize database: "));
         QVERIFY(seen.text.size() > QStringLiteral("Failed to initialize database: ").size());
@@ -492,8 +490,10 @@ private slots:
         QDesktopServices::unsetUrlHandler("file");
         OrraGui window;
         SeenBox seen;
-        closeNextBox(&seen);
-        window.form()->actionOnline_Help->trigger();
+        {
+            ModalStep<QMessageBox> box(noteAndClose(&seen));
+            window.form()->actionOnline_Help->trigger();
+        }
         QDesktopServices::setUrlHandler("file", &m_catcher, "open");
         QCOMPARE(seen.title, QStringLiteral("Online Help"));
         QCOMPARE(seen.text, QStringLiteral("No web browser started to show the help page %1.")
@@ -505,9 +505,7 @@ private slots:
         OrraGui window;
         QString title;
         QSize picture;
-        whenModal([&](QWidget *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            QVERIFY(box);
+        ModalStep<QMessageBox> aboutBox([&](QMessageBox *box) {
             title = box->windowTitle();
             picture = box->iconPixmap().size();
             box->accept();
@@ -539,14 +537,23 @@ private slots:
         tree->row(0)->setSelected(true);
         m_fleet.clearRequests();
         QString dialog;
-        if (entry == "Enter HTTP password") {
-            whenModal([&](QWidget *widget) {
+        {
+            // Only the password entry opens a dialog; any other one is answered and named
+            // by the comparisons below.
+            ModalStep<QDialog> password([&](QDialog *widget) {
                 dialog = widget->metaObject()->className();
-                QTest::keyClicks(widget->findChild<QLineEdit *>(), "secret");
-                QTest::keyClick(widget->findChild<QLineEdit *>(), Qt::Key_Return);
+                auto *field = widget->findChild<QLineEdit *>();
+                if (!qobject_cast<PasswordDialog *>(widget) || !field) {
+                    widget->reject();
+                    return;
+                }
+                QTest::keyClicks(field, "secret");
+                QTest::keyClick(field, Qt::Key_Return);
             });
+            if (entry != "Enter HTTP password")
+                password.setOptional();
+            QVERIFY(chooseFromContextMenu(tree, entry));
         }
-        QVERIFY(chooseFromContextMenu(tree, entry));
 
         if (entry == "Refresh") {
             QTRY_VERIFY_WITH_TIMEOUT(askedUris(m_fleet, host).contains("/binary/info"), 10000);
@@ -564,6 +571,8 @@ private slots:
             QVERIFY(m_catcher.urls.isEmpty());
         if (entry != "Remove from list")
             QCOMPARE(tree->topLevelItemCount(), 1);
+        if (entry != "Enter HTTP password")
+            QCOMPARE(dialog, QString());
     }
 
     // "Reboot" from the context menu: confirmed, sent, closed with "Close"; the device is
@@ -579,9 +588,7 @@ private slots:
         tree->row(0)->setSelected(true);
         m_fleet.clearRequests();
         QStringList listed;
-        whenModal([&](QWidget *widget) {
-            auto *confirm = qobject_cast<PrRebootDialog *>(widget);
-            QVERIFY(confirm);
+        ModalStep<PrRebootDialog> reboot([&](PrRebootDialog *confirm) {
             const auto *list = confirm->findChild<QTreeWidget *>("twKVNs");
             for (int i = 0; i < list->topLevelItemCount(); ++i)
                 listed << list->topLevelItem(i)->text(0) + ' ' + list->topLevelItem(i)->text(1);
@@ -611,7 +618,8 @@ private slots:
         QVERIFY(tree->addHost(SimFleet::block() + ".7", false, QString()));
         tree->row(0)->setSelected(true);
         tree->row(0)->loaded = true;
-        whenModal([](QWidget *widget) { QTest::keyClick(widget, Qt::Key_Escape); });
+        ModalStep<PrRebootDialog> reboot(
+            [](PrRebootDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         window.form()->actionReboot->trigger();
         QVERIFY(!window.findChild<QTimer *>("actionReloadTimer")->isActive());
         QVERIFY(tree->row(0)->loaded);
@@ -642,9 +650,9 @@ private slots:
         KVNTree *tree = window.form()->kvnTree;
         QVERIFY(tree->addHost(SimFleet::block() + ".7", false, "old"));
         tree->row(0)->setSelected(true);
-        whenModal([](QWidget *widget) {
-            QTest::keyClicks(widget->findChild<QLineEdit *>(), "new");
-            QTest::keyClick(widget->findChild<QLineEdit *>(), Qt::Key_Escape);
+        ModalStep<PasswordDialog> password([](PasswordDialog *dialog) {
+            QTest::keyClicks(dialog->findChild<QLineEdit *>(), "new");
+            QTest::keyClick(dialog->findChild<QLineEdit *>(), Qt::Key_Escape);
         });
         window.form()->actionEnter_HTTP_password->trigger();
         QCOMPARE(tree->row(0)->password, QStringLiteral("old"));
@@ -738,9 +746,7 @@ private slots:
         QVERIFY(window.form()->kvnTree->addHost(listed, false, QString()));
         QString listedNote;
         QString newNote;
-        whenModal([&](QWidget *widget) {
-            auto *finder = qobject_cast<Finder *>(widget);
-            QVERIFY(finder);
+        ModalStep<Finder> discovery([&](Finder *finder) {
             Device device;
             device.ip = listed;
             finder->found(device);
@@ -787,11 +793,13 @@ private slots:
     {
         OrraGui window;
         QString opened;
-        whenModal([&](QWidget *widget) {
-            opened = widget->metaObject()->className();
-            static_cast<QDialog *>(widget)->reject();
-        });
-        window.form()->actionSearch_KVNs->trigger();
+        {
+            ModalStep<QDialog> step([&](QDialog *dialog) {
+                opened = dialog->metaObject()->className();
+                dialog->reject();
+            });
+            window.form()->actionSearch_KVNs->trigger();
+        }
         QCOMPARE(opened, QStringLiteral("Finder"));
     }
 
@@ -834,9 +842,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->ok && tree->runningCount() == 0, 15000);
         tree->row(0)->setSelected(true);
         bool installed = false;
-        whenModal([&](QWidget *widget) {
-            auto *installer = qobject_cast<KVNInstaller *>(widget);
-            QVERIFY(installer);
+        ModalStep<KVNInstaller> install([&](KVNInstaller *installer) {
             QTest::mouseClick(installer->findChild<QPushButton *>("buChoose"), Qt::LeftButton);
             QPushButton *ok =
                 installer->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
@@ -915,22 +921,26 @@ private slots:
         QCOMPARE(add->text(), QStringLiteral("A&dd KVN..."));
 
         QString opened;
-        whenModal([&opened](QWidget *widget) {
-            opened = widget->metaObject()->className();
-            qobject_cast<QDialog *>(widget)->reject();
-        });
-        QTest::mouseClick(find, Qt::LeftButton);
+        {
+            ModalStep<QDialog> step([&opened](QDialog *dialog) {
+                opened = dialog->metaObject()->className();
+                dialog->reject();
+            });
+            QTest::mouseClick(find, Qt::LeftButton);
+        }
         QCOMPARE(opened, QStringLiteral("Finder"));
 
         const QString host = SimFleet::deviceAddress(0);
-        whenModal([&opened, host](QWidget *widget) {
-            opened = widget->metaObject()->className();
-            QLineEdit *hostField = widget->findChildren<QLineEdit *>().value(0);
-            QVERIFY(hostField);
-            QTest::keyClicks(hostField, host);
-            QTest::keyClick(hostField, Qt::Key_Return);
-        });
-        QTest::mouseClick(add, Qt::LeftButton);
+        {
+            ModalStep<QDialog> step([&opened, host](QDialog *dialog) {
+                opened = dialog->metaObject()->className();
+                QLineEdit *hostField = dialog->findChildren<QLineEdit *>().value(0);
+                QVERIFY(hostField);
+                QTest::keyClicks(hostField, host);
+                QTest::keyClick(hostField, Qt::Key_Return);
+            });
+            QTest::mouseClick(add, Qt::LeftButton);
+        }
         QCOMPARE(opened, QStringLiteral("PasswordDialog"));
         QCOMPARE(tree->topLevelItemCount(), 1);
         QCOMPARE(tree->row(0)->host, host);
@@ -982,11 +992,11 @@ private slots:
         QVERIFY(!tree->row(0)->text(2).isEmpty()); // the error text
         tree->row(0)->setSelected(true);
         QStringList listed;
-        whenModal([&listed](QWidget *widget) {
-            const auto *list = widget->findChild<QTreeWidget *>("twKVNs");
+        ModalStep<PrRebootDialog> reboot([&listed](PrRebootDialog *dialog) {
+            const auto *list = dialog->findChild<QTreeWidget *>("twKVNs");
             for (int column = 0; column < 2; ++column)
                 listed << list->topLevelItem(0)->text(column);
-            QTest::keyClick(widget, Qt::Key_Escape);
+            QTest::keyClick(dialog, Qt::Key_Escape);
         });
         window.form()->actionReboot->trigger();
         QCOMPARE(listed, (QStringList{host, QString()}));

@@ -2,12 +2,14 @@
 // offscreen platform: validator, typing and pasting addresses, range editing and its
 // warnings, the stored range list, the running and idle states with their progress, the
 // result list, what "Add" and "Add all" hand over, and the keyboard.
+#include "../support/modalstep.h"
 #include "app/startup.h"
 #include "discovery/device.h"
 #include "discovery/finder.h"
 #include "discovery/iprange.h"
 #include "discovery/rangedlg.h"
 #include "discovery/rangevalidator.h"
+#include "discovery/server.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,28 +28,6 @@
 #include <functional>
 
 namespace {
-
-// Bumped after every test function, so that a step still waiting for its dialog (the
-// test failed before it opened) does not run in a later test.
-int g_testGeneration = 0;
-
-// Runs step on the next modal widget of type T (polled, so that it also finds a box
-// opened from inside another modal dialog).
-template <typename T> void whenModal(std::function<void(T *)> step, int generation = -1)
-{
-    if (generation < 0)
-        generation = g_testGeneration;
-    QTimer::singleShot(10, [step, generation] {
-        if (generation != g_testGeneration)
-            return;
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget) {
-            whenModal<T>(step, generation);
-            return;
-        }
-        step(widget);
-    });
-}
 
 QLineEdit *edit(QWidget *dialog, const char *name)
 {
@@ -174,7 +154,6 @@ class TestFinder : public QObject
 private slots:
     void initTestCase() { setApplicationNames(); }
     void init() { storeRanges({}); }
-    void cleanup() { ++g_testGeneration; }
 
     void validator_data()
     {
@@ -332,7 +311,7 @@ private slots:
         QFETCH(int, key);
         RangeDlg dialog;
         int result = -1;
-        whenModal<RangeDlg>([&](RangeDlg *shown) {
+        ModalStep<RangeDlg> typing([&](RangeDlg *shown) {
             QCOMPARE(shown->focusWidget(), edit(shown, "leFrom"));
             QTest::keyClicks(shown->focusWidget(), QStringLiteral("10.0.0.1"));
             QTest::keyClick(shown->focusWidget(), Qt::Key_Tab);
@@ -439,15 +418,18 @@ private slots:
         QString informative;
         bool openAfterWarning = false;
         QStringList keptInput;
-        whenModal<RangeDlg>([&](RangeDlg *dialog) {
-            if (!warning.isEmpty()) {
-                whenModal<QMessageBox>([&](QMessageBox *box) {
-                    title = box->windowTitle();
-                    text = box->text();
-                    informative = box->informativeText();
-                    box->button(QMessageBox::Ok)->click();
-                });
-            }
+        // The warning comes from inside the editor. Armed for every row, so that a warning
+        // where none belongs is answered and shows in the comparison of its text below
+        // instead of blocking the test.
+        ModalStep<QMessageBox> warningBox([&](QMessageBox *box) {
+            title = box->windowTitle();
+            text = box->text();
+            informative = box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        if (warning.isEmpty())
+            warningBox.setOptional();
+        ModalStep<RangeDlg> editor([&](RangeDlg *dialog) {
             type(edit(dialog, "leFrom"), from);
             type(edit(dialog, "leTo"), to);
             const QStringList typed{edit(dialog, "leFrom")->text(), edit(dialog, "leTo")->text()};
@@ -473,7 +455,7 @@ private slots:
     void cancelledRangeEditorAddsNothing()
     {
         Finder finder;
-        whenModal<RangeDlg>([](RangeDlg *dialog) {
+        ModalStep<RangeDlg> editor([](RangeDlg *dialog) {
             type(edit(dialog, "leFrom"), "010000000001");
             type(edit(dialog, "leTo"), "010000000020");
             child<QDialogButtonBox>(*dialog, "buttonBox")
@@ -494,7 +476,7 @@ private slots:
 
         QString shownFrom;
         QString shownTo;
-        whenModal<RangeDlg>([&](RangeDlg *dialog) {
+        ModalStep<RangeDlg> editor([&](RangeDlg *dialog) {
             shownFrom = edit(dialog, "leFrom")->text();
             shownTo = edit(dialog, "leTo")->text();
             type(edit(dialog, "leTo"), "010000000050");
@@ -516,12 +498,12 @@ private slots:
         QString text;
         QString informative;
         bool stillOpen = false;
-        whenModal<RangeDlg>([&](RangeDlg *dialog) {
-            whenModal<QMessageBox>([&](QMessageBox *box) {
-                text = box->text();
-                informative = box->informativeText();
-                box->button(QMessageBox::Ok)->click();
-            });
+        ModalStep<QMessageBox> warningBox([&](QMessageBox *box) {
+            text = box->text();
+            informative = box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ModalStep<RangeDlg> editor([&](RangeDlg *dialog) {
             type(edit(dialog, "leTo"), "010000000005");
             child<QDialogButtonBox>(*dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
             stillOpen = dialog->isVisible();
@@ -789,7 +771,7 @@ private slots:
         connect(&finder, &Finder::selected, this, [&](QStringList &l) { emitted << l; });
         bool searching = false;
         bool cancelled = false;
-        whenModal<Finder>([&](Finder *shown) {
+        ModalStep<Finder> keyboard([&](Finder *shown) {
             auto *ranges = child<QTreeWidget>(*shown, "twRanges");
             ranges->setFocus();
             QTest::keyClick(ranges, Qt::Key_Return);
@@ -826,7 +808,15 @@ private slots:
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QCOMPARE(child<QLabel>(finder, "lbIP")->text(), QStringLiteral("Canceled"));
         QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
-        QTest::qWait(4500);
+        // Nothing is left to fire: the engine's time-out and the dialog's clock stopped.
+        const auto *engine = finder.findChild<Server *>();
+        QVERIFY(engine);
+        const QList<QTimer *> timers = engine->findChildren<QTimer *>() +
+                                       finder.findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(timers.size(), 3);
+        for (const QTimer *timer : timers)
+            QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
         QCOMPARE(start->text(), QStringLiteral("Start"));
     }

@@ -12,7 +12,6 @@
 #include "queuetest.h"
 #include "ui_packagedialog.h"
 #include "uianswers.h"
-#include "whenmodal.h"
 
 #include <QCheckBox>
 #include <QPushButton>

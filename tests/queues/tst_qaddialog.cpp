@@ -1,12 +1,13 @@
 // The queue installation dialog on a screen 560 pixels high: the list of picks makes it
 // taller only as far as the screen allows, it stays on the screen, and the lists scroll.
 #include "device/kvn.h"
+#include "modalstep.h"
 #include "queues/driver.h"
+#include "queues/packagedialog.h"
 #include "queues/printer.h"
 #include "queues/qaddialog.h"
 #include "queuetest.h"
 #include "ui_qaddialog.h"
-#include "whenmodal.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -77,8 +78,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const int before = dialog.height();
 
-        whenModal(QueueTest::pickAll);
-        dialog.form()->buChoose->click();
+        {
+            ModalStep<PackageDialog> pick(QueueTest::pickAll);
+            dialog.form()->buChoose->click();
+        }
         QCOMPARE(dialog.form()->twPrinters->topLevelItemCount(), queues);
         QVERIFY(dialog.form()->twContent->isVisible());
 

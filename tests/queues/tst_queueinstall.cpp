@@ -9,7 +9,10 @@
 #include "app/startup.h"
 #include "device/kvnrequest.h"
 #include "fleethosts.h"
+#include "modalstep.h"
 #include "queues/exportdialog.h"
+#include "queues/import2dialog.h"
+#include "queues/packagedialog.h"
 #include "queues/qaddialog.h"
 #include "queues/queueexport.h"
 #include "queues/queueimport.h"
@@ -21,7 +24,6 @@
 #include "uianswers.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
-#include "whenmodal.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -134,8 +136,10 @@ private slots:
         QVERIFY(!install->isEnabled());
         QVERIFY(form->twContent->isHidden());
 
-        whenModal(pickAll);
-        form->buChoose->click();
+        {
+            ModalStep<PackageDialog> pick(pickAll);
+            form->buChoose->click();
+        }
         QCOMPARE(dialog.selection().size(), 5);
         QVERIFY(!form->twContent->isHidden());
         QCOMPARE(form->twDrivers->topLevelItemCount(), 2);
@@ -318,10 +322,15 @@ private slots:
                                           Qt::QueuedConnection);
             });
             QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+            // Markers sent now come back after all that the cancel led to (the hanging
+            // device's first): the next device got nothing.
+            m_fleet.requestsBeforeMarker(host(Hanging));
+            QCOMPARE(uris(m_fleet.requestsBeforeMarker(host(Plain))), QStringList());
         }
         QVERIFY(!image.isEmpty());
         QVERIFY(!QFile::exists(image));
-        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+        // The marker only.
+        QCOMPARE(uris(m_fleet.requests(host(Plain))), QStringList{"GET /binary/info?marker"});
     }
 
     // The main window: boxes for an empty and an unreadable database; a duplication runs
@@ -344,21 +353,21 @@ private slots:
 
         m_fleet.clearRequests();
         bool sawImport = false;
-        whenModal([&](QWidget *widget) {
+        // The selection, then the transfer it starts: both open after the loader's signal.
+        ModalStep<Import2Dialog> transfer([&](Import2Dialog *import) {
+            sawImport = true;
+            auto *close = import->findChild<QPushButton *>("buAbort");
+            QTRY_COMPARE_WITH_TIMEOUT(close->text(), QStringLiteral("&Close"), 30000);
+            close->click();
+        });
+        ModalStep<PackageDialog> selection([&](PackageDialog *dialog) {
             // A second duplication while this one is open changes nothing.
             window.form()->actionImport_queues_and_drivers->trigger();
-            qobject_cast<QDialog *>(widget)->findChild<QCheckBox *>("cbAutoSelectDrivers")->click();
-            qobject_cast<QDialog *>(widget)
-                ->findChild<QTreeWidget *>("twPrinters")
+            dialog->findChild<QCheckBox *>("cbAutoSelectDrivers")->click();
+            dialog->findChild<QTreeWidget *>("twPrinters")
                 ->topLevelItem(0)
                 ->setCheckState(0, Qt::Checked);
-            whenModal([&](QWidget *import) {
-                sawImport = true;
-                auto *close = import->findChild<QPushButton *>("buAbort");
-                QTRY_COMPARE_WITH_TIMEOUT(close->text(), QStringLiteral("&Close"), 30000);
-                close->click();
-            });
-            qobject_cast<QDialog *>(widget)->accept();
+            dialog->accept();
         });
         window.form()->actionImport_queues_and_drivers->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(sawImport, 15000);

@@ -4,6 +4,7 @@
 // signature verified, and deleted (not started) when it fails.
 #include "app/appsettings.h"
 #include "app/startup.h"
+#include "modalstep.h"
 #include "simfleet.h"
 #include "ui_updatecheckdlg.h"
 #include "uianswers.h"
@@ -11,7 +12,6 @@
 #include "update/installerstarter.h"
 #include "update/managerupdatecheck.h"
 #include "update/updatesite.h"
-#include "whenmodal.h"
 
 #include <QDialog>
 #include <QDir>
@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -163,8 +165,10 @@ void TestManagerUpdate::cleanup()
 
 void TestManagerUpdate::runCheck(bool silent, std::function<void(QWidget *)> step)
 {
+    // Lives until the check has ended: the dialog opens once the version file is in.
+    std::optional<ModalStep<CUpdateCheckDlg>> answer;
     if (step)
-        whenModal(step);
+        answer.emplace(step, __FILE__, __LINE__);
     QSignalSpy finished(m_check.data(), &ManagerUpdateCheck::finished);
     m_check->checkForUpdates(silent);
     QVERIFY(finished.wait(waitMs));

@@ -12,7 +12,7 @@
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
 
-#include "whenmodal.h"
+#include "modalstep.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -748,13 +748,13 @@ private slots:
         tree.row(0)->loaded = tree.row(1)->loaded = true;
         tree.row(0)->setSelected(true);
         tree.row(1)->setSelected(true);
-        whenModal([](QWidget *widget) {
-            auto edits = widget->findChildren<QLineEdit *>();
+        ModalStep<PasswordDialog> passwords([](PasswordDialog *dialog) {
+            auto edits = dialog->findChildren<QLineEdit *>();
             QCOMPARE(edits.size(), 2);
             QCOMPARE(edits.at(0)->text(), QStringLiteral("first"));
             edits.at(0)->clear(); // emptied: the cache keeps the old password
             edits.at(1)->setText("second");
-            static_cast<QDialog *>(widget)->accept();
+            dialog->accept();
         });
         tree.editKVN();
         QCOMPARE(tree.row(0)->password, QString());
@@ -770,15 +770,19 @@ private slots:
         KVNTree tree;
         tree.loadSettings();
         tree.setAutoRefresh(false, 60);
-        whenModal([](QWidget *widget) {
-            widget->findChild<QLineEdit *>("hostEdit")->setText("10.3.3.3");
-            static_cast<QDialog *>(widget)->accept();
-        });
-        tree.addKVN();
+        {
+            ModalStep<PasswordDialog> add([](PasswordDialog *dialog) {
+                dialog->findChild<QLineEdit *>("hostEdit")->setText("10.3.3.3");
+                dialog->accept();
+            });
+            tree.addKVN();
+        }
         QCOMPARE(tree.topLevelItemCount(), 1);
         QCOMPARE(tree.row(0)->host, QStringLiteral("10.3.3.3"));
-        whenModal([](QWidget *widget) { static_cast<QDialog *>(widget)->accept(); });
-        tree.addKVN(); // empty host: nothing
+        {
+            ModalStep<PasswordDialog> add([](PasswordDialog *dialog) { dialog->accept(); });
+            tree.addKVN(); // empty host: nothing
+        }
         QCOMPARE(tree.topLevelItemCount(), 1);
     }
 
