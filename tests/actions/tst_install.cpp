@@ -475,9 +475,15 @@ private slots:
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QCOMPARE(rejected.size(), 1);
         QVERIFY(dialog->action()->isAborted());
+        // Markers sent now come back after all that the cancelled upload and its answer
+        // led to: the device that was sent it has nothing after it, the next one nothing.
+        QCOMPARE(uris(m_fleet.requestsBeforeMarker(host(SlowWriter))).last(),
+                 QStringLiteral("POST /binary/bin/upload"));
+        QCOMPARE(uris(m_fleet.requestsBeforeMarker(host(Plain))), QStringList());
         dialog.reset();
         QCOMPARE(results.size(), 0);
-        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+        // The marker only.
+        QCOMPARE(uris(m_fleet.requests(host(Plain))), QStringList{"GET /binary/info?marker"});
     }
 
     // Cancel once a device has the whole image: it writes the image all the same. The user

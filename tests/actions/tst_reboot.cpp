@@ -346,13 +346,17 @@ private slots:
             dialog->close();
         QCOMPARE(rejected.size(), 1);
         QVERIFY(dialog->action()->isAborted());
-        // Past the moment the slow device would have answered.
-        QTest::qWait(2500);
+        // The slow device answers a marker sent after the cancel only once the answer to
+        // the cancelled request has fallen due; a request still running would have had that
+        // answer and gone on to the next device, which is asked the same way.
+        m_fleet.requestsBeforeMarker(host(Slow));
+        QCOMPARE(uris(m_fleet.requestsBeforeMarker(host(Plain))), QStringList());
         QCOMPARE(results.size(), 0);
         QVERIFY(g_warnings.isEmpty());
-        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
         dialog.reset();
-        QTest::qWait(100);
+        // What the dialog handed to deleteLater() goes before the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(results.size(), 0);
     }
 };
 

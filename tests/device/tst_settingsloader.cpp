@@ -125,9 +125,16 @@ private slots:
         KVNInfo info;
         QSignalSpy loaded(&info, &KVNInfo::loaded);
         info.load(QString());
-        QTest::qWait(100);
+        // A load of a real device runs to its end meanwhile: anything the empty one had
+        // started would have ended too.
+        KVNInfo marker;
+        QSignalSpy markerLoaded(&marker, &KVNInfo::loaded);
+        marker.load(SimFleet::deviceAddress(0));
+        QVERIFY(markerLoaded.wait(15000));
         QCOMPARE(loaded.size(), 0);
-        QVERIFY(g_progressLabels.isEmpty());
+        // The marker's progress only.
+        QCOMPARE(g_progressLabels, QStringList{QStringLiteral("Loading settings of KVN %1...|Abort")
+                                                   .arg(SimFleet::deviceAddress(0))});
     }
 
     void secondLoadReplacesTheFirst()
@@ -138,7 +145,8 @@ private slots:
         info.load(SimFleet::deviceAddress(0));
         info.load(SimFleet::deviceAddress(0));
         QVERIFY(loaded.wait(5000));
-        QTest::qWait(1500);
+        // The device answers a marker sent now only once every earlier answer has fallen due.
+        m_fleet.requestsBeforeMarker(SimFleet::deviceAddress(0));
         QCOMPARE(loaded.size(), 1);
         QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {}));
     }

@@ -3,6 +3,7 @@
 // KVNs" dialog searching the same fleet.
 #include "../foundation/stderrcapture.h"
 #include "app/debuglog.h"
+#include "app/eventlog.h"
 #include "app/startup.h"
 #include "discovery/finder.h"
 #include "discovery/server.h"
@@ -13,7 +14,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <QtTest>
@@ -63,6 +66,9 @@ QString simulatedDefaultName(int last)
 }
 
 const int searchTimeoutMs = 30000;
+
+// Datagrams the engine dropped outside a search, counted from its log.
+int g_dropped = 0;
 
 // A faster pace and a shorter wait for late replies, for tests about what a search finds
 // rather than when; the tests of the pace and the wait run at the documented values.
@@ -279,7 +285,10 @@ private slots:
         server.cancel();
         QVERIFY(!server.isActive());
         const qsizetype sent = recorder.scanned.size();
-        QTest::qWait(500);
+        // Nothing is left to send the next request: both of the engine's timers stopped.
+        for (const QTimer *timer : server.findChildren<QTimer *>())
+            QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(recorder.scanned.size(), sent);
         QVERIFY(recorder.events.size() == 1); // the range only
         // The cancelled search's ranges are gone.
@@ -293,18 +302,27 @@ private slots:
     {
         Server server;
         SearchRecorder recorder(&server);
+        server.setFinalWait(300);
         server.startSearch();
         QCOMPARE(recorder.events, QStringList{"allmostDone"});
         server.cancel();
+        QTimer *finalTimeout = nullptr;
+        for (QTimer *timer : server.findChildren<QTimer *>()) {
+            if (timer->isSingleShot())
+                finalTimeout = timer;
+        }
+        QVERIFY(finalTimeout);
+        QVERIFY(!finalTimeout->isActive());
 
         QVERIFY(server.addRange(address(100), address(160)));
         server.startSearch();
         QVERIFY(server.isActive());
-        // Past the moment the first search's time-out would have fired.
-        QTest::qWait(4500);
+        QVERIFY(!finalTimeout->isActive());
+        // Past the moment the first search's time-out would have fired: the second search
+        // has asked addresses at its pace of 100 ms for longer than that wait.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.scanned.size() >= 6, searchTimeoutMs);
         QVERIFY(server.isActive());
         QCOMPARE(recorder.doneCount, 0);
-        QVERIFY(recorder.scanned.size() >= 20);
         server.cancel();
     }
 
@@ -315,10 +333,22 @@ private slots:
         Server server;
         quicken(server);
         SearchRecorder recorder(&server);
+        // The engine says in its log when it drops a datagram: the test waits for that.
+        setDebugLevel(1);
+        setLogWindowMode(true);
+        g_dropped = 0;
+        EventLog::setSink([](int, const QString &text) {
+            g_dropped += text.contains(QLatin1String("outside a search dropped"));
+        });
+        const auto restore = qScopeGuard([] {
+            EventLog::setSink(nullptr);
+            setLogWindowMode(false);
+            setDebugLevel(0);
+        });
         QUdpSocket stray;
         QVERIFY(stray.writeDatagram(SnmpReply().encode(), QHostAddress::LocalHost,
                                     server.localPort()) > 0);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(g_dropped, 1, searchTimeoutMs);
         QVERIFY(recorder.found.isEmpty());
 
         search(server, recorder, {{address(2), address(3)}});
@@ -326,7 +356,7 @@ private slots:
 
         QVERIFY(stray.writeDatagram(SnmpReply().encode(), QHostAddress::LocalHost,
                                     server.localPort()) > 0);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(g_dropped, 2, searchTimeoutMs);
         search(server, recorder, {{address(4), address(5)}});
         QCOMPARE(recorder.foundAddresses(), (QStringList{at(4), at(5)}));
     }

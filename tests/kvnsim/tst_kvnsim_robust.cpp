@@ -173,7 +173,10 @@ void TestKvnsimRobust::clientLeavingWhileAnswerIsDelayed()
     QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {{"latencyMs", 500}}));
     rawExchange("GET /binary/info HTTP/1.1\r\nHost: kvn\r\n\r\n", false, 50);
     rawExchange("GET /binary/info HTTP/1.1\r\nHost: kvn\r\n\r\n", true, 50);
-    QTest::qWait(700); // the answers fall due with nobody to take them
+    // The answers fall due with nobody to take them, before that of a marker sent now;
+    // kvnsim is still there to answer it.
+    const QJsonArray before = m_fleet.requestsBeforeMarker(SimFleet::deviceAddress(0));
+    QCOMPARE(before.size(), 2);
     QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {{"hang", true}}));
     rawExchange("GET /binary/info HTTP/1.1\r\nHost: kvn\r\n\r\n", true, 50);
     QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), QJsonObject()));

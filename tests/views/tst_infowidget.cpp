@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/uihooks.h"
 #include "simfleet.h"
+#include "simjson.h"
 #include "views/kvninfowidget.h"
 #include "views/qinfo.h"
 
@@ -48,6 +49,17 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(view.shownHost() == address &&
                                      m_fleet.requests(address).size() > before,
                                  10000);
+    }
+
+    // What every device got before a marker sent now to each of the given ones (those a
+    // request would have gone to): the markers themselves left out.
+    QStringList requestsBeforeMarkers(const QStringList &devices)
+    {
+        for (const QString &device : devices)
+            m_fleet.requestsBeforeMarker(device);
+        QStringList sent = uris(m_fleet.requests());
+        sent.removeAll(QStringLiteral("GET /binary/info?marker"));
+        return sent;
     }
 
 private slots:
@@ -264,8 +276,7 @@ private slots:
         // Refresh of an empty view asks nothing.
         m_fleet.clearRequests();
         view.refresh();
-        QTest::qWait(200);
-        QVERIFY(m_fleet.requests().isEmpty());
+        QCOMPARE(requestsBeforeMarkers({host(0), host(6)}), QStringList());
     }
 
     void hiddenViewDoesNothing()
@@ -274,8 +285,7 @@ private slots:
         m_fleet.clearRequests();
         view.forceLoad(host(0));
         view.load(host(0));
-        QTest::qWait(200);
-        QVERIFY(m_fleet.requests().isEmpty());
+        QCOMPARE(requestsBeforeMarkers({host(0)}), QStringList());
     }
 
     void failedLoadKeepsTheDisplay()

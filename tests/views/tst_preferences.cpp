@@ -403,10 +403,11 @@ private slots:
         QVERIFY2(text.endsWith("\nThe database in " + QDir::toNativeSeparators(previous) +
                                " stays in use."),
                  qPrintable(text));
-        // The database's own reason is in it.
-        QVERIFY(!openDatabase(wanted));
-        QVERIFY(!lastDatabaseError().isEmpty());
-        QVERIFY2(text.contains(": " + lastDatabaseError() + '\n'), qPrintable(text));
+        // The database's own reason is in it: its folder cannot be made below a file.
+        QCOMPARE(text, "Alter database directory: Failed to open the database in " +
+                           QDir::toNativeSeparators(wanted) + ": Failed to create directory " +
+                           wanted + "\nThe database in " + QDir::toNativeSeparators(previous) +
+                           " stays in use.");
     }
 
     void refusedInput_data()

@@ -470,11 +470,11 @@ private slots:
         QCOMPARE(first.last().toObject().value("uri").toString(),
                  QStringLiteral("/backups/backup-2026-11-20-1.bin"));
 
-        // Present locally: nothing more.
+        // Present locally: nothing more, also not after a marker sent once the cycle ended.
         m_fleet.clearRequests();
         runCycle(tree);
-        QTest::qWait(300);
-        QCOMPARE(m_fleet.requests(device).size(), 1);
+        QCOMPARE(m_fleet.requestsBeforeMarker(device).size(), 1);
+        QCOMPARE(tree.runningCount(), 0);
 
         // A remote image older than the newest local one: nothing.
         QVERIFY(QFile::remove(fetched));
@@ -483,8 +483,8 @@ private slots:
         newer.close();
         m_fleet.clearRequests();
         runCycle(tree);
-        QTest::qWait(300);
-        QCOMPARE(m_fleet.requests(device).size(), 1);
+        QCOMPARE(m_fleet.requestsBeforeMarker(device).size(), 1);
+        QCOMPARE(tree.runningCount(), 0);
         QVERIFY(!QFile::exists(fetched));
     }
 
