@@ -461,7 +461,7 @@ private slots:
         QFile::remove(big);
     }
 
-    // Cancel while a device writes the image: no result, nothing more sent, file gone.
+    // Cancel while the image goes to a device: no result, nothing more sent, file gone.
     void cancelWhileUploading()
     {
         QVERIFY(m_fleet.setDeviceState(host(SlowWriter), {{"writeMs", 4000}}));

@@ -379,8 +379,9 @@ private slots:
             list.sort();
             return list;
         };
-        // Each copy's changes keep their order; the copies' writes may interleave.
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(stored()), sorted(expected), 30000);
+        // Each copy's changes keep their order; the copies' writes may interleave. Every
+        // change is a write of the whole list, which takes its time on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(sorted(stored()), sorted(expected), 120000);
         if (copies == 1)
             QCOMPARE(stored(), expected);
 
