@@ -576,7 +576,7 @@ private slots:
         QFETCH(int, cutTo);
         QByteArray content(300000, Qt::Uninitialized);
         for (int i = 0; i < content.size(); ++i)
-            content[i] = char((i * 7919) >> 3);
+            content[i] = char((quint32(i) * 7919u) >> 3); // no period, no overflow
         const QString path = writeFile("streamed.bin", content);
         const QByteArray head = "head\r\n";
         const QByteArray tail = "\r\ntail";
