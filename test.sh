@@ -43,7 +43,8 @@ step "system packages"
 ./scripts/install-deps.sh
 
 step "build"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_INSTALL_PREFIX=/usr \
+    -DKVN_LINKER=lld >/dev/null
 ninja -C build-test
 
 step "tests"
@@ -55,7 +56,7 @@ package=$(./scripts/build-deb.sh --tree build-test | tail -n 1)
 
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DKVN_SANITIZE=ON >/dev/null
+    -DKVN_SANITIZE=ON -DKVN_LINKER=lld >/dev/null
 ninja -C build-asan
 
 step "tests under the sanitizers"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libxml2-dev
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld libxml2-dev
     # Qt 6: Core, Gui, Widgets, Network, Sql + SQLite driver, Test, HttpServer
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite qt6-qpa-plugins
     # running without a display (virtual X display served over VNC), screenshots
