@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of tests/fuzz, one after the other (never two at once): all of
-# them, or those named after SECONDS.
+# Runs the libFuzzer targets of tests/fuzz: all of them, or those named after SECONDS. An
+# exploration runs them one after the other (each may use the machine); the check runs one
+# per core at once.
 #
 #   scripts/fuzz.sh [SECONDS [TARGET...]]
 #       Exploration before a submission: each target for SECONDS (600 by default) from
@@ -85,6 +86,52 @@ executed() { # log
         grep . || echo 0
 }
 
+# The check of one target: its stored inputs, then SECONDS of fuzzing from them with the
+# fixed seed. Prints what it found; fails on a find or when it did not fuzz.
+check_target() { # name fuzzer inputs...
+    local name=$1 fuzzer=$2
+    shift 2
+    local inputs=("$@") work status=0
+    work=$(mktemp -d)
+    # The stored inputs first, each once: one that fails is a fault found before.
+    if ! "$fuzzer" -timeout="$timeout" -artifact_prefix="$work/" "${inputs[@]}" \
+        >"$work/log" 2>&1; then
+        echo "$name: the stored input $(sed -n 's/^Running: //p' "$work/log" | tail -n 1)" \
+            "fails"
+        show_findings "$work" "$work/log"
+        rm -rf "$work"
+        return 1
+    fi
+    mkdir "$work/corpus"
+    cp "${inputs[@]}" "$work/corpus/"
+    echo "$name: ${#inputs[@]} stored inputs passed; fuzzing ${seconds} s, seed $seed"
+    # Without the operands of comparisons as hints: they include heap addresses, which
+    # differ from run to run and would steer the mutations elsewhere each time.
+    if ! "$fuzzer" -seed="$seed" -use_cmp=0 -max_total_time="$seconds" \
+        -timeout="$timeout" -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
+        >"$work/log" 2>&1; then
+        echo "$name: a new find (seed $seed; the same run finds it again)"
+        show_findings "$work" "$work/log"
+        status=1
+    elif [ "$(executed "$work/log")" -le ${#inputs[@]} ]; then
+        echo "$name: did not fuzz"
+        tail -n 20 "$work/log"
+        status=1
+    else
+        grep -E '^(stat::number_of_executed_units|Done)' "$work/log" || true
+    fi
+    rm -rf "$work"
+    return $status
+}
+
+# The check runs the targets side by side, one per core (each fuzzer is one process on one
+# core, so each still gets its SECONDS of a core); their reports follow in the targets'
+# order.
+checks=$(mktemp -d)
+trap 'rm -rf "$checks"' EXIT
+running=0
+parallel=$(nproc)
+
 # Each exploration keeps its finds apart.
 stamp=$(date +%Y%m%d-%H%M%S)
 failed=()
@@ -104,36 +151,16 @@ for name in "${fuzzers[@]}"; do
     fi
 
     if [ "$check" = 1 ]; then
-        work=$(mktemp -d)
-        # The stored inputs first, each once: one that fails is a fault found before.
-        if ! "$fuzzer" -timeout="$timeout" -artifact_prefix="$work/" "${inputs[@]}" \
-            >"$work/log" 2>&1; then
-            echo "$name: the stored input $(sed -n 's/^Running: //p' "$work/log" | tail -n 1)" \
-                "fails"
-            show_findings "$work" "$work/log"
-            failed+=("$name")
-            rm -rf "$work"
-            continue
+        if [ "$running" -ge "$parallel" ]; then
+            wait -n || true
+            running=$((running - 1))
         fi
-        mkdir "$work/corpus"
-        cp "${inputs[@]}" "$work/corpus/"
-        echo "$name: ${#inputs[@]} stored inputs passed; fuzzing ${seconds} s, seed $seed"
-        # Without the operands of comparisons as hints: they include heap addresses, which
-        # differ from run to run and would steer the mutations elsewhere each time.
-        if ! "$fuzzer" -seed="$seed" -use_cmp=0 -max_total_time="$seconds" \
-            -timeout="$timeout" -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" \
-            >"$work/log" 2>&1; then
-            echo "$name: a new find (seed $seed; the same run finds it again)"
-            show_findings "$work" "$work/log"
-            failed+=("$name")
-        elif [ "$(executed "$work/log")" -le ${#inputs[@]} ]; then
-            echo "$name: did not fuzz"
-            tail -n 20 "$work/log"
-            failed+=("$name")
-        else
-            grep -E '^(stat::number_of_executed_units|Done)' "$work/log" || true
-        fi
-        rm -rf "$work"
+        (
+            status=0
+            check_target "$name" "$fuzzer" "${inputs[@]}" >"$checks/$name.log" 2>&1 || status=$?
+            echo "$status" >"$checks/$name.status"
+        ) &
+        running=$((running + 1))
     else
         corpus=$build/fuzz-corpus/$name
         findings=$build/fuzz-findings/$stamp/$name
@@ -160,6 +187,16 @@ for name in "${fuzzers[@]}"; do
         fi
     fi
 done
+wait
+if [ "$check" = 1 ]; then
+    for name in "${fuzzers[@]}"; do
+        [ -f "$checks/$name.status" ] || continue
+        cat "$checks/$name.log"
+        if [ "$(cat "$checks/$name.status")" != 0 ]; then
+            failed+=("$name")
+        fi
+    done
+fi
 
 rmdir "$build/fuzz-findings/$stamp" 2>/dev/null || true
 if [ ${#failed[@]} -gt 0 ]; then
