@@ -591,14 +591,6 @@ Overwrite?</source>
         <source>The request could not be sent</source>
         <translation>Die Anfrage konnte nicht gesendet werden</translation>
     </message>
-    <message>
-        <source>Only Software Images or Modules can be selected for KVN Manager incompatible KVNs</source>
-        <translation>Für KVNs, die nicht mit dem KVN Manager kompatibel sind, können nur Software-Images oder Module ausgewählt werden</translation>
-    </message>
-    <message>
-        <source>The image (major version %1) does not suit software %2, firmware %3</source>
-        <translation>Das Image (Hauptversion %1) passt nicht zu Software %2, Firmware %3</translation>
-    </message>
 </context>
 <context>
     <name>CtlMain</name>
@@ -1588,6 +1580,17 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     </message>
 </context>
 <context>
+    <name>InstallationPolicy</name>
+    <message>
+        <source>The image (major version %1) does not suit software %2, firmware %3</source>
+        <translation>Das Image (Hauptversion %1) passt nicht zu Software %2, Firmware %3</translation>
+    </message>
+    <message>
+        <source>Only Software Images or Modules can be selected for KVN Manager incompatible KVNs</source>
+        <translation>Für KVNs, die nicht mit dem KVN Manager kompatibel sind, können nur Software-Images oder Module ausgewählt werden</translation>
+    </message>
+</context>
+<context>
     <name>InstallerVerifier</name>
     <message>
         <source>The installer has no valid signature.</source>
@@ -2342,10 +2345,6 @@ Die Datenbank in %2 verwenden?</translation>
     <message>
         <source>Image selection</source>
         <translation>Image-Auswahl</translation>
-    </message>
-    <message>
-        <source>Only Software Images or Modules can be selected for KVN Manager incompatible KVNs</source>
-        <translation>Für KVNs, die nicht mit dem KVN Manager kompatibel sind, können nur Software-Images oder Module ausgewählt werden</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,12 @@ void KVNInstaller::setOldProtocol(const QStringList &hosts)
     m_oldProtocol = QSet<QString>(hosts.cbegin(), hosts.cend());
 }
 
+// A device of the old protocol reports no versions: its row's version cells are empty.
+InstallationTarget KVNInstaller::targetOf(const QTreeWidgetItem *row) const
+{
+    return {isOldProtocol(hostOf(row)), row->text(swVersionColumn), row->text(fwVersionColumn)};
+}
+
 QString KVNInstaller::hostOf(const QTreeWidgetItem *row) const
 {
     return row->data(0, hostRole).toString();
@@ -100,16 +106,12 @@ void KVNInstaller::selectImage()
 
 void KVNInstaller::filterRows()
 {
-    const quint32 major = m_image.majorVersion();
+    const InstallationPolicy policy(m_image);
     bool anyUnsuitable = false;
     m_compatible.clear();
     for (int i = 0; i < m_ui->twKVNs->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = m_ui->twKVNs->topLevelItem(i);
-        // A device not compatible with the manager reports no versions; it takes any image
-        // that gets this far.
-        const bool suits =
-            isOldProtocol(hostOf(row)) ||
-            SoftwareImage::suits(major, row->text(swVersionColumn), row->text(fwVersionColumn));
+        const bool suits = policy.suits(targetOf(row));
         row->setDisabled(!suits);
         if (suits)
             m_compatible << hostOf(row);
@@ -163,15 +165,13 @@ void KVNInstaller::install()
 // Devices that already run the image's version are left out unless the user says so.
 QStringList KVNInstaller::confirmRepeats(const QStringList &hosts)
 {
+    const InstallationPolicy policy(m_image);
     const QString version = m_image.deviceVersion();
-    if (version.isEmpty())
-        return hosts;
-    const int column = m_image.isFirmware() ? fwVersionColumn : swVersionColumn;
     QList<QTreeWidgetItem *> repeats;
     QStringList names;
     for (int i = 0; i < m_ui->twKVNs->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = m_ui->twKVNs->topLevelItem(i);
-        if (hosts.contains(hostOf(row)) && row->text(column) == version) {
+        if (hosts.contains(hostOf(row)) && policy.alreadyInstalled(targetOf(row))) {
             repeats << row;
             names << hostOf(row);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/installationpolicy.h"
 #include "actions/softwareimage.h"
 
 #include <QDialog>
@@ -66,6 +67,7 @@ protected:
     bool isOldProtocol(const QString &host) const { return m_oldProtocol.contains(host); }
     void setOldProtocol(const QStringList &hosts);
     QString hostOf(const QTreeWidgetItem *row) const;
+    InstallationTarget targetOf(const QTreeWidgetItem *row) const;
 
 private:
     QStringList confirmRepeats(const QStringList &hosts);

@@ -1,5 +1,6 @@
 #include "actions/kvnupdater.h"
 
+#include "actions/installationpolicy.h"
 #include "app/uihooks.h"
 #include "ui_updatedialog.h"
 
@@ -22,9 +23,7 @@ void KVNUpdater::selectImage()
     if (!chooseImage(tr("Select KVN Software or Module")))
         return;
     if (!image().isSoftwareOrModule()) {
-        UiHooks::warning(this, tr("Image selection"),
-                         tr("Only Software Images or Modules can be selected for KVN Manager "
-                            "incompatible KVNs"));
+        UiHooks::warning(this, tr("Image selection"), InstallationPolicy::oldProtocolRefusal());
         form()->leImage->clear();
         return;
     }

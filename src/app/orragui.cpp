@@ -2,6 +2,7 @@
 
 #include "actions/backupdialog.h"
 #include "actions/installationcheck.h"
+#include "actions/installationpolicy.h"
 #include "actions/installsettings.h"
 #include "actions/kvnupdater.h"
 #include "actions/prrebootdialog.h"
@@ -516,9 +517,7 @@ void OrraGui::swInstall()
                 m_ui->kvnTree->setRowToolTip(host, ok ? QString() : text);
             });
     connect(check, &InstallationCheck::finished, check, &QObject::deleteLater);
-    check->watch(dialog->installedHosts(),
-                 dialog->image().isFirmware() ? QStringLiteral("fwversion")
-                                              : QStringLiteral("swversion"),
+    check->watch(dialog->installedHosts(), InstallationPolicy(dialog->image()).versionKey(),
                  version);
 }
 

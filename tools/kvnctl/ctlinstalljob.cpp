@@ -6,15 +6,9 @@
 
 #include "actions/installaction.h"
 #include "actions/installationcheck.h"
+#include "actions/installationpolicy.h"
 #include "actions/oldinstallaction.h"
 #include "device/kvnrequest.h"
-
-namespace {
-
-const QString swKey = QStringLiteral("swversion");
-const QString fwKey = QStringLiteral("fwversion");
-
-} // namespace
 
 CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &options,
                              CtlInstallBody *body, QObject *parent)
@@ -30,7 +24,7 @@ CtlInstallJob::~CtlInstallJob() = default;
 
 QString CtlInstallJob::versionKey() const
 {
-    return m_options.image.isFirmware() ? fwKey : swKey;
+    return InstallationPolicy(m_options.image).versionKey();
 }
 
 void CtlInstallJob::start()
@@ -74,31 +68,20 @@ void CtlInstallJob::conclude(const QString &outcome, bool ok, const QString &err
         fail(1, error, m_fields);
 }
 
-// The rules of the installation dialogs: a device of the old protocol takes software and
-// module images of any major; the others take an image whose major is that of their
-// software or firmware.
 void CtlInstallJob::decide()
 {
-    const SoftwareImage &image = m_options.image;
-    if (m_old && !image.isSoftwareOrModule()) {
-        conclude(QStringLiteral("unsuitable"), false,
-                 tr("Only Software Images or Modules can be selected for KVN Manager "
-                    "incompatible KVNs"));
+    const InstallationPolicy policy(m_options.image);
+    const InstallationTarget target{m_old, m_summary->parameter(QStringLiteral("swversion")),
+                                    m_summary->parameter(QStringLiteral("fwversion"))};
+    switch (policy.verdict(target, m_options.force)) {
+    case InstallationPolicy::Verdict::Unsuitable:
+        conclude(QStringLiteral("unsuitable"), false, policy.unsuitableText(target));
         return;
-    }
-    if (!m_old && !SoftwareImage::suits(image.majorVersion(), m_summary->parameter(swKey),
-                                        m_summary->parameter(fwKey))) {
-        conclude(QStringLiteral("unsuitable"), false,
-                 tr("The image (major version %1) does not suit software %2, firmware %3")
-                     .arg(image.majorVersion())
-                     .arg(m_summary->parameter(swKey), m_summary->parameter(fwKey)));
-        return;
-    }
-    const QString version = image.deviceVersion();
-    if (!m_old && !m_options.force && !version.isEmpty() &&
-        m_summary->parameter(versionKey()) == version) {
+    case InstallationPolicy::Verdict::AlreadyInstalled:
         conclude(QStringLiteral("already installed"), true);
         return;
+    case InstallationPolicy::Verdict::Install:
+        break;
     }
     if (m_options.dryRun) {
         conclude(QStringLiteral("would install"), true);
@@ -106,7 +89,7 @@ void CtlInstallJob::decide()
     }
     if (m_old) {
         auto action = std::make_unique<OldInstallAction>();
-        action->setImage(image.path());
+        action->setImage(m_options.image.path());
         m_action = std::move(action);
         startAction(m_action.get());
         return;
@@ -124,7 +107,7 @@ void CtlInstallJob::bodyReady(bool ok)
     }
     auto action = std::make_unique<InstallAction>();
     action->setBodyPath(m_body->path());
-    action->setVersion(host(), m_summary->parameter(swKey));
+    action->setVersion(host(), m_summary->parameter(QStringLiteral("swversion")));
     m_action = std::move(action);
     startAction(m_action.get());
 }
