@@ -512,6 +512,37 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlHosts</name>
+    <message>
+        <source>host argument %1 (%2) is not a host name or address</source>
+        <translation>Host-Argument %1 (%2) ist kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>Standardeingabe</translation>
+    </message>
+    <message>
+        <source>cannot read the host file %1: %2</source>
+        <translation>die Host-Datei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the host file %1 is too large</source>
+        <translation>die Host-Datei %1 ist zu groß</translation>
+    </message>
+    <message>
+        <source>%1, line %2: not a host name or address</source>
+        <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>cannot read the device list in %1</source>
+        <translation>die Geräteliste in %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>entry %1 of the device list is not a host name or address</source>
+        <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
+    </message>
+</context>
+<context>
     <name>CtlInstallCommand</name>
     <message>
         <source>Installs a software, firmware, patch, module or backup image on the devices.</source>
@@ -1396,37 +1427,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>%1 is already in the list</source>
         <translation>%1 ist bereits in der Liste</translation>
-    </message>
-</context>
-<context>
-    <name>HostList</name>
-    <message>
-        <source>cannot read the host file %1: %2</source>
-        <translation>die Host-Datei %1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>the host file %1 is too large</source>
-        <translation>die Host-Datei %1 ist zu groß</translation>
-    </message>
-    <message>
-        <source>%1, line %2: not a host name or address</source>
-        <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
-    </message>
-    <message>
-        <source>cannot read the device list in %1</source>
-        <translation>die Geräteliste in %1 kann nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>entry %1 of the device list is not a host name or address</source>
-        <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
-    </message>
-    <message>
-        <source>host argument %1 (%2) is not a host name or address</source>
-        <translation>Host-Argument %1 (%2) ist kein Hostname und keine Adresse</translation>
-    </message>
-    <message>
-        <source>standard input</source>
-        <translation>Standardeingabe</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
+#include "fleet/devicelist.h"
 #include "views/emptylisthint.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMutex>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -65,7 +65,9 @@ QHostAddress rowAddress(const QTreeWidgetItem *item)
 
 } // namespace
 
-KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport()))
+KVNTree::KVNTree(QWidget *parent)
+    : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport())),
+      m_deviceList(new DeviceList(this))
 {
     m_emptyHint->setObjectName(QStringLiteral("emptyListHint"));
     connect(m_emptyHint, &EmptyListHint::findRequested, this, &KVNTree::findRequested);
@@ -76,9 +78,6 @@ KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent), m_emptyHint(new EmptyLi
     updateEmptyListHint();
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
-    m_saveTimer.setSingleShot(true);
-    connect(&m_saveTimer, &QTimer::timeout, this, &KVNTree::writeDeviceListNow);
-    m_listWriter.setMaxThreadCount(1);
     // Every row has the same height: the view need not measure each one.
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this,
@@ -89,9 +88,6 @@ KVNTree::~KVNTree()
 {
     // The view clears its model after this part of the tree has gone.
     disconnect(model(), nullptr, this, nullptr);
-    if (m_saveTimer.isActive())
-        writeDeviceListNow();
-    m_listWriter.waitForDone();
     qDeleteAll(m_running);
 }
 
@@ -124,7 +120,7 @@ void KVNTree::createColumns()
 void KVNTree::loadSettings()
 {
     createColumns();
-    m_listWriter.waitForDone(); // what this copy changed is in the list it reads
+    const QList<DeviceList::Entry> stored = m_deviceList->load();
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
 
@@ -148,18 +144,11 @@ void KVNTree::loadSettings()
     m_loadingSettings = true;
     for (int i = 0; i < topLevelItemCount(); ++i)
         noteLoadedRow(row(i)->host, rowAddress(row(i)));
-    const int servers = settings.beginReadArray(QStringLiteral("server"));
-    for (int i = 0; i < servers; ++i) {
-        settings.setArrayIndex(i);
-        const QString host = settings.value(QStringLiteral("host")).toString();
-        if (host.isEmpty())
-            continue;
-        // Older versions kept a password here; it still reaches the password cache.
-        addHost(host, settings.value(QStringLiteral("ssl"), false).toBool(),
-                settings.value(QStringLiteral("passwd")).toString(),
-                settings.value(QStringLiteral("cipher")).toByteArray());
+    for (const DeviceList::Entry &entry : stored) {
+        // Older versions kept a password in the list; it still reaches the password cache.
+        if (!entry.host.isEmpty())
+            addHost(entry.host, entry.ssl, entry.password, entry.cipher);
     }
-    settings.endArray();
     m_loadingSettings = false;
     m_loadingHosts.clear();
     m_loadingAddresses.clear();
@@ -228,9 +217,7 @@ void KVNTree::saveSettings()
     writeColumnSettings(settings);
     settings.setValue(QStringLiteral("sortcolumn"), header()->sortIndicatorSection());
     settings.setValue(QStringLiteral("sortorder"), int(header()->sortIndicatorOrder()));
-    m_saveTimer.stop();
-    m_listWriter.waitForDone();
-    writeDeviceList(settings, std::exchange(m_deviceListChanges, {}));
+    m_deviceList->writeNow();
     settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
     settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
     settings.setValue(QStringLiteral("destdir"), QDir::toNativeSeparators(backupDirectory));
@@ -256,67 +243,6 @@ void KVNTree::writeColumnSettings(QSettings &settings)
         settings.setValue(QStringLiteral("index"), column.position);
     }
     settings.endArray();
-}
-
-// Host and secure-connection flag of every device; never a password. Another running
-// copy of the program may have changed the stored list since this one read it: this
-// copy's own additions and removals are applied to the list as it is stored now. Within
-// the program one write at a time reads and rewrites the list, so that none is lost.
-void KVNTree::writeDeviceList(QSettings &settings, const QList<DeviceListChange> &changes)
-{
-    static QMutex oneAtATime;
-    const QMutexLocker lock(&oneAtATime);
-    settings.sync();
-    QList<DeviceListChange> devices;
-    const int stored = settings.beginReadArray(QStringLiteral("server"));
-    for (int i = 0; i < stored; ++i) {
-        settings.setArrayIndex(i);
-        devices.append({settings.value(QStringLiteral("host")).toString(),
-                        settings.value(QStringLiteral("ssl"), false).toBool(), false});
-    }
-    settings.endArray();
-
-    for (const DeviceListChange &change : changes) {
-        const auto sameHost = [&change](const DeviceListChange &device) {
-            return device.host == change.host;
-        };
-        if (change.removed) {
-            devices.removeIf(sameHost);
-        } else if (std::none_of(devices.cbegin(), devices.cend(), sameHost)) {
-            devices.append(change);
-        }
-    }
-
-    settings.remove(QStringLiteral("server"));
-    settings.beginWriteArray(QStringLiteral("server"), int(devices.size()));
-    for (int i = 0; i < devices.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("host"), devices.at(i).host);
-        settings.setValue(QStringLiteral("ssl"), devices.at(i).ssl);
-    }
-    settings.endArray();
-    settings.sync();
-}
-
-// The device list is written whenever it changes, so that a crash never loses it;
-// the changes of one burst (hosts found by a search, several rows removed) are written
-// once, when control returns to the event loop.
-void KVNTree::saveDeviceList()
-{
-    if (!m_loadingSettings)
-        m_saveTimer.start(0);
-}
-
-void KVNTree::writeDeviceListNow()
-{
-    m_saveTimer.stop();
-    if (m_deviceListChanges.isEmpty())
-        return;
-    m_listWriter.start([changes = std::exchange(m_deviceListChanges, {})] {
-        ScopedSettings settings;
-        settings.beginGroup(QStringLiteral("KVNTree"));
-        writeDeviceList(settings, changes);
-    });
 }
 
 // ---------------------------------------------------------------- columns
@@ -452,8 +378,7 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
     if (!password.isEmpty())
         KVNRequest::setPasswordCache(host, password);
     if (!m_loadingSettings)
-        m_deviceListChanges.append({host, ssl, false});
-    saveDeviceList();
+        m_deviceList->noteAdded(host, ssl);
     return true;
 }
 
@@ -630,10 +555,9 @@ void KVNTree::removeSelected()
     if (removed.isEmpty())
         return;
     for (const KVNTreeItem *item : std::as_const(removed))
-        m_deviceListChanges.append({item->host, item->ssl, true});
+        m_deviceList->noteRemoved(item->host, item->ssl);
     forgetRows(removed);
     qDeleteAll(removed);
-    saveDeviceList();
 }
 
 // ---------------------------------------------------------------- selection and menus

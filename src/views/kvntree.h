@@ -9,10 +9,10 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 
+class DeviceList;
 class EmptyListHint;
 class KVN;
 class KVNRequest;
@@ -139,24 +139,11 @@ private slots:
     void headerMenu(const QPoint &pos);
 
 private:
-    // A change this copy of the program made to the device list. Writing the list applies
-    // these to the list as it is stored at that moment, so that another running copy's
-    // changes stay.
-    struct DeviceListChange
-    {
-        QString host;
-        bool ssl = false;
-        bool removed = false;
-    };
-
     void openContextMenu(const QPoint &globalPos);
     void updateEmptyListHint();
     void createColumns();
     void applyProxy();
     void writeColumnSettings(QSettings &settings);
-    void saveDeviceList();
-    void writeDeviceListNow();
-    static void writeDeviceList(QSettings &settings, const QList<DeviceListChange> &changes);
     void refuseHost(const QString &message);
     bool isListed(const QString &host, const QHostAddress &address) const;
     void noteLoadedRow(const QString &host, const QHostAddress &address);
@@ -189,7 +176,6 @@ private:
     bool m_refreshRequested = false; // the same for refresh()
     bool m_fitColumnsToContents = false; // no stored column layout: fit after the first answers
     bool m_firstAnswerFitted = false;
-    QList<DeviceListChange> m_deviceListChanges;
     // While the stored list is read: the hosts and addresses of the rows so far, so that
     // each stored device is checked for a duplicate without going through every row.
     QSet<QString> m_loadingHosts;
@@ -201,8 +187,5 @@ private:
     QHash<QString, QIcon> m_icons;
     EmptyListHint *m_emptyHint;
     QTimer m_refreshTimer;
-    QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
-    // Writes the device list away from the GUI thread: at thousands of devices reading and
-    // writing the settings file takes longer than a frame. One thread keeps them in order.
-    QThreadPool m_listWriter;
+    DeviceList *m_deviceList;
 };

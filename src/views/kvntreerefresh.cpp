@@ -10,6 +10,7 @@
 #include "device/downloadfile.h"
 #include "device/hostresolver.h"
 #include "device/kvnrequest.h"
+#include "fleet/devicestate.h"
 #include "views/backupstore.h"
 #include "views/kvntreeitem.h"
 
@@ -208,8 +209,8 @@ void KVNTree::finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool 
             item->setErrorText(shownSecond, request->errorText());
         }
         item->ok = false;
-        item->notCompatible = request->errorCode() == KVNRequest::DeviceError ||
-                              request->errorCode() == KVNRequest::BadStatus;
+        item->notCompatible =
+            DeviceState::after(*request, error) == DeviceState::NotCompatible;
         setRowIcon(item, 0, item->notCompatible ? notCompatibleIcon : noResponseIcon);
         ++m_failedRequests;
     } else {
