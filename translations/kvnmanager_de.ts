@@ -1430,6 +1430,37 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     </message>
 </context>
 <context>
+    <name>FleetRefresh</name>
+    <message>
+        <source>%1 of %2 requests done.</source>
+        <translation>%1 von %2 Anfragen erledigt.</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve information from %1 KVN(s).</source>
+        <translation>Von %1 KVN(s) konnten keine Informationen abgerufen werden.</translation>
+    </message>
+    <message>
+        <source>Failed to rename %1 to %2: %3</source>
+        <translation>%1 konnte nicht in %2 umbenannt werden: %3</translation>
+    </message>
+    <message>
+        <source>Failed to download the lastest backup image from %1: %2</source>
+        <translation>Das neueste Backup-Image von %1 konnte nicht heruntergeladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Successfully stored the lastest backup image from %1</source>
+        <translation>Das neueste Backup-Image von %1 wurde gespeichert</translation>
+    </message>
+    <message>
+        <source>Failed to create backup directory %1</source>
+        <translation>Das Backup-Verzeichnis %1 konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Created backup directory %1</source>
+        <translation>Backup-Verzeichnis %1 erstellt</translation>
+    </message>
+</context>
+<context>
     <name>ImageCheck</name>
     <message>
         <source>it is incomplete (%1 of %2 bytes)</source>
@@ -2244,38 +2275,10 @@ Das Image erneut darauf installieren?</translation>
         <translation>Die Datenbank in %1 kann nicht wieder geöffnet werden: %2</translation>
     </message>
     <message>
-        <source>Failed to rename %1 to %2: %3</source>
-        <translation>%1 konnte nicht in %2 umbenannt werden: %3</translation>
-    </message>
-    <message>
-        <source>Failed to download the lastest backup image from %1: %2</source>
-        <translation>Das neueste Backup-Image von %1 konnte nicht heruntergeladen werden: %2</translation>
-    </message>
-    <message>
-        <source>Successfully stored the lastest backup image from %1</source>
-        <translation>Das neueste Backup-Image von %1 wurde gespeichert</translation>
-    </message>
-    <message>
-        <source>Failed to create backup directory %1</source>
-        <translation>Das Backup-Verzeichnis %1 konnte nicht erstellt werden</translation>
-    </message>
-    <message>
-        <source>Created backup directory %1</source>
-        <translation>Backup-Verzeichnis %1 erstellt</translation>
-    </message>
-    <message>
         <source>The queues and drivers stored so far stay in %1 and are not shown while the database in %2 is in use.
 Use the database in %2?</source>
         <translation>Die bisher gespeicherten Warteschlangen und Treiber bleiben in %1 und werden nicht angezeigt, solange die Datenbank in %2 verwendet wird.
 Die Datenbank in %2 verwenden?</translation>
-    </message>
-    <message>
-        <source>%1 of %2 requests done.</source>
-        <translation>%1 von %2 Anfragen erledigt.</translation>
-    </message>
-    <message>
-        <source>Failed to retrieve information from %1 KVN(s).</source>
-        <translation>Von %1 KVN(s) konnten keine Informationen abgerufen werden.</translation>
     </message>
     <message>
         <source>Reached at %1</source>

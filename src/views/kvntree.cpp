@@ -3,24 +3,21 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "app/eventlog.h"
-#include "device/deviceversion.h"
-#include "device/downloadfile.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
 #include "fleet/devicelist.h"
+#include "fleet/fleetdevice.h"
 #include "views/emptylisthint.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
 
 #include <QCursor>
-#include <QDir>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QRegularExpression>
 
 namespace {
 
@@ -53,8 +50,6 @@ const ColumnDefault columnDefaults[KVNTree::numberOfColumns] = {
     {"uptime", QT_TRANSLATE_NOOP("KVNTree", "Uptime"), false},
 };
 
-constexpr int minimumRefreshInterval = 30;
-
 const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
 
 // The address a row stands for, as its address column shows it; null for none.
@@ -67,7 +62,8 @@ QHostAddress rowAddress(const QTreeWidgetItem *item)
 
 KVNTree::KVNTree(QWidget *parent)
     : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport())),
-      m_deviceList(new DeviceList(this))
+      m_deviceList(new DeviceList(this)),
+      m_refresh(std::make_unique<FleetRefresh>(&m_preferences, [this] { return devices(); }))
 {
     m_emptyHint->setObjectName(QStringLiteral("emptyListHint"));
     connect(m_emptyHint, &EmptyListHint::findRequested, this, &KVNTree::findRequested);
@@ -76,8 +72,11 @@ KVNTree::KVNTree(QWidget *parent)
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &KVNTree::updateEmptyListHint);
     connect(model(), &QAbstractItemModel::modelReset, this, &KVNTree::updateEmptyListHint);
     updateEmptyListHint();
-    m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
+    connect(m_refresh.get(), &FleetRefresh::cycleStarted, this,
+            [this] { setCursor(Qt::WaitCursor); });
+    connect(m_refresh.get(), &FleetRefresh::progress, this, &KVNTree::setStatus);
+    connect(m_refresh.get(), &FleetRefresh::deviceRefreshed, this, &KVNTree::showAnswer);
+    connect(m_refresh.get(), &FleetRefresh::cycleEnded, this, &KVNTree::cycleEnded);
     // Every row has the same height: the view need not measure each one.
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this,
@@ -88,7 +87,7 @@ KVNTree::~KVNTree()
 {
     // The view clears its model after this part of the tree has gone.
     disconnect(model(), nullptr, this, nullptr);
-    qDeleteAll(m_running);
+    m_refresh.reset();
 }
 
 KVNTreeItem *KVNTree::row(int index) const
@@ -153,24 +152,8 @@ void KVNTree::loadSettings()
     m_loadingHosts.clear();
     m_loadingAddresses.clear();
 
-    m_autoRefresh = settings.value(QStringLiteral("autorefresh"), true).toBool();
-    m_refreshInterval = settings.value(QStringLiteral("refreshival"), 60).toInt();
-    backupDirectory = settings.value(QStringLiteral("destdir")).toString();
-    autoDownload = settings.value(QStringLiteral("autoload"), false).toBool();
-    if (backupDirectory.isEmpty())
-        backupDirectory = AppSettings::dataDirectory(QStringLiteral("backups"));
-
-    useProxy = settings.value(QStringLiteral("use_proxy"), false).toBool();
-    useProxyExceptions = settings.value(QStringLiteral("use_noproxy"), false).toBool();
-    proxyAddress = settings.value(QStringLiteral("proxy_addr")).toString();
-    proxyPort = settings.value(QStringLiteral("proxy_port"), 0).toInt();
-    proxyExceptions = settings.value(QStringLiteral("no_proxy")).toStringList();
+    m_preferences.load(settings);
     applyProxy();
-
-    updateCheck = settings.value(QStringLiteral("update_check"), true).toBool();
-    QDir().mkpath(backupDirectory);
-    if (m_refreshInterval < minimumRefreshInterval)
-        m_refreshInterval = minimumRefreshInterval;
 
     // Rows have no children: without the root decoration the icon column shows the
     // status icon instead of an indentation.
@@ -201,10 +184,11 @@ void KVNTree::loadSettings()
 
 void KVNTree::applyProxy()
 {
-    if (useProxy && !proxyAddress.isEmpty() && proxyPort > 0)
-        KVNRequest::setProxy(proxyAddress, proxyPort,
-                             useProxyExceptions ? proxyExceptions : QStringList(),
-                             useProxyExceptions);
+    const FleetPreferences &p = m_preferences;
+    if (p.useProxy && !p.proxyAddress.isEmpty() && p.proxyPort > 0)
+        KVNRequest::setProxy(p.proxyAddress, p.proxyPort,
+                             p.useProxyExceptions ? p.proxyExceptions : QStringList(),
+                             p.useProxyExceptions);
     else
         KVNRequest::setProxy(QString(), 0, QStringList(), false);
 }
@@ -218,16 +202,17 @@ void KVNTree::saveSettings()
     settings.setValue(QStringLiteral("sortcolumn"), header()->sortIndicatorSection());
     settings.setValue(QStringLiteral("sortorder"), int(header()->sortIndicatorOrder()));
     m_deviceList->writeNow();
-    settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
-    settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
-    settings.setValue(QStringLiteral("destdir"), QDir::toNativeSeparators(backupDirectory));
-    settings.setValue(QStringLiteral("autoload"), autoDownload);
-    settings.setValue(QStringLiteral("use_proxy"), useProxy);
-    settings.setValue(QStringLiteral("use_noproxy"), useProxyExceptions);
-    settings.setValue(QStringLiteral("proxy_addr"), proxyAddress);
-    settings.setValue(QStringLiteral("proxy_port"), proxyPort);
-    settings.setValue(QStringLiteral("no_proxy"), proxyExceptions);
-    settings.setValue(QStringLiteral("update_check"), updateCheck);
+    m_preferences.save(settings);
+}
+
+void KVNTree::setBackupDirectory(const QString &directory)
+{
+    m_preferences.backupDirectory = directory;
+}
+
+void KVNTree::setAutoDownload(bool on)
+{
+    m_preferences.autoDownload = on;
 }
 
 void KVNTree::writeColumnSettings(QSettings &settings)
@@ -554,9 +539,12 @@ void KVNTree::removeSelected()
     }
     if (removed.isEmpty())
         return;
-    for (const KVNTreeItem *item : std::as_const(removed))
+    QList<FleetDevice *> leaving;
+    for (KVNTreeItem *item : std::as_const(removed)) {
         m_deviceList->noteRemoved(item->host, item->ssl);
-    forgetRows(removed);
+        leaving << item;
+    }
+    m_refresh->forget(leaving);
     qDeleteAll(removed);
 }
 
@@ -710,21 +698,9 @@ void KVNTree::test()
 
 void KVNTree::offerUpdates(const QStringList &versions)
 {
-    static const QRegularExpression triple(
-        QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)\\.\\d+\\.\\d+")));
     for (int i = 0; i < topLevelItemCount(); ++i) {
         KVNTreeItem *item = row(i);
-        const QRegularExpressionMatch current = triple.match(item->text(3));
-        if (!current.hasMatch())
-            continue;
-        for (const QString &version : versions) {
-            const QRegularExpressionMatch offered = triple.match(version);
-            if (!offered.hasMatch() || offered.captured(1) != current.captured(1) ||
-                item->updateVersions.contains(version))
-                continue;
-            item->updateVersions << version;
-            if (isNewerDeviceVersion(item->text(3), version, true))
-                item->setIcon(3, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
-        }
+        if (item->takeOfferedVersions(item->text(3), versions))
+            item->setIcon(3, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
     }
 }

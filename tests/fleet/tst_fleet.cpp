@@ -1,15 +1,28 @@
 // The fleet core without widgets: the stored device list, its journal shared by two
-// running copies, and the state a device's summary answer gives it.
+// running copies, the state a device's summary answer gives it, and the refresh of a
+// simulated fleet, whose states kvnctl's status reports alike.
 #include "app/appsettings.h"
+#include "app/eventlog.h"
 #include "device/kvnrequest.h"
 #include "fleet/devicelist.h"
 #include "fleet/devicestate.h"
+#include "fleet/fleetdevice.h"
+#include "fleet/fleetpreferences.h"
+#include "fleet/fleetrefresh.h"
+#include "simfleet.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,16 +52,56 @@ void writeStored(const QStringList &hosts)
     settings.endArray();
 }
 
+QStringList g_log;
+void captureLog(int kind, const QString &text)
+{
+    g_log << QString::number(kind) + QLatin1Char(' ') + text;
+}
+
+// kvnctl status --json on the hosts: each host's reported state.
+QHash<QString, QString> kvnctlStates(const QStringList &hosts)
+{
+    QProcess process;
+    process.start(QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl"),
+                  QStringList{QStringLiteral("status"), QStringLiteral("--json")} + hosts);
+    process.closeWriteChannel();
+    QHash<QString, QString> states;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        return states;
+    }
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (!object.isEmpty())
+            states.insert(object.value("host").toString(), object.value("state").toString());
+    }
+    return states;
+}
+
 } // namespace
 
 class TestFleet : public QObject
 {
     Q_OBJECT
+
+    SimFleet m_fleet;
+    static constexpr int deviceCount = 7;
+
+    static QString host(int device) { return SimFleet::deviceAddress(device); }
+
 private slots:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
         QCoreApplication::setApplicationName(QStringLiteral("Korvath KVN Manager"));
+        EventLog::setSink(&captureLog);
+        QJsonArray devices;
+        for (int i = 0; i < deviceCount; ++i)
+            devices.append(QJsonObject{{"hostname", QStringLiteral("kvn-%1").arg(i)},
+                                       {"swversion", "16.1.5"}});
+        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
+                 qPrintable(m_fleet.errorString()));
     }
 
     void init() { QFile::remove(settingsFile()); }
@@ -178,8 +231,7 @@ private slots:
         QTest::newRow("answered") << false << int(KVNRequest::NoError) << "ok";
         // An ended request without error is answered whatever code was left from before.
         QTest::newRow("answered, stale code") << false << int(KVNRequest::BadStatus) << "ok";
-        QTest::newRow("error element") << true << int(KVNRequest::DeviceError)
-                                       << "not compatible";
+        QTest::newRow("error element") << true << int(KVNRequest::DeviceError) << "not compatible";
         QTest::newRow("status not 200") << true << int(KVNRequest::BadStatus) << "not compatible";
         QTest::newRow("broken xml") << true << int(KVNRequest::InvalidXml) << "no response";
         QTest::newRow("html error page") << true << int(KVNRequest::HtmlError) << "no response";
@@ -196,6 +248,68 @@ private slots:
         QFETCH(bool, error);
         QFETCH(int, code);
         QTEST(DeviceState::name(DeviceState::after(error, code)), "state");
+    }
+
+    // Seven devices, five asked at a time; each one's answer decides its state, and kvnctl's
+    // status says the same state of each.
+    void refreshDecidesAsKvnctlStatus()
+    {
+        QVERIFY(m_fleet.setFaults(host(1), {{"connect", "refuse"}}));
+        QVERIFY(m_fleet.setFaults(host(2), {{"status", 404}}));
+        QVERIFY(m_fleet.setFaults(host(3), {{"status", 500}}));
+        QVERIFY(m_fleet.setFaults(host(4), {{"error", "disk full"}}));
+        QVERIFY(m_fleet.setFaults(host(5), {{"xml", "malformed"}}));
+        QVERIFY(m_fleet.setDeviceState(host(6), {{"protocol", "old"}}));
+        const QStringList expected{
+            "ok",          "no response",   "not compatible", "not compatible", "not compatible",
+            "no response", "not compatible"};
+
+        QTemporaryDir backups;
+        FleetPreferences preferences;
+        preferences.autoRefresh = false;
+        preferences.backupDirectory = backups.path();
+        std::vector<std::unique_ptr<FleetDevice>> owned;
+        QList<FleetDevice *> devices;
+        for (int i = 0; i < deviceCount; ++i) {
+            owned.push_back(std::make_unique<FleetDevice>(host(i), false, QString(), QByteArray()));
+            devices << owned.back().get();
+        }
+        FleetRefresh refresh(&preferences, [&devices] { return devices; });
+        QSignalSpy answers(&refresh, &FleetRefresh::deviceRefreshed);
+        QSignalSpy ended(&refresh, &FleetRefresh::cycleEnded);
+        g_log.clear();
+        refresh.reload();
+        QCOMPARE(refresh.runningCount(), FleetRefresh::maximumRunning);
+        QCOMPARE(refresh.pendingCount(), deviceCount - FleetRefresh::maximumRunning);
+        QVERIFY(ended.wait(120000));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(answers.size(), deviceCount);
+
+        QHash<QString, QString> decided;
+        for (const QList<QVariant> &signal : std::as_const(answers)) {
+            const auto *device = signal.at(0).value<FleetDevice *>();
+            const auto answer = signal.at(1).value<FleetRefresh::Answer>();
+            decided.insert(device->host, DeviceState::name(answer.state));
+            QVERIFY(device->loaded);
+            QCOMPARE(device->ok, answer.state == DeviceState::Ok);
+            QCOMPARE(device->notCompatible, answer.state == DeviceState::NotCompatible);
+            QCOMPARE(answer.contacted, device->host);
+            QCOMPARE(answer.parameters.value("hostname").isEmpty(), !device->ok);
+        }
+        const QHash<QString, QString> reported = kvnctlStates(QStringList([&] {
+            QStringList hosts;
+            for (int i = 0; i < deviceCount; ++i)
+                hosts << host(i);
+            return hosts;
+        }()));
+        for (int i = 0; i < deviceCount; ++i) {
+            QCOMPARE(decided.value(host(i)), expected.at(i));
+            QCOMPARE(reported.value(host(i)), expected.at(i));
+        }
+        QVERIFY(g_log.contains("1 Failed to retrieve information from 6 KVN(s)."));
+        for (int i = 0; i < deviceCount; ++i)
+            QVERIFY(m_fleet.setFaults(host(i), {}));
+        QVERIFY(m_fleet.setDeviceState(host(6), {{"protocol", "current"}}));
     }
 };
 
