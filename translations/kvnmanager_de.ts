@@ -512,6 +512,37 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlHosts</name>
+    <message>
+        <source>host argument %1 (%2) is not a host name or address</source>
+        <translation>Host-Argument %1 (%2) ist kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>Standardeingabe</translation>
+    </message>
+    <message>
+        <source>cannot read the host file %1: %2</source>
+        <translation>die Host-Datei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the host file %1 is too large</source>
+        <translation>die Host-Datei %1 ist zu groß</translation>
+    </message>
+    <message>
+        <source>%1, line %2: not a host name or address</source>
+        <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
+    </message>
+    <message>
+        <source>cannot read the device list in %1</source>
+        <translation>die Geräteliste in %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>entry %1 of the device list is not a host name or address</source>
+        <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
+    </message>
+</context>
+<context>
     <name>CtlInstallCommand</name>
     <message>
         <source>Installs a software, firmware, patch, module or backup image on the devices.</source>
@@ -1391,34 +1422,34 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     </message>
 </context>
 <context>
-    <name>HostList</name>
+    <name>FleetRefresh</name>
     <message>
-        <source>cannot read the host file %1: %2</source>
-        <translation>die Host-Datei %1 kann nicht gelesen werden: %2</translation>
+        <source>%1 of %2 requests done.</source>
+        <translation>%1 von %2 Anfragen erledigt.</translation>
     </message>
     <message>
-        <source>the host file %1 is too large</source>
-        <translation>die Host-Datei %1 ist zu groß</translation>
+        <source>Failed to retrieve information from %1 KVN(s).</source>
+        <translation>Von %1 KVN(s) konnten keine Informationen abgerufen werden.</translation>
     </message>
     <message>
-        <source>%1, line %2: not a host name or address</source>
-        <translation>%1, Zeile %2: kein Hostname und keine Adresse</translation>
+        <source>Failed to rename %1 to %2: %3</source>
+        <translation>%1 konnte nicht in %2 umbenannt werden: %3</translation>
     </message>
     <message>
-        <source>cannot read the device list in %1</source>
-        <translation>die Geräteliste in %1 kann nicht gelesen werden</translation>
+        <source>Failed to download the lastest backup image from %1: %2</source>
+        <translation>Das neueste Backup-Image von %1 konnte nicht heruntergeladen werden: %2</translation>
     </message>
     <message>
-        <source>entry %1 of the device list is not a host name or address</source>
-        <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
+        <source>Successfully stored the lastest backup image from %1</source>
+        <translation>Das neueste Backup-Image von %1 wurde gespeichert</translation>
     </message>
     <message>
-        <source>host argument %1 (%2) is not a host name or address</source>
-        <translation>Host-Argument %1 (%2) ist kein Hostname und keine Adresse</translation>
+        <source>Failed to create backup directory %1</source>
+        <translation>Das Backup-Verzeichnis %1 konnte nicht erstellt werden</translation>
     </message>
     <message>
-        <source>standard input</source>
-        <translation>Standardeingabe</translation>
+        <source>Created backup directory %1</source>
+        <translation>Backup-Verzeichnis %1 erstellt</translation>
     </message>
 </context>
 <context>
@@ -2247,38 +2278,10 @@ Das Image erneut darauf installieren?</translation>
         <translation>Die Datenbank in %1 kann nicht wieder geöffnet werden: %2</translation>
     </message>
     <message>
-        <source>Failed to rename %1 to %2: %3</source>
-        <translation>%1 konnte nicht in %2 umbenannt werden: %3</translation>
-    </message>
-    <message>
-        <source>Failed to download the lastest backup image from %1: %2</source>
-        <translation>Das neueste Backup-Image von %1 konnte nicht heruntergeladen werden: %2</translation>
-    </message>
-    <message>
-        <source>Successfully stored the lastest backup image from %1</source>
-        <translation>Das neueste Backup-Image von %1 wurde gespeichert</translation>
-    </message>
-    <message>
-        <source>Failed to create backup directory %1</source>
-        <translation>Das Backup-Verzeichnis %1 konnte nicht erstellt werden</translation>
-    </message>
-    <message>
-        <source>Created backup directory %1</source>
-        <translation>Backup-Verzeichnis %1 erstellt</translation>
-    </message>
-    <message>
         <source>The queues and drivers stored so far stay in %1 and are not shown while the database in %2 is in use.
 Use the database in %2?</source>
         <translation>Die bisher gespeicherten Warteschlangen und Treiber bleiben in %1 und werden nicht angezeigt, solange die Datenbank in %2 verwendet wird.
 Die Datenbank in %2 verwenden?</translation>
-    </message>
-    <message>
-        <source>%1 of %2 requests done.</source>
-        <translation>%1 von %2 Anfragen erledigt.</translation>
-    </message>
-    <message>
-        <source>Failed to retrieve information from %1 KVN(s).</source>
-        <translation>Von %1 KVN(s) konnten keine Informationen abgerufen werden.</translation>
     </message>
     <message>
         <source>Reached at %1</source>

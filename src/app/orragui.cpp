@@ -90,7 +90,7 @@ OrraGui::OrraGui(QWidget *parent)
     connectActions();
 
     connect(m_updateCheck, &ManagerUpdateCheck::installerStarted, this, &QWidget::close);
-    if (m_ui->kvnTree->updateCheck) {
+    if (m_ui->kvnTree->preferenceValues().updateCheck) {
         QTimer::singleShot(0, this, &OrraGui::automaticCheckForUpdates);
         connect(m_ui->kvnTree, &KVNTree::requestsCompleted, this, &OrraGui::checkForNewKvnVersions);
     }
@@ -580,10 +580,10 @@ void OrraGui::manageBackups()
         return;
     const QString host = tree->selectedHosts().value(0);
     const bool ownChoice =
-        !m_downloadDir.isEmpty() && QDir(m_downloadDir) != QDir(tree->backupDirectory);
+        !m_downloadDir.isEmpty() && QDir(m_downloadDir) != QDir(tree->backupDirectory());
     BackupDialog dialog(this, ownChoice
                                   ? m_downloadDir
-                                  : BackupStore::deviceDirectory(tree->backupDirectory, host));
+                                  : BackupStore::deviceDirectory(tree->backupDirectory(), host));
     dialog.setDevice(host,
                      tree->itemTexts(selection.first(), {QStringLiteral("swversion")}).value(0));
     dialog.exec();

@@ -3,24 +3,21 @@
 #include "app/appsettings.h"
 #include "app/debuglog.h"
 #include "app/eventlog.h"
-#include "device/deviceversion.h"
-#include "device/downloadfile.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
+#include "fleet/devicelist.h"
+#include "fleet/fleetdevice.h"
 #include "views/emptylisthint.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
 
 #include <QCursor>
-#include <QDir>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QMutex>
 #include <QMenu>
-#include <QRegularExpression>
 
 namespace {
 
@@ -53,8 +50,6 @@ const ColumnDefault columnDefaults[KVNTree::numberOfColumns] = {
     {"uptime", QT_TRANSLATE_NOOP("KVNTree", "Uptime"), false},
 };
 
-constexpr int minimumRefreshInterval = 30;
-
 const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
 
 // The address a row stands for, as its address column shows it; null for none.
@@ -65,7 +60,10 @@ QHostAddress rowAddress(const QTreeWidgetItem *item)
 
 } // namespace
 
-KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport()))
+KVNTree::KVNTree(QWidget *parent)
+    : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport())),
+      m_deviceList(new DeviceList(this)),
+      m_refresh(std::make_unique<FleetRefresh>(&m_preferences, [this] { return devices(); }))
 {
     m_emptyHint->setObjectName(QStringLiteral("emptyListHint"));
     connect(m_emptyHint, &EmptyListHint::findRequested, this, &KVNTree::findRequested);
@@ -74,11 +72,11 @@ KVNTree::KVNTree(QWidget *parent) : QTreeWidget(parent), m_emptyHint(new EmptyLi
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &KVNTree::updateEmptyListHint);
     connect(model(), &QAbstractItemModel::modelReset, this, &KVNTree::updateEmptyListHint);
     updateEmptyListHint();
-    m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &KVNTree::reload);
-    m_saveTimer.setSingleShot(true);
-    connect(&m_saveTimer, &QTimer::timeout, this, &KVNTree::writeDeviceListNow);
-    m_listWriter.setMaxThreadCount(1);
+    connect(m_refresh.get(), &FleetRefresh::cycleStarted, this,
+            [this] { setCursor(Qt::WaitCursor); });
+    connect(m_refresh.get(), &FleetRefresh::progress, this, &KVNTree::setStatus);
+    connect(m_refresh.get(), &FleetRefresh::deviceRefreshed, this, &KVNTree::showAnswer);
+    connect(m_refresh.get(), &FleetRefresh::cycleEnded, this, &KVNTree::cycleEnded);
     // Every row has the same height: the view need not measure each one.
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this,
@@ -89,10 +87,7 @@ KVNTree::~KVNTree()
 {
     // The view clears its model after this part of the tree has gone.
     disconnect(model(), nullptr, this, nullptr);
-    if (m_saveTimer.isActive())
-        writeDeviceListNow();
-    m_listWriter.waitForDone();
-    qDeleteAll(m_running);
+    m_refresh.reset();
 }
 
 KVNTreeItem *KVNTree::row(int index) const
@@ -124,7 +119,7 @@ void KVNTree::createColumns()
 void KVNTree::loadSettings()
 {
     createColumns();
-    m_listWriter.waitForDone(); // what this copy changed is in the list it reads
+    const QList<DeviceList::Entry> stored = m_deviceList->load();
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
 
@@ -148,40 +143,17 @@ void KVNTree::loadSettings()
     m_loadingSettings = true;
     for (int i = 0; i < topLevelItemCount(); ++i)
         noteLoadedRow(row(i)->host, rowAddress(row(i)));
-    const int servers = settings.beginReadArray(QStringLiteral("server"));
-    for (int i = 0; i < servers; ++i) {
-        settings.setArrayIndex(i);
-        const QString host = settings.value(QStringLiteral("host")).toString();
-        if (host.isEmpty())
-            continue;
-        // Older versions kept a password here; it still reaches the password cache.
-        addHost(host, settings.value(QStringLiteral("ssl"), false).toBool(),
-                settings.value(QStringLiteral("passwd")).toString(),
-                settings.value(QStringLiteral("cipher")).toByteArray());
+    for (const DeviceList::Entry &entry : stored) {
+        // Older versions kept a password in the list; it still reaches the password cache.
+        if (!entry.host.isEmpty())
+            addHost(entry.host, entry.ssl, entry.password, entry.cipher);
     }
-    settings.endArray();
     m_loadingSettings = false;
     m_loadingHosts.clear();
     m_loadingAddresses.clear();
 
-    m_autoRefresh = settings.value(QStringLiteral("autorefresh"), true).toBool();
-    m_refreshInterval = settings.value(QStringLiteral("refreshival"), 60).toInt();
-    backupDirectory = settings.value(QStringLiteral("destdir")).toString();
-    autoDownload = settings.value(QStringLiteral("autoload"), false).toBool();
-    if (backupDirectory.isEmpty())
-        backupDirectory = AppSettings::dataDirectory(QStringLiteral("backups"));
-
-    useProxy = settings.value(QStringLiteral("use_proxy"), false).toBool();
-    useProxyExceptions = settings.value(QStringLiteral("use_noproxy"), false).toBool();
-    proxyAddress = settings.value(QStringLiteral("proxy_addr")).toString();
-    proxyPort = settings.value(QStringLiteral("proxy_port"), 0).toInt();
-    proxyExceptions = settings.value(QStringLiteral("no_proxy")).toStringList();
+    m_preferences.load(settings);
     applyProxy();
-
-    updateCheck = settings.value(QStringLiteral("update_check"), true).toBool();
-    QDir().mkpath(backupDirectory);
-    if (m_refreshInterval < minimumRefreshInterval)
-        m_refreshInterval = minimumRefreshInterval;
 
     // Rows have no children: without the root decoration the icon column shows the
     // status icon instead of an indentation.
@@ -212,10 +184,11 @@ void KVNTree::loadSettings()
 
 void KVNTree::applyProxy()
 {
-    if (useProxy && !proxyAddress.isEmpty() && proxyPort > 0)
-        KVNRequest::setProxy(proxyAddress, proxyPort,
-                             useProxyExceptions ? proxyExceptions : QStringList(),
-                             useProxyExceptions);
+    const FleetPreferences &p = m_preferences;
+    if (p.useProxy && !p.proxyAddress.isEmpty() && p.proxyPort > 0)
+        KVNRequest::setProxy(p.proxyAddress, p.proxyPort,
+                             p.useProxyExceptions ? p.proxyExceptions : QStringList(),
+                             p.useProxyExceptions);
     else
         KVNRequest::setProxy(QString(), 0, QStringList(), false);
 }
@@ -228,19 +201,18 @@ void KVNTree::saveSettings()
     writeColumnSettings(settings);
     settings.setValue(QStringLiteral("sortcolumn"), header()->sortIndicatorSection());
     settings.setValue(QStringLiteral("sortorder"), int(header()->sortIndicatorOrder()));
-    m_saveTimer.stop();
-    m_listWriter.waitForDone();
-    writeDeviceList(settings, std::exchange(m_deviceListChanges, {}));
-    settings.setValue(QStringLiteral("autorefresh"), m_autoRefresh);
-    settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
-    settings.setValue(QStringLiteral("destdir"), QDir::toNativeSeparators(backupDirectory));
-    settings.setValue(QStringLiteral("autoload"), autoDownload);
-    settings.setValue(QStringLiteral("use_proxy"), useProxy);
-    settings.setValue(QStringLiteral("use_noproxy"), useProxyExceptions);
-    settings.setValue(QStringLiteral("proxy_addr"), proxyAddress);
-    settings.setValue(QStringLiteral("proxy_port"), proxyPort);
-    settings.setValue(QStringLiteral("no_proxy"), proxyExceptions);
-    settings.setValue(QStringLiteral("update_check"), updateCheck);
+    m_deviceList->writeNow();
+    m_preferences.save(settings);
+}
+
+void KVNTree::setBackupDirectory(const QString &directory)
+{
+    m_preferences.backupDirectory = directory;
+}
+
+void KVNTree::setAutoDownload(bool on)
+{
+    m_preferences.autoDownload = on;
 }
 
 void KVNTree::writeColumnSettings(QSettings &settings)
@@ -256,67 +228,6 @@ void KVNTree::writeColumnSettings(QSettings &settings)
         settings.setValue(QStringLiteral("index"), column.position);
     }
     settings.endArray();
-}
-
-// Host and secure-connection flag of every device; never a password. Another running
-// copy of the program may have changed the stored list since this one read it: this
-// copy's own additions and removals are applied to the list as it is stored now. Within
-// the program one write at a time reads and rewrites the list, so that none is lost.
-void KVNTree::writeDeviceList(QSettings &settings, const QList<DeviceListChange> &changes)
-{
-    static QMutex oneAtATime;
-    const QMutexLocker lock(&oneAtATime);
-    settings.sync();
-    QList<DeviceListChange> devices;
-    const int stored = settings.beginReadArray(QStringLiteral("server"));
-    for (int i = 0; i < stored; ++i) {
-        settings.setArrayIndex(i);
-        devices.append({settings.value(QStringLiteral("host")).toString(),
-                        settings.value(QStringLiteral("ssl"), false).toBool(), false});
-    }
-    settings.endArray();
-
-    for (const DeviceListChange &change : changes) {
-        const auto sameHost = [&change](const DeviceListChange &device) {
-            return device.host == change.host;
-        };
-        if (change.removed) {
-            devices.removeIf(sameHost);
-        } else if (std::none_of(devices.cbegin(), devices.cend(), sameHost)) {
-            devices.append(change);
-        }
-    }
-
-    settings.remove(QStringLiteral("server"));
-    settings.beginWriteArray(QStringLiteral("server"), int(devices.size()));
-    for (int i = 0; i < devices.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("host"), devices.at(i).host);
-        settings.setValue(QStringLiteral("ssl"), devices.at(i).ssl);
-    }
-    settings.endArray();
-    settings.sync();
-}
-
-// The device list is written whenever it changes, so that a crash never loses it;
-// the changes of one burst (hosts found by a search, several rows removed) are written
-// once, when control returns to the event loop.
-void KVNTree::saveDeviceList()
-{
-    if (!m_loadingSettings)
-        m_saveTimer.start(0);
-}
-
-void KVNTree::writeDeviceListNow()
-{
-    m_saveTimer.stop();
-    if (m_deviceListChanges.isEmpty())
-        return;
-    m_listWriter.start([changes = std::exchange(m_deviceListChanges, {})] {
-        ScopedSettings settings;
-        settings.beginGroup(QStringLiteral("KVNTree"));
-        writeDeviceList(settings, changes);
-    });
 }
 
 // ---------------------------------------------------------------- columns
@@ -452,8 +363,7 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
     if (!password.isEmpty())
         KVNRequest::setPasswordCache(host, password);
     if (!m_loadingSettings)
-        m_deviceListChanges.append({host, ssl, false});
-    saveDeviceList();
+        m_deviceList->noteAdded(host, ssl);
     return true;
 }
 
@@ -629,11 +539,13 @@ void KVNTree::removeSelected()
     }
     if (removed.isEmpty())
         return;
-    for (const KVNTreeItem *item : std::as_const(removed))
-        m_deviceListChanges.append({item->host, item->ssl, true});
-    forgetRows(removed);
+    QList<FleetDevice *> leaving;
+    for (KVNTreeItem *item : std::as_const(removed)) {
+        m_deviceList->noteRemoved(item->host, item->ssl);
+        leaving << item;
+    }
+    m_refresh->forget(leaving);
     qDeleteAll(removed);
-    saveDeviceList();
 }
 
 // ---------------------------------------------------------------- selection and menus
@@ -786,21 +698,9 @@ void KVNTree::test()
 
 void KVNTree::offerUpdates(const QStringList &versions)
 {
-    static const QRegularExpression triple(
-        QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)\\.\\d+\\.\\d+")));
     for (int i = 0; i < topLevelItemCount(); ++i) {
         KVNTreeItem *item = row(i);
-        const QRegularExpressionMatch current = triple.match(item->text(3));
-        if (!current.hasMatch())
-            continue;
-        for (const QString &version : versions) {
-            const QRegularExpressionMatch offered = triple.match(version);
-            if (!offered.hasMatch() || offered.captured(1) != current.captured(1) ||
-                item->updateVersions.contains(version))
-                continue;
-            item->updateVersions << version;
-            if (isNewerDeviceVersion(item->text(3), version, true))
-                item->setIcon(3, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
-        }
+        if (item->takeOfferedVersions(item->text(3), versions))
+            item->setIcon(3, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
     }
 }

@@ -1,31 +1,35 @@
 #pragma once
 
+#include "fleet/fleetpreferences.h"
+#include "fleet/fleetrefresh.h"
 #include "views/kvncolumn.h"
 
-#include <QDate>
 #include <QHash>
 #include <QHostAddress>
 #include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QStringList>
-#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
+
+class DeviceList;
 class EmptyListHint;
+class FleetDevice;
 class KVN;
-class KVNRequest;
 class KVNTreeItem;
 class QKeyEvent;
 class QResizeEvent;
 class QSettings;
 
 // The list of managed devices: one row per device with a status icon and up to
-// seventeen columns of device values. It keeps the device list, the column layout and
-// program-wide preferences in the settings store, reads every device's summary with at
-// most five requests at a time, repeats that on a timer, and downloads new backup
-// images when asked to.
+// seventeen columns of device values, sortable, with the context menus and the rule of
+// which rows can be handled together. The rows are the fleet's devices: the stored list
+// (DeviceList) gives and keeps them, the fleet refresh (FleetRefresh) reads their state,
+// and the tree shows what they answered. It keeps the column layout and, with the
+// preferences of the fleet, the sort in the settings store.
 class KVNTree : public QTreeWidget
 {
     Q_OBJECT
@@ -37,7 +41,6 @@ public:
     virtual void saveSettings();
 
     static constexpr int numberOfColumns = 18;
-    static constexpr int maximumRunning = 5;
 
     // Devices
     bool addHost(const QString &host, bool ssl, const QString &password,
@@ -72,27 +75,23 @@ public:
     QList<KVNColumn> &columns() { return m_columns; }
     bool shortView() const { return m_shortView; }
 
-    // Refresh and backups
+    // Refresh and backups (the fleet refresh's)
     void setAutoRefresh(bool on, int seconds);
     void setRefreshEnabled(bool on);
     void doPendingRequests();
     void downloadImage(const QString &host, const QString &image);
-    bool autoRefresh() const { return m_autoRefresh; }
-    int refreshInterval() const { return m_refreshInterval; }
-    bool refreshSuspended() const { return m_refreshSuspended; }
-    int pendingCount() const { return int(m_pending.size()); }
-    int runningCount() const { return int(m_running.size()); }
-    QTimer *refreshTimer() { return &m_refreshTimer; }
+    bool autoRefresh() const { return m_preferences.autoRefresh; }
+    int refreshInterval() const { return m_preferences.refreshInterval; }
+    bool refreshSuspended() const { return m_refresh->refreshSuspended(); }
+    int pendingCount() const { return m_refresh->pendingCount(); }
+    int runningCount() const { return m_refresh->runningCount(); }
+    QTimer *refreshTimer() { return m_refresh->refreshTimer(); }
 
-    // Preferences kept with the tree
-    QString backupDirectory;
-    bool autoDownload = false;
-    bool useProxy = false;
-    bool useProxyExceptions = false;
-    QString proxyAddress;
-    int proxyPort = 0;
-    QStringList proxyExceptions;
-    bool updateCheck = true;
+    // The preferences kept with the tree, as loaded or last accepted.
+    const FleetPreferences &preferenceValues() const { return m_preferences; }
+    QString backupDirectory() const { return m_preferences.backupDirectory; }
+    void setBackupDirectory(const QString &directory);
+    void setAutoDownload(bool on);
 
 signals:
     void doubleClicked(const QString &host);
@@ -139,70 +138,38 @@ private slots:
     void headerMenu(const QPoint &pos);
 
 private:
-    // A change this copy of the program made to the device list. Writing the list applies
-    // these to the list as it is stored at that moment, so that another running copy's
-    // changes stay.
-    struct DeviceListChange
-    {
-        QString host;
-        bool ssl = false;
-        bool removed = false;
-    };
-
     void openContextMenu(const QPoint &globalPos);
     void updateEmptyListHint();
     void createColumns();
     void applyProxy();
     void writeColumnSettings(QSettings &settings);
-    void saveDeviceList();
-    void writeDeviceListNow();
-    static void writeDeviceList(QSettings &settings, const QList<DeviceListChange> &changes);
     void refuseHost(const QString &message);
     bool isListed(const QString &host, const QHostAddress &address) const;
     void noteLoadedRow(const QString &host, const QHostAddress &address);
     void resolveStoredHost(const QString &host);
-    void forgetRows(const QList<KVNTreeItem *> &rows);
-    void finishRefreshRequest(KVNRequest *request, KVNTreeItem *item, bool error);
-    void finishBackupDownload(KVNRequest *request, bool error);
-    void endCycle();
-    void checkBackup(KVNTreeItem *item, const QString &lastBak, const QString &lastBackup);
-    void removeDownloadLeftovers(const QString &directory);
-    void startRefreshTimer();
+    QList<FleetDevice *> devices() const; // the rows, in row order
+    void showAnswer(FleetDevice *device, const FleetRefresh::Answer &answer);
+    void cycleEnded();
     bool answered() const; // any row's device answered
     void setRowIcon(KVNTreeItem *item, int column, const QString &resource);
-    bool cycleRunning() const { return !m_pending.isEmpty() || !m_running.isEmpty(); }
 
     QHash<QString, int> m_columnMap;
-    QList<KVNTreeItem *> m_pending; // a stack: the row pushed last is asked first
-    QList<KVNRequest *> m_running;
     QList<KVNColumn> m_columns;
     bool m_shortView = false;
-    bool m_autoRefresh = true;
-    int m_refreshInterval = 60;
-    bool m_refreshSuspended = false;
-    int m_totalRequests = 0;
-    int m_doneRequests = 0;
-    int m_failedRequests = 0;
+    FleetPreferences m_preferences;
     bool m_allNotCompatible = false;
     bool m_loadingSettings = false;
-    bool m_reloadRequested = false;  // reload() came while a cycle ran: once it ends
-    bool m_refreshRequested = false; // the same for refresh()
     bool m_fitColumnsToContents = false; // no stored column layout: fit after the first answers
     bool m_firstAnswerFitted = false;
-    QList<DeviceListChange> m_deviceListChanges;
     // While the stored list is read: the hosts and addresses of the rows so far, so that
     // each stored device is checked for a duplicate without going through every row.
     QSet<QString> m_loadingHosts;
     QSet<QHostAddress> m_loadingAddresses;
-    QSet<QString> m_cleanedDirectories;       // device directories rid of interrupted downloads
-    QHash<QString, QString> m_missingBackups; // host -> image its device answered 404 for
     // Row icons by resource name, read once: an icon made from a file name reads the file
     // again, which cost more than the device's answer did.
     QHash<QString, QIcon> m_icons;
     EmptyListHint *m_emptyHint;
-    QTimer m_refreshTimer;
-    QTimer m_saveTimer; // gathers the device-list writes of one burst of changes
-    // Writes the device list away from the GUI thread: at thousands of devices reading and
-    // writing the settings file takes longer than a frame. One thread keeps them in order.
-    QThreadPool m_listWriter;
+    DeviceList *m_deviceList;
+    // Without a parent: it goes first, while the rows its requests name are still there.
+    std::unique_ptr<FleetRefresh> m_refresh;
 };

@@ -14,7 +14,7 @@ constexpr int updateColumn = 3;
 
 KVNTreeItem::KVNTreeItem(const QString &host, bool ssl, const QString &password,
                          const QByteArray &cipher, const QHostAddress &address)
-    : QTreeWidgetItem(0), host(host), password(password), cipher(cipher), ssl(ssl)
+    : QTreeWidgetItem(0), FleetDevice(host, ssl, password, cipher)
 {
     if (!HostResolver::isDotted(host))
         setText(hostNameColumn, host);

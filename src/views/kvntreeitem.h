@@ -1,12 +1,13 @@
 #pragma once
 
+#include "fleet/fleetdevice.h"
+
 #include <QHostAddress>
 #include <QStringList>
 #include <QTreeWidgetItem>
 
-// One device row of the device tree. The password lives here for the session only;
-// it is never written to the settings store.
-class KVNTreeItem : public QTreeWidgetItem
+// One device row of the device tree: a device of the fleet, shown.
+class KVNTreeItem : public QTreeWidgetItem, public FleetDevice
 {
 public:
     // `address` is what the host stands for, as far as it is known yet: a host given as a
@@ -30,15 +31,6 @@ public:
     QString errorText() const { return m_errorText; }
     // The column that shows the error text in place of its value; -1 when none does.
     int errorColumn() const { return m_errorColumn; }
-
-    bool loaded = false;
-    bool ok = false;
-    bool notCompatible = false;
-    QString host;
-    QString password;
-    QByteArray cipher; // left by older versions; kept, never used
-    bool ssl = false;
-    QStringList updateVersions;
 
 private:
     QString m_errorText;

@@ -104,19 +104,19 @@ void KVNTree::preferences()
     if (!m_shortView)
         storeColumnState();
     fillColumnList(form->tvColumns, m_columns);
-    form->gbAutoRefresh->setChecked(m_autoRefresh);
-    fillIntervals(form->cbIval, m_refreshInterval);
-    form->leDownloadDir->setText(QDir::toNativeSeparators(backupDirectory));
-    form->cbAutoLoad->setChecked(autoDownload);
+    form->gbAutoRefresh->setChecked(m_preferences.autoRefresh);
+    fillIntervals(form->cbIval, m_preferences.refreshInterval);
+    form->leDownloadDir->setText(QDir::toNativeSeparators(m_preferences.backupDirectory));
+    form->cbAutoLoad->setChecked(m_preferences.autoDownload);
     const QString databaseShown = QDir::toNativeSeparators(databaseDirectory());
     form->leDatabaseDir->setText(databaseShown);
-    form->cbHttp->setChecked(useProxy);
-    form->leHttp->setText(proxyAddress);
-    form->leHttpPort->setText(QString::number(proxyPort));
-    form->cbNoProxy->setChecked(useProxyExceptions);
-    for (const QString &exception : std::as_const(proxyExceptions))
+    form->cbHttp->setChecked(m_preferences.useProxy);
+    form->leHttp->setText(m_preferences.proxyAddress);
+    form->leHttpPort->setText(QString::number(m_preferences.proxyPort));
+    form->cbNoProxy->setChecked(m_preferences.useProxyExceptions);
+    for (const QString &exception : std::as_const(m_preferences.proxyExceptions))
         form->teNoProxy->append(exception);
-    form->cbUpdateCheck->setChecked(updateCheck);
+    form->cbUpdateCheck->setChecked(m_preferences.updateCheck);
 
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -130,27 +130,27 @@ void KVNTree::preferences()
     if (!m_shortView)
         applyColumns();
 
-    const int seconds =
-        form->cbIval->currentIndex() >= 0 ? form->cbIval->currentData().toInt() : m_refreshInterval;
+    const int seconds = form->cbIval->currentIndex() >= 0 ? form->cbIval->currentData().toInt()
+                                                          : m_preferences.refreshInterval;
     debugLog(0, "<3>preferences: refresh %s every %d s\n",
              form->gbAutoRefresh->isChecked() ? "on" : "off", seconds);
     setAutoRefresh(form->gbAutoRefresh->isChecked(), seconds);
 
-    backupDirectory = form->leDownloadDir->text();
-    autoDownload = form->cbAutoLoad->isChecked();
+    m_preferences.backupDirectory = form->leDownloadDir->text();
+    m_preferences.autoDownload = form->cbAutoLoad->isChecked();
 
     if (form->leDatabaseDir->text() != databaseShown)
         moveDatabase(this, form->leDatabaseDir->text());
 
-    useProxy = form->cbHttp->isChecked();
-    proxyAddress = form->leHttp->text();
+    m_preferences.useProxy = form->cbHttp->isChecked();
+    m_preferences.proxyAddress = form->leHttp->text();
     bool number = false;
-    proxyPort = form->leHttpPort->text().toInt(&number, 10);
+    m_preferences.proxyPort = form->leHttpPort->text().toInt(&number, 10);
     if (!number)
-        proxyPort = 0;
-    useProxyExceptions = form->cbNoProxy->isChecked();
-    proxyExceptions = linesOf(form->teNoProxy->toPlainText());
-    updateCheck = form->cbUpdateCheck->isChecked();
+        m_preferences.proxyPort = 0;
+    m_preferences.useProxyExceptions = form->cbNoProxy->isChecked();
+    m_preferences.proxyExceptions = linesOf(form->teNoProxy->toPlainText());
+    m_preferences.updateCheck = form->cbUpdateCheck->isChecked();
     applyProxy();
     saveSettings();
 }

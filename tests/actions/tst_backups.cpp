@@ -1048,7 +1048,7 @@ private slots:
         {
             OrraGui window;
             KVNTree *tree = window.form()->kvnTree;
-            QCOMPARE(tree->backupDirectory, automatic);
+            QCOMPARE(tree->backupDirectory(), automatic);
             QVERIFY(tree->addHost(host(Plain), false, QString()));
             QVERIFY(tree->addHost(host(Session), false, QString()));
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -1085,10 +1085,10 @@ private slots:
                 window.form()->actionManage_backup->trigger();
             }
             // The device's own folder, where the automatic downloads go too.
-            QCOMPARE(seen,
-                     (QStringList{host(Plain) + " Manage Backups",
-                                  BackupStore::deviceDirectory(tree->backupDirectory, host(Plain)),
-                                  "16.1.5"}));
+            QCOMPARE(seen, (QStringList{
+                               host(Plain) + " Manage Backups",
+                               BackupStore::deviceDirectory(tree->backupDirectory(), host(Plain)),
+                               "16.1.5"}));
 
             seen.clear();
             {

@@ -299,7 +299,7 @@ void TestDeviceVersions::firstRefreshMarksRowsWithANewerVersion()
 {
     OrraGui window;
     KVNTree *tree = window.form()->kvnTree;
-    QVERIFY(tree->updateCheck);
+    QVERIFY(tree->preferenceValues().updateCheck);
     for (int i = 0; i < 3; ++i)
         QVERIFY(tree->addHost(SimFleet::deviceAddress(i), false, QString()));
     KVNTreeItem *older = rowOf(tree, SimFleet::deviceAddress(0));

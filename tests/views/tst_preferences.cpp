@@ -206,7 +206,7 @@ private slots:
             QTest::mouseClick(form->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         QVERIFY(tree.autoRefresh());
-        QVERIFY(tree.updateCheck);
+        QVERIFY(tree.preferenceValues().updateCheck);
         QVERIFY(!ScopedSettings().contains("KVNTree/update_check"));
     }
 
@@ -240,7 +240,7 @@ private slots:
             QVERIFY(tree.isColumnHidden(4));
             QVERIFY(!tree.isColumnHidden(15));
             QVERIFY(!tree.isColumnHidden(2)); // the host name always shows
-            QCOMPARE(tree.proxyExceptions, (QStringList{"a", "", "b"}));
+            QCOMPARE(tree.preferenceValues().proxyExceptions, (QStringList{"a", "", "b"}));
         }
         QCOMPARE(stored("KVNTree/autorefresh").toBool(), false);
         QCOMPARE(stored("KVNTree/refreshival").toInt(), 300);
@@ -258,7 +258,7 @@ private slots:
 
         KVNTree again;
         prepare(again);
-        QCOMPARE(again.backupDirectory, QDir::toNativeSeparators(backups));
+        QCOMPARE(again.backupDirectory(), QDir::toNativeSeparators(backups));
         runPreferences(again, [&](KVNPreferencesDlg *dialog) {
             Ui::KVNPreferencesDlg *form = dialog->form();
             QVERIFY(!form->gbAutoRefresh->isChecked());
@@ -466,7 +466,7 @@ private slots:
         }
         KVNTree tree;
         prepare(tree);
-        const QString before = tree.backupDirectory;
+        const QString before = tree.backupDirectory();
         runPreferences(tree, [&](KVNPreferencesDlg *dialog) {
             Ui::KVNPreferencesDlg *form = dialog->form();
             form->cbHttp->setChecked(http);
@@ -489,9 +489,9 @@ private slots:
             clickOk(dialog);
             QVERIFY(!dialog->isVisible());
         });
-        QVERIFY(tree.backupDirectory != before);
-        QCOMPARE(tree.backupDirectory, fallback);
-        QCOMPARE(tree.useProxy, http);
+        QVERIFY(tree.backupDirectory() != before);
+        QCOMPARE(tree.backupDirectory(), fallback);
+        QCOMPARE(tree.preferenceValues().useProxy, http);
         if (warning.isEmpty())
             QVERIFY(UiAnswers::warnings.isEmpty());
     }

@@ -120,12 +120,12 @@ private slots:
                                                  "Status", "HW Address", "Time", "Date"}));
         QCOMPARE(tree.refreshInterval(), 60);
         QVERIFY(tree.autoRefresh());
-        QVERIFY(tree.updateCheck);
-        QVERIFY(!tree.autoDownload);
+        QVERIFY(tree.preferenceValues().updateCheck);
+        QVERIFY(!tree.preferenceValues().autoDownload);
         const QString expected =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
             "/Korvath/Korvath KVN Manager/backups";
-        QCOMPARE(tree.backupDirectory, expected);
+        QCOMPARE(tree.backupDirectory(), expected);
         QVERIFY(QDir(expected).exists());
         QCOMPARE(tree.columnWidth(0), 20);
         QCOMPARE(tree.header()->sectionResizeMode(0), QHeaderView::Fixed);
@@ -155,7 +155,7 @@ private slots:
             tree.setColumnHidden(5, false); // FW Version shown
             tree.setColumnWidth(2, 222);
             tree.header()->moveSection(tree.header()->visualIndex(4), 1);
-            tree.backupDirectory = QDir::tempPath() + "/kvn-backups-test";
+            tree.setBackupDirectory(QDir::tempPath() + "/kvn-backups-test");
             tree.setAutoRefresh(false, 45);
             tree.saveSettings();
         }
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(tree.header()->visualIndex(4), 1);
         QCOMPARE(tree.refreshInterval(), 45);
         QVERIFY(!tree.autoRefresh());
-        QCOMPARE(tree.backupDirectory, QDir::tempPath() + "/kvn-backups-test");
+        QCOMPARE(tree.backupDirectory(), QDir::tempPath() + "/kvn-backups-test");
     }
 
     void olderPasswordStillRead()

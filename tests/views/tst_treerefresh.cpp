@@ -88,7 +88,7 @@ private:
     {
         tree.loadSettings();
         tree.setAutoRefresh(false, 60);
-        tree.backupDirectory = m_backups.path();
+        tree.setBackupDirectory(m_backups.path());
         for (int i = 0; i < count; ++i)
             QVERIFY(tree.addHost(host(i), false, QString()));
     }
@@ -107,8 +107,8 @@ private:
     {
         tree.loadSettings();
         tree.setAutoRefresh(false, 60);
-        tree.backupDirectory = directory;
-        tree.autoDownload = true;
+        tree.setBackupDirectory(directory);
+        tree.setAutoDownload(true);
     }
 
     void runCycle(KVNTree &tree)

@@ -1,10 +1,10 @@
 #include "ctlcontext.h"
 
-#include "hostlist.h"
+#include "ctlhosts.h"
 
 bool CtlContext::addHosts(const QStringList &more, QString *error)
 {
-    HostList list;
+    CtlHosts list;
     list.add(hosts);
     if (!list.addArguments(more, error))
         return false;

@@ -6,7 +6,7 @@
 #include "ctloutput.h"
 #include "ctlsignals.h"
 #include "device/kvnrequest.h"
-#include "hostlist.h"
+#include "ctlhosts.h"
 #include "standardoutput.h"
 
 #include <QCommandLineParser>
@@ -156,7 +156,7 @@ bool CtlMain::readCommonOptions(const QCommandLineParser &parser, CtlCommand *co
 bool CtlMain::gatherHosts(const QCommandLineParser &parser, const QStringList &hostArguments,
                           QString *error)
 {
-    HostList hosts;
+    CtlHosts hosts;
     if (!hosts.addArguments(hostArguments, error))
         return false;
     if (parser.isSet(m_hostsOption) && !hosts.addFile(parser.value(m_hostsOption), error))

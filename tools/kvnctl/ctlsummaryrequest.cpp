@@ -3,6 +3,7 @@
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
 #include "device/kvnrequest.h"
+#include "fleet/devicestate.h"
 
 CtlSummaryRequest::CtlSummaryRequest(QObject *parent)
     : QObject(parent), m_request(new KVNRequest(nullptr))
@@ -38,14 +39,8 @@ QString CtlSummaryRequest::address() const
 
 QString CtlSummaryRequest::state() const
 {
-    if (m_ok)
-        return QStringLiteral("ok");
-    // As the tree marks a row: an answer of the wrong kind is another device, not a
-    // missing one.
-    const int code = m_request->errorCode();
-    return code == KVNRequest::DeviceError || code == KVNRequest::BadStatus
-               ? QStringLiteral("not compatible")
-               : QStringLiteral("no response");
+    // As the window marks the device's row.
+    return DeviceState::name(DeviceState::after(*m_request, !m_ok));
 }
 
 bool CtlSummaryRequest::isOldProtocol() const

@@ -3,7 +3,7 @@
 #include "app/uihooks.h"
 #include "ctlsignals.h"
 #include "device/kvnrequest.h"
-#include "hostlist.h"
+#include "ctlhosts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -160,7 +160,7 @@ bool PasswordSource::readLines(const QString &path, const QByteArray &content, Q
         while (end < line.size() && !isBlank(line.at(end)))
             ++end;
         const QString host = QString::fromUtf8(line.mid(start, end - start));
-        if (host != anyHost && !HostList::isAcceptable(host)) {
+        if (host != anyHost && !CtlHosts::isAcceptable(host)) {
             *error = tr("%1, line %2: not a host name or address").arg(path).arg(i + 1);
             return false;
         }

@@ -1,6 +1,7 @@
-#include "hostlist.h"
+#include "ctlhosts.h"
 
 #include "app/appsettings.h"
+#include "fleet/devicelist.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,19 +16,19 @@ constexpr qint64 maximumFileSize = 16 * 1024 * 1024;
 
 QString tr(const char *text)
 {
-    return QCoreApplication::translate("HostList", text);
+    return QCoreApplication::translate("CtlHosts", text);
 }
 
 } // namespace
 
-bool HostList::isAcceptable(const QString &host)
+bool CtlHosts::isAcceptable(const QString &host)
 {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._-]*$"));
     return !host.isEmpty() && host.size() <= maximumHostLength && shape.match(host).hasMatch() &&
            !host.contains(QLatin1String(".."));
 }
 
-void HostList::append(const QString &host)
+void CtlHosts::append(const QString &host)
 {
     const QString key = host.toLower();
     if (m_seen.contains(key))
@@ -36,13 +37,13 @@ void HostList::append(const QString &host)
     m_hosts.append(host);
 }
 
-void HostList::add(const QStringList &hosts)
+void CtlHosts::add(const QStringList &hosts)
 {
     for (const QString &host : hosts)
         append(host);
 }
 
-QString HostList::quoted(const QString &argument)
+QString CtlHosts::quoted(const QString &argument)
 {
     constexpr int shown = 60;
     QString text = argument.size() > shown ? argument.left(shown) + QChar(0x2026) : argument;
@@ -55,7 +56,7 @@ QString HostList::quoted(const QString &argument)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-bool HostList::addArguments(const QStringList &hosts, QString *error)
+bool CtlHosts::addArguments(const QStringList &hosts, QString *error)
 {
     for (int i = 0; i < hosts.size(); ++i) {
         if (!isAcceptable(hosts.at(i))) {
@@ -69,7 +70,7 @@ bool HostList::addArguments(const QStringList &hosts, QString *error)
     return true;
 }
 
-bool HostList::addFile(const QString &path, QString *error)
+bool CtlHosts::addFile(const QString &path, QString *error)
 {
     const bool standardInput = path == QLatin1String("-");
     const QString name = standardInput ? tr("standard input") : path;
@@ -108,30 +109,27 @@ bool HostList::addFile(const QString &path, QString *error)
     return true;
 }
 
-bool HostList::addSavedList(QString *error)
+bool CtlHosts::addSavedList(QString *error)
 {
     // Only read: a QSettings that is never changed never writes its file.
-    const ScopedSettings settings;
+    ScopedSettings settings;
     if (settings.status() != QSettings::NoError) {
         *error = tr("cannot read the device list in %1").arg(settings.fileName());
         return false;
     }
-    const QString prefix = QStringLiteral("KVNTree/server/");
-    const int count = settings.value(prefix + QStringLiteral("size"), 0).toInt();
+    const QList<DeviceList::Entry> entries = DeviceList::read(settings);
     QStringList hosts;
-    for (int i = 1; i <= count; ++i) {
-        const QString entry = prefix + QString::number(i) + QLatin1Char('/');
-        const QString host = settings.value(entry + QStringLiteral("host")).toString().trimmed();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QString host = entries.at(i).host.trimmed();
         if (host.isEmpty())
             continue;
         if (!isAcceptable(host)) {
-            *error = tr("entry %1 of the device list is not a host name or address").arg(i);
+            *error = tr("entry %1 of the device list is not a host name or address").arg(i + 1);
             return false;
         }
         hosts.append(host);
-        const QString password = settings.value(entry + QStringLiteral("passwd")).toString();
-        if (!password.isEmpty())
-            m_savedPasswords.insert(host, password);
+        if (!entries.at(i).password.isEmpty())
+            m_savedPasswords.insert(host, entries.at(i).password);
     }
     add(hosts);
     return true;

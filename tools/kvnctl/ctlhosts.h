@@ -12,7 +12,7 @@
 // digits, dots, hyphens and underscores, at most 253 characters, not starting with a
 // hyphen or a dot. Anything else (blanks, shell metacharacters, "../", control
 // characters) is refused, and so is the whole command.
-class HostList
+class CtlHosts
 {
 public:
     static constexpr int maximumHostLength = 253;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// The program-wide preferences kept with the device list (group "KVNTree" of the settings
+// store): the automatic refresh, the backup store and its automatic download, the proxy
+// for device requests, and the manager's update check.
+struct FleetPreferences
+{
+    static constexpr int minimumRefreshInterval = 30;
+
+    bool autoRefresh = true;
+    int refreshInterval = 60; // seconds
+    QString backupDirectory;
+    bool autoDownload = false;
+    bool useProxy = false;
+    bool useProxyExceptions = false;
+    QString proxyAddress;
+    int proxyPort = 0;
+    QStringList proxyExceptions;
+    bool updateCheck = true;
+
+    // From `settings`, at the group "KVNTree": missing keys give the defaults above, an
+    // empty backup directory the "backups" folder below the application data (created),
+    // an interval below the minimum the minimum.
+    void load(QSettings &settings);
+    // Into `settings`, at the group "KVNTree"; the backup directory with the platform's
+    // separators.
+    void save(QSettings &settings) const;
+};

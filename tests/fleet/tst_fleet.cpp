@@ -1,0 +1,317 @@
+// The fleet core without widgets: the stored device list, its journal shared by two
+// running copies, the state a device's summary answer gives it, and the refresh of a
+// simulated fleet, whose states kvnctl's status reports alike.
+#include "app/appsettings.h"
+#include "app/eventlog.h"
+#include "device/kvnrequest.h"
+#include "fleet/devicelist.h"
+#include "fleet/devicestate.h"
+#include "fleet/fleetdevice.h"
+#include "fleet/fleetpreferences.h"
+#include "fleet/fleetrefresh.h"
+#include "simfleet.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString settingsFile()
+{
+    return ScopedSettings().fileName();
+}
+
+// The stored list as "host|ssl", in stored order.
+QStringList stored()
+{
+    ScopedSettings settings;
+    QStringList devices;
+    for (const DeviceList::Entry &entry : DeviceList::read(settings))
+        devices << entry.host + QLatin1Char('|') + QString::number(entry.ssl);
+    return devices;
+}
+
+void writeStored(const QStringList &hosts)
+{
+    ScopedSettings settings;
+    settings.beginWriteArray(QStringLiteral("KVNTree/server"), int(hosts.size()));
+    for (int i = 0; i < hosts.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("host"), hosts.at(i));
+    }
+    settings.endArray();
+}
+
+QStringList g_log;
+void captureLog(int kind, const QString &text)
+{
+    g_log << QString::number(kind) + QLatin1Char(' ') + text;
+}
+
+// kvnctl status --json on the hosts: each host's reported state.
+QHash<QString, QString> kvnctlStates(const QStringList &hosts)
+{
+    QProcess process;
+    process.start(QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl"),
+                  QStringList{QStringLiteral("status"), QStringLiteral("--json")} + hosts);
+    process.closeWriteChannel();
+    QHash<QString, QString> states;
+    if (!process.waitForFinished(240000)) {
+        process.kill();
+        process.waitForFinished();
+        return states;
+    }
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (!object.isEmpty())
+            states.insert(object.value("host").toString(), object.value("state").toString());
+    }
+    return states;
+}
+
+} // namespace
+
+class TestFleet : public QObject
+{
+    Q_OBJECT
+
+    SimFleet m_fleet;
+    static constexpr int deviceCount = 7;
+
+    static QString host(int device) { return SimFleet::deviceAddress(device); }
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
+        QCoreApplication::setApplicationName(QStringLiteral("Korvath KVN Manager"));
+        EventLog::setSink(&captureLog);
+        QJsonArray devices;
+        for (int i = 0; i < deviceCount; ++i)
+            devices.append(QJsonObject{{"hostname", QStringLiteral("kvn-%1").arg(i)},
+                                       {"swversion", "16.1.5"}});
+        QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
+                 qPrintable(m_fleet.errorString()));
+    }
+
+    void init() { QFile::remove(settingsFile()); }
+
+    // The file an older version left: passwords and ciphers beside the hosts, an entry
+    // without a host. All of it is read, in stored order; a write keeps hosts and flags
+    // only.
+    void olderListReadAndRewrittenWithoutPasswords()
+    {
+        {
+            ScopedSettings settings;
+            settings.beginGroup(QStringLiteral("KVNTree"));
+            settings.setValue(QStringLiteral("autorefresh"), false);
+            settings.beginWriteArray(QStringLiteral("server"), 3);
+            settings.setArrayIndex(0);
+            settings.setValue(QStringLiteral("host"), QStringLiteral("10.4.0.1"));
+            settings.setValue(QStringLiteral("ssl"), true);
+            settings.setValue(QStringLiteral("passwd"), QStringLiteral("legacy"));
+            settings.setValue(QStringLiteral("cipher"), QByteArray("\x01\x02", 2));
+            settings.setArrayIndex(1);
+            settings.setValue(QStringLiteral("ssl"), true);
+            settings.setArrayIndex(2);
+            settings.setValue(QStringLiteral("host"), QStringLiteral(" kvn-b "));
+            settings.endArray();
+        }
+        ScopedSettings settings;
+        const QList<DeviceList::Entry> entries = DeviceList::read(settings);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).host, QStringLiteral("10.4.0.1"));
+        QVERIFY(entries.at(0).ssl);
+        QCOMPARE(entries.at(0).password, QStringLiteral("legacy"));
+        QCOMPARE(entries.at(0).cipher, QByteArray("\x01\x02", 2));
+        QCOMPARE(entries.at(1).host, QString());
+        QCOMPARE(entries.at(2).host, QStringLiteral(" kvn-b "));
+        QVERIFY(!entries.at(2).ssl);
+        QCOMPARE(settings.group(), QString()); // left at the top level
+
+        {
+            DeviceList list;
+            list.noteAdded(QStringLiteral("10.4.0.9"), false);
+            list.writeNow();
+        }
+        QCOMPARE(stored(), (QStringList{"10.4.0.1|1", "|1", " kvn-b |0", "10.4.0.9|0"}));
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(!content.contains("legacy"));
+        QVERIFY(!content.contains("cipher"));
+        QVERIFY(content.contains("autorefresh=false")); // the rest of the group stays
+    }
+
+    // Changes are written on their own once control returns to the event loop, and what
+    // one list wrote is what the next one loads.
+    void listSurvivesAReload()
+    {
+        {
+            DeviceList list;
+            QVERIFY(list.load().isEmpty());
+            list.noteAdded(QStringLiteral("10.4.1.1"), false);
+            list.noteAdded(QStringLiteral("kvn-c"), true);
+            list.noteAdded(QStringLiteral("10.4.1.3"), false);
+            list.noteRemoved(QStringLiteral("10.4.1.1"), false);
+            QTRY_COMPARE_WITH_TIMEOUT(stored(), (QStringList{"kvn-c|1", "10.4.1.3|0"}), 60000);
+            list.noteAdded(QStringLiteral("10.4.1.4"), false);
+            // Going away, the list writes what it has not written yet.
+        }
+        DeviceList again;
+        QStringList hosts;
+        for (const DeviceList::Entry &entry : again.load())
+            hosts << entry.host;
+        QCOMPARE(hosts, (QStringList{"kvn-c", "10.4.1.3", "10.4.1.4"}));
+    }
+
+    // Two running copies on one settings file: each writes its own changes onto the list
+    // as stored, never its own view of it; a device added twice is stored once, and a
+    // removal takes the device whichever copy added it.
+    void twoCopiesShareTheListThroughTheirJournals()
+    {
+        writeStored({QStringLiteral("10.4.2.1"), QStringLiteral("10.4.2.2")});
+        DeviceList first;
+        DeviceList second;
+        QCOMPARE(first.load().size(), 2);
+        QCOMPARE(second.load().size(), 2);
+        first.noteAdded(QStringLiteral("10.4.2.3"), true);
+        first.writeNow();
+        second.noteAdded(QStringLiteral("10.4.2.4"), false);
+        second.noteAdded(QStringLiteral("10.4.2.3"), false); // already stored by the first
+        second.noteRemoved(QStringLiteral("10.4.2.1"), false);
+        second.writeNow();
+        first.noteRemoved(QStringLiteral("10.4.2.4"), false);
+        first.writeNow();
+        QCOMPARE(stored(), (QStringList{"10.4.2.2|0", "10.4.2.3|1"}));
+    }
+
+    // Writes one after another, none waited for, from two lists at once: none is lost and
+    // each list's own changes keep their order.
+    void backToBackWritesFromTwoCopies()
+    {
+        auto first = std::make_unique<DeviceList>();
+        auto second = std::make_unique<DeviceList>();
+        QStringList expectedFirst;
+        QStringList expectedSecond;
+        for (int i = 0; i < 40; ++i) {
+            const QString host = QStringLiteral("10.4.3.%1").arg(i + 1);
+            DeviceList &list = i % 2 ? *second : *first;
+            list.noteAdded(host, false);
+            QCoreApplication::processEvents(); // starts its write
+            (i % 2 ? expectedSecond : expectedFirst) << host + QStringLiteral("|0");
+        }
+        first.reset();
+        second.reset();
+        const QStringList all = stored();
+        QCOMPARE(all.size(), 40);
+        QStringList ofFirst;
+        QStringList ofSecond;
+        for (const QString &device : all)
+            (expectedFirst.contains(device) ? ofFirst : ofSecond) << device;
+        QCOMPARE(ofFirst, expectedFirst);
+        QCOMPARE(ofSecond, expectedSecond);
+    }
+
+    void stateAfterSummary_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("answered") << false << int(KVNRequest::NoError) << "ok";
+        // An ended request without error is answered whatever code was left from before.
+        QTest::newRow("answered, stale code") << false << int(KVNRequest::BadStatus) << "ok";
+        QTest::newRow("error element") << true << int(KVNRequest::DeviceError) << "not compatible";
+        QTest::newRow("status not 200") << true << int(KVNRequest::BadStatus) << "not compatible";
+        QTest::newRow("broken xml") << true << int(KVNRequest::InvalidXml) << "no response";
+        QTest::newRow("html error page") << true << int(KVNRequest::HtmlError) << "no response";
+        QTest::newRow("refused") << true << int(KVNRequest::ConnectionRefused) << "no response";
+        QTest::newRow("unknown host") << true << int(KVNRequest::HostNotFound) << "no response";
+        QTest::newRow("timed out") << true << int(KVNRequest::Aborted) << "no response";
+        QTest::newRow("password") << true << int(KVNRequest::AuthenticationRequired)
+                                  << "no response";
+        QTest::newRow("cut off") << true << int(KVNRequest::UnexpectedClose) << "no response";
+    }
+
+    void stateAfterSummary()
+    {
+        QFETCH(bool, error);
+        QFETCH(int, code);
+        QTEST(DeviceState::name(DeviceState::after(error, code)), "state");
+    }
+
+    // Seven devices, five asked at a time; each one's answer decides its state, and kvnctl's
+    // status says the same state of each.
+    void refreshDecidesAsKvnctlStatus()
+    {
+        QVERIFY(m_fleet.setFaults(host(1), {{"connect", "refuse"}}));
+        QVERIFY(m_fleet.setFaults(host(2), {{"status", 404}}));
+        QVERIFY(m_fleet.setFaults(host(3), {{"status", 500}}));
+        QVERIFY(m_fleet.setFaults(host(4), {{"error", "disk full"}}));
+        QVERIFY(m_fleet.setFaults(host(5), {{"xml", "malformed"}}));
+        QVERIFY(m_fleet.setDeviceState(host(6), {{"protocol", "old"}}));
+        const QStringList expected{
+            "ok",          "no response",   "not compatible", "not compatible", "not compatible",
+            "no response", "not compatible"};
+
+        QTemporaryDir backups;
+        FleetPreferences preferences;
+        preferences.autoRefresh = false;
+        preferences.backupDirectory = backups.path();
+        std::vector<std::unique_ptr<FleetDevice>> owned;
+        QList<FleetDevice *> devices;
+        for (int i = 0; i < deviceCount; ++i) {
+            owned.push_back(std::make_unique<FleetDevice>(host(i), false, QString(), QByteArray()));
+            devices << owned.back().get();
+        }
+        FleetRefresh refresh(&preferences, [&devices] { return devices; });
+        QSignalSpy answers(&refresh, &FleetRefresh::deviceRefreshed);
+        QSignalSpy ended(&refresh, &FleetRefresh::cycleEnded);
+        g_log.clear();
+        refresh.reload();
+        QCOMPARE(refresh.runningCount(), FleetRefresh::maximumRunning);
+        QCOMPARE(refresh.pendingCount(), deviceCount - FleetRefresh::maximumRunning);
+        QVERIFY(ended.wait(120000));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(answers.size(), deviceCount);
+
+        QHash<QString, QString> decided;
+        for (const QList<QVariant> &signal : std::as_const(answers)) {
+            const auto *device = signal.at(0).value<FleetDevice *>();
+            const auto answer = signal.at(1).value<FleetRefresh::Answer>();
+            decided.insert(device->host, DeviceState::name(answer.state));
+            QVERIFY(device->loaded);
+            QCOMPARE(device->ok, answer.state == DeviceState::Ok);
+            QCOMPARE(device->notCompatible, answer.state == DeviceState::NotCompatible);
+            QCOMPARE(answer.contacted, device->host);
+            QCOMPARE(answer.parameters.value("hostname").isEmpty(), !device->ok);
+        }
+        const QHash<QString, QString> reported = kvnctlStates(QStringList([&] {
+            QStringList hosts;
+            for (int i = 0; i < deviceCount; ++i)
+                hosts << host(i);
+            return hosts;
+        }()));
+        for (int i = 0; i < deviceCount; ++i) {
+            QCOMPARE(decided.value(host(i)), expected.at(i));
+            QCOMPARE(reported.value(host(i)), expected.at(i));
+        }
+        QVERIFY(g_log.contains("1 Failed to retrieve information from 6 KVN(s)."));
+        for (int i = 0; i < deviceCount; ++i)
+            QVERIFY(m_fleet.setFaults(host(i), {}));
+        QVERIFY(m_fleet.setDeviceState(host(6), {{"protocol", "current"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFleet)
+#include "tst_fleet.moc"
