@@ -11,6 +11,7 @@
 #include "device/kvn.h"
 #include "device/multipartfilebody.h"
 #include "device/passwordprompt.h"
+#include "device/requestcontext.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -27,22 +28,6 @@
 #include <climits>
 
 namespace {
-
-// Process-wide state; the GUI thread is the only user.
-int s_requestCounter = 1;
-QHash<QString, QString> s_passwords;
-QHash<QString, bool> s_secureHosts;
-struct ProxySettings
-{
-    QString address;
-    int port = 0;
-    QStringList exceptions;
-    bool exceptionsEnabled = false;
-};
-ProxySettings s_proxy;
-int s_idleTimeout = 60000;
-int s_replyTimeout = 15 * 60 * 1000;
-qint64 s_maxReplySize = qint64(256) * 1024 * 1024;
 
 const QByteArray multipartBoundary = "8fzn2L";
 const qint64 downloadReadBuffer = 1024 * 1024;
@@ -136,63 +121,69 @@ void KVNRequest::setPasswordCache(const QString &host, const QString &password)
         EventLog::error(tr("Failed to resolve name %1").arg(host));
         return;
     }
-    s_passwords.insert(host, password);
+    RequestContext::instance().setPassword(host, password);
 }
 
 bool KVNRequest::hasCachedPassword(const QString &host)
 {
-    return s_passwords.contains(host);
+    return RequestContext::instance().hasPassword(host);
 }
 
 void KVNRequest::clearPasswordCache()
 {
-    s_passwords.clear();
+    RequestContext::instance().clearPasswords();
 }
 
 void KVNRequest::setHostSsl(const QString &host, bool secure)
 {
-    s_secureHosts.insert(host, secure);
+    RequestContext::instance().setHostSecure(host, secure);
 }
 
 bool KVNRequest::hostSsl(const QString &host)
 {
-    return s_secureHosts.value(host, false);
+    return RequestContext::instance().hostSecure(host);
 }
 
 void KVNRequest::setProxy(const QString &address, int port, const QStringList &exceptions,
                           bool exceptionsEnabled)
 {
-    s_proxy = {address, port, exceptions, exceptionsEnabled};
+    ProxySettings proxy;
+    proxy.use = !address.isEmpty();
+    proxy.address = address;
+    proxy.port = port;
+    proxy.exceptions = exceptions;
+    proxy.useExceptions = exceptionsEnabled;
+    RequestContext::instance().setProxy(proxy);
 }
 
 void KVNRequest::setIdleTimeout(int milliseconds)
 {
-    s_idleTimeout = milliseconds;
+    RequestContext::instance().setIdleTimeout(milliseconds);
 }
 
 int KVNRequest::idleTimeout()
 {
-    return s_idleTimeout;
+    return RequestContext::instance().idleTimeout();
 }
 
 void KVNRequest::setReplyTimeout(int milliseconds)
 {
-    s_replyTimeout = milliseconds;
+    RequestContext::instance().setReplyTimeout(milliseconds);
 }
 
 int KVNRequest::replyTimeout()
 {
-    return s_replyTimeout;
+    return RequestContext::instance().replyTimeout();
 }
 
 void KVNRequest::setMaxReplySize(qint64 bytes)
 {
-    s_maxReplySize = bytes;
+    RequestContext::instance().setMaxReplySize(bytes);
 }
 
 qint64 KVNRequest::maxReplySize()
 {
-    return s_maxReplySize;
+    return RequestContext::instance().maxReplySize();
 }
 
 bool KVNRequest::failedInTransport() const
@@ -266,7 +257,7 @@ QString KVNRequest::errorText() const
 QString KVNRequest::replyTooLargeText() const
 {
     return tr("The device's reply is larger than %1, the limit for a reply")
-        .arg(QLocale().formattedDataSize(s_maxReplySize, 0));
+        .arg(QLocale().formattedDataSize(maxReplySize(), 0));
 }
 
 // ---------------------------------------------------------------- progress window
@@ -349,16 +340,17 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     }
     m_xmlReader->reset();
 
-    m_id = s_requestCounter++;
+    m_id = RequestContext::instance().nextRequestId();
     m_host = host;
     m_uri = uri;
 
     const bool login = uri == QLatin1String(DeviceOperations::sessionLogin.uri);
     m_connectionUser.clear();
     m_connectionPassword.clear();
-    if (s_passwords.contains(host)) {
+    const RequestContext &context = RequestContext::instance();
+    if (context.hasPassword(host)) {
         m_connectionUser = QStringLiteral("admin");
-        m_connectionPassword = s_passwords.value(host);
+        m_connectionPassword = context.password(host);
     } else if (login && !askPassword(host, false)) {
         return false;
     }
@@ -419,20 +411,14 @@ void KVNRequest::createConnection()
     m_connectionDecided = true;
     m_proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     // The proxy is decided once, for the device this object talks to first.
-    if (s_proxy.address.isEmpty())
+    const ProxySettings &proxy = RequestContext::instance().proxy();
+    if (!proxy.isActive())
         return;
-    bool excepted = false;
-    for (const QString &exception : std::as_const(s_proxy.exceptions)) {
-        if (HostResolver::parseDotted(exception) == m_address) {
-            excepted = true;
-            break;
-        }
-    }
-    if (s_proxy.exceptionsEnabled && excepted) {
+    if (proxy.excepts(m_host, m_address)) {
         debugLog(0, "<1>Do not set http proxy for %s.\n", qPrintable(m_host));
         return;
     }
-    m_proxy = QNetworkProxy(QNetworkProxy::HttpProxy, s_proxy.address, quint16(s_proxy.port));
+    m_proxy = proxy.networkProxy();
 }
 
 QNetworkAccessManager *KVNRequest::manager()
@@ -644,7 +630,7 @@ void KVNRequest::startConnectTimer()
 void KVNRequest::restartIdleTimer()
 {
     if (m_running)
-        m_idleTimer.start(m_waitingForWork ? s_replyTimeout : s_idleTimeout);
+        m_idleTimer.start(m_waitingForWork ? replyTimeout() : idleTimeout());
 }
 
 void KVNRequest::timeout()
@@ -713,7 +699,7 @@ bool KVNRequest::askPassword(const QString &host, bool refused)
     QString password;
     if (!PasswordPrompt::ask(m_parentWidget, host, refused, &password))
         return false;
-    s_passwords.insert(host, password);
+    RequestContext::instance().setPassword(host, password);
     m_connectionUser = QStringLiteral("admin");
     m_connectionPassword = password;
     return true;
@@ -753,7 +739,7 @@ void KVNRequest::responseHeaderReceived()
         } else {
             debugLog(0, "<1>login on %s refused\n", qPrintable(m_host));
             m_errorCode = LoginRefused;
-            s_passwords.remove(m_host);
+            RequestContext::instance().forgetPassword(m_host);
         }
     }
 }
@@ -803,7 +789,7 @@ void KVNRequest::readData()
 bool KVNRequest::withinReplyLimit(qint64 bytes)
 {
     m_replyBytes += bytes;
-    if (m_replyBytes <= s_maxReplySize)
+    if (m_replyBytes <= maxReplySize())
         return true;
     m_errorCode = ReplyTooLarge;
     abort();

@@ -8,6 +8,8 @@
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
+#include "device/proxysettings.h"
+#include "device/requestcontext.h"
 #include "views/emptylisthint.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
@@ -23,6 +25,18 @@
 #include <QRegularExpression>
 
 namespace {
+
+// The proxy fields of the preferences, as the request engine and the store take them.
+ProxySettings proxySettingsOf(const KVNTree &tree)
+{
+    ProxySettings proxy;
+    proxy.use = tree.useProxy;
+    proxy.useExceptions = tree.useProxyExceptions;
+    proxy.address = tree.proxyAddress;
+    proxy.port = tree.proxyPort;
+    proxy.exceptions = tree.proxyExceptions;
+    return proxy;
+}
 
 struct ColumnDefault
 {
@@ -171,11 +185,12 @@ void KVNTree::loadSettings()
     if (backupDirectory.isEmpty())
         backupDirectory = AppSettings::dataDirectory(QStringLiteral("backups"));
 
-    useProxy = settings.value(QStringLiteral("use_proxy"), false).toBool();
-    useProxyExceptions = settings.value(QStringLiteral("use_noproxy"), false).toBool();
-    proxyAddress = settings.value(QStringLiteral("proxy_addr")).toString();
-    proxyPort = settings.value(QStringLiteral("proxy_port"), 0).toInt();
-    proxyExceptions = settings.value(QStringLiteral("no_proxy")).toStringList();
+    const ProxySettings proxy = ProxySettings::read(settings);
+    useProxy = proxy.use;
+    useProxyExceptions = proxy.useExceptions;
+    proxyAddress = proxy.address;
+    proxyPort = proxy.port;
+    proxyExceptions = proxy.exceptions;
     applyProxy();
 
     updateCheck = settings.value(QStringLiteral("update_check"), true).toBool();
@@ -212,12 +227,7 @@ void KVNTree::loadSettings()
 
 void KVNTree::applyProxy()
 {
-    if (useProxy && !proxyAddress.isEmpty() && proxyPort > 0)
-        KVNRequest::setProxy(proxyAddress, proxyPort,
-                             useProxyExceptions ? proxyExceptions : QStringList(),
-                             useProxyExceptions);
-    else
-        KVNRequest::setProxy(QString(), 0, QStringList(), false);
+    RequestContext::instance().setProxy(proxySettingsOf(*this));
 }
 
 void KVNTree::saveSettings()
@@ -235,11 +245,7 @@ void KVNTree::saveSettings()
     settings.setValue(QStringLiteral("refreshival"), m_refreshInterval);
     settings.setValue(QStringLiteral("destdir"), QDir::toNativeSeparators(backupDirectory));
     settings.setValue(QStringLiteral("autoload"), autoDownload);
-    settings.setValue(QStringLiteral("use_proxy"), useProxy);
-    settings.setValue(QStringLiteral("use_noproxy"), useProxyExceptions);
-    settings.setValue(QStringLiteral("proxy_addr"), proxyAddress);
-    settings.setValue(QStringLiteral("proxy_port"), proxyPort);
-    settings.setValue(QStringLiteral("no_proxy"), proxyExceptions);
+    proxySettingsOf(*this).write(settings);
     settings.setValue(QStringLiteral("update_check"), updateCheck);
 }
 

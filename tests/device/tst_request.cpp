@@ -10,6 +10,7 @@
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
 #include "device/multipartfilebody.h"
+#include "device/proxysettings.h"
 #include "forwardingproxy.h"
 #include "simfleet.h"
 #include "simjson.h"
@@ -1062,6 +1063,66 @@ private slots:
         const QList<QJsonObject> uploads = uploadsTo(Plain);
         QCOMPARE(uploads.size(), 1);
         QVERIFY(!uploads.first().value("complete").toBool());
+    }
+
+    void proxyRule_data()
+    {
+        QTest::addColumn<bool>("use");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("useExceptions");
+        QTest::addColumn<QStringList>("exceptions");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("hostAddress"); // empty: not known
+        QTest::addColumn<bool>("proxied");
+        const QStringList none;
+        const QString unknown;
+        QTest::newRow("on") << true << 3128 << false << none << "updates.test" << unknown << true;
+        QTest::newRow("off") << false << 3128 << false << none << "updates.test" << unknown
+                             << false;
+        QTest::newRow("no port") << true << 0 << false << none << "updates.test" << unknown
+                                 << false;
+        QTest::newRow("port out of range")
+            << true << 65536 << false << none << "updates.test" << unknown << false;
+        QTest::newRow("named exactly") << true << 3128 << true << QStringList{"a", "updates.test"}
+                                       << "updates.test" << unknown << false;
+        QTest::newRow("named otherwise") << true << 3128 << true << QStringList{"UPDATES.test"}
+                                         << "updates.test" << unknown << true;
+        QTest::newRow("named, list off") << true << 3128 << false << QStringList{"updates.test"}
+                                         << "updates.test" << unknown << true;
+        QTest::newRow("address of a name") << true << 3128 << true << QStringList{"192.0.2.7"}
+                                           << "kvn7.test" << "192.0.2.7" << false;
+        QTest::newRow("address written otherwise")
+            << true << 3128 << true << QStringList{"192.0.2.07"} << "192.0.2.7" << "192.0.2.7"
+            << false;
+        QTest::newRow("another address") << true << 3128 << true << QStringList{"192.0.2.8", ""}
+                                         << "192.0.2.7" << "192.0.2.7" << true;
+    }
+
+    // One rule for every transfer, to a device or to the update server, in the window and
+    // in kvnctl: a proxy needs an address and a port; an exception names the host as it is
+    // written, or is the dotted address the host stands for.
+    void proxyRule()
+    {
+        QFETCH(bool, use);
+        QFETCH(int, port);
+        QFETCH(bool, useExceptions);
+        QFETCH(QStringList, exceptions);
+        QFETCH(QString, host);
+        QFETCH(QString, hostAddress);
+        QFETCH(bool, proxied);
+        ProxySettings settings;
+        settings.use = use;
+        settings.address = QStringLiteral("proxy.test");
+        settings.port = port;
+        settings.useExceptions = useExceptions;
+        settings.exceptions = exceptions;
+        const QNetworkProxy proxy = settings.proxyFor(
+            host, hostAddress.isEmpty() ? QHostAddress() : QHostAddress(hostAddress));
+        QCOMPARE(proxy.type(), proxied ? QNetworkProxy::HttpProxy : QNetworkProxy::NoProxy);
+        if (proxied) {
+            QCOMPARE(proxy.hostName(), QStringLiteral("proxy.test"));
+            QCOMPARE(int(proxy.port()), port);
+        }
     }
 
     void proxyDecision()
