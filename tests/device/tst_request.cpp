@@ -460,10 +460,26 @@ private slots:
                                     "filename=\"x\"\r\n\r\nabc\r\n--8fzn2L--\r\n";
         const QString preparedPath = writeFile("prepared.body", prepared);
         m_fleet.clearRequests();
-        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", preparedPath, "other"));
+        QVERIFY(request.doUploadRequest(address(Plain), "/binary/bin/upload", preparedPath,
+                                        MultipartFraming::PreparedBody, "other"));
         finish(request);
         const QJsonObject sent = lastRequest(Plain, "/binary/bin/upload");
         QCOMPARE(sent.value("sha256").toString().toLatin1(), sha256(prepared));
+
+        // A plain file is wrapped whatever it begins with: the same bytes as a file of
+        // their own are a part's content, not a body.
+        m_fleet.clearRequests();
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", preparedPath));
+        finish(request);
+        const QByteArray wrapped = "--8fzn2L\r\ncontent-disposition: form-data; name=\"userfile\"; "
+                                   "filename=\"" +
+                                   preparedPath.toUtf8() +
+                                   "\"\r\n"
+                                   "Content-Transfer-Encoding: binary\r\n\r\n" +
+                                   prepared + "\r\n--8fzn2L--\r\n";
+        const QJsonObject plain = lastRequest(Plain, "/binary/bin/upload");
+        QCOMPARE(plain.value("bodyLength").toInt(), wrapped.size());
+        QCOMPARE(plain.value("sha256").toString().toLatin1(), sha256(wrapped));
     }
 
     // A device with a password and sessions wants both for an upload. The password the
@@ -480,7 +496,8 @@ private slots:
         // A prepared body, streamed from its file as the installation's is.
         const QByteArray body = uploadBody("small.bin", emptyInstallImage);
         const QString path = writeFile("small.body", body);
-        QVERIFY(request.doFileRequest(address(SessionLogin), "/binary/bin/upload", path));
+        QVERIFY(request.doUploadRequest(address(SessionLogin), "/binary/bin/upload", path,
+                                        MultipartFraming::PreparedBody));
         QVERIFY2(!finish(request), qPrintable(request.errorText()));
         const QJsonArray all = m_fleet.requests(address(SessionLogin));
         QCOMPARE(all.size(), 1);
@@ -539,7 +556,9 @@ private slots:
                 .replace("name=\"userfile\"", "name=\"binfile\"");
         const QString path = prepared ? writeFile("prepared.body", body) : imagePath;
         KVNRequest request;
-        QVERIFY(request.doFileRequest(address(Guarded), "/binary/bin/upload", path, "binfile"));
+        QVERIFY(request.doUploadRequest(
+            address(Guarded), "/binary/bin/upload", path,
+            prepared ? MultipartFraming::PreparedBody : MultipartFraming::FilePart, "binfile"));
         QCOMPARE(finish(request), code != 0);
         QCOMPARE(request.errorCode(), code);
         QCOMPARE(g_prompts, sent.size() == 2 || !promptAccepts ? 1 : 0);
@@ -1055,7 +1074,9 @@ private slots:
         const QString path = prepared ? writeFile("cut.body", uploadBody("cut.bin", content))
                                       : writeFile("cut.bin", content);
         KVNRequest request;
-        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", path));
+        QVERIFY(request.doUploadRequest(address(Plain), "/binary/bin/upload", path,
+                                        prepared ? MultipartFraming::PreparedBody
+                                                 : MultipartFraming::FilePart));
         QVERIFY(finish(request));
         QCOMPARE(request.errorCode(), int(KVNRequest::UnexpectedClose));
         QCOMPARE(request.errorText(), QStringLiteral("Connection closed"));
