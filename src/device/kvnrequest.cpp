@@ -178,6 +178,16 @@ QString KVNRequest::response() const
     return m_reader.parser() ? m_reader.parser()->response() : QString();
 }
 
+void KVNRequest::whenDone(QObject *context, std::function<void(bool failed)> then)
+{
+    disconnect(m_completion);
+    m_completion =
+        connect(this, &KVNRequest::done, context, [this, then = std::move(then)](int, bool failed) {
+            disconnect(std::exchange(m_completion, {}));
+            then(failed);
+        });
+}
+
 QString KVNRequest::errorText() const
 {
     return m_error.text(m_reader.parser() ? m_reader.parser()->errorString() : QString());
@@ -253,8 +263,10 @@ bool KVNRequest::start(const QString &host, const QString &uri)
 
     m_credentials.start(host);
     const bool login = uri == QLatin1String(DeviceOperations::sessionLogin.uri);
-    if (!m_credentials.hasPassword() && login && !askPassword(host, false))
+    if (!m_credentials.hasPassword() && login && !askPassword(host, false)) {
+        disconnect(std::exchange(m_completion, {}));
         return false;
+    }
 
     if (m_progressDialog) {
         m_progressDialog->setWindowTitle(host);

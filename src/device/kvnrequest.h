@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class KVN;
 class ProgressIndicator;
 class QAuthenticator;
@@ -106,6 +108,12 @@ public:
     qint64 bytesReceived() const { return m_reader.bytesReceived(); }
     void *userData() const { return m_userData; }
     void setUserData(void *data) { m_userData = data; }
+    // The caller's answer, typed: `then` runs once, when the request started next (or the
+    // one running) ends, with whether it failed; this request's results and errors are
+    // readable in it. It is a connection of `context`: it goes with the context, and with
+    // disconnect(context) for a caller that no longer wants to hear of the request. A start
+    // that returns false drops it (no request, no answer); a second whenDone() replaces it.
+    void whenDone(QObject *context, std::function<void(bool failed)> then);
 
     // What the last XML reply held; owned by the request's parser.
     KVN *record() const;
@@ -189,6 +197,7 @@ private:
     void restartIdleTimer();
 
     void *m_userData = nullptr;
+    QMetaObject::Connection m_completion; // whenDone()'s, until it runs
     int m_id = 0;
     ProgressIndicator *m_progressDialog = nullptr;
     DeviceConnection *m_connection;       // a child; decided by the first request

@@ -427,6 +427,49 @@ private slots:
         QCOMPARE(done.size(), 0);
     }
 
+    // A caller's typed answer runs once, for the request it was set for, with that
+    // request's results readable in it. A start that fails drops it, as does a caller
+    // that stops listening; it is never armed again by itself.
+    void typedCompletion()
+    {
+        KVNRequest request;
+        QObject caller;
+        QList<bool> answers;
+        QString hostname;
+        const auto answer = [&](bool failed) {
+            answers << failed;
+            hostname = request.parameters().value("hostname");
+        };
+        request.whenDone(&caller, answer);
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers, QList<bool>{false});
+        QCOMPARE(hostname, m_fleet.device(address(Plain)).value("hostname").toString());
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 1);
+
+        request.whenDone(&caller, answer);
+        QVERIFY(get(request, OldProtocol, "/binary/info")); // a 404
+        QCOMPARE(answers, (QList<bool>{false, true}));
+
+        g_promptAccepts = false;
+        request.whenDone(&caller, answer);
+        QVERIFY(!request.doFileRequest(address(SessionLogin), "/checklogin.php"));
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 2);
+
+        request.whenDone(&caller, answer);
+        request.disconnect(&caller);
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 2);
+
+        // The context goes: so does the answer.
+        auto gone = std::make_unique<QObject>();
+        request.whenDone(gone.get(), answer);
+        gone.reset();
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 2);
+    }
+
     void uploadFormats()
     {
         const QByteArray content = QByteArray(300000, 'x') + QByteArray("\r\n--8fzn2L\0", 11);
