@@ -6,7 +6,9 @@
 #  - building the body (UploadBody) against `cp` of the image;
 #  - the installation's peak memory above the same program run without work;
 #  - the old protocol's upload of the image itself to one more device (127.0.231.12, which
-#    wraps it in a multipart part on the way) against `curl -F`, time and peak memory.
+#    wraps it in a multipart part on the way) against `curl -F`, time and peak memory;
+#  - the same with a 512 MiB image: the engine streams it, so its memory above idle stays
+#    what it is for the smaller one.
 # Best of RUNS (default 3) wall-clock times, the sides taking turns.
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
@@ -35,6 +37,7 @@ old_host=127.0.231.12
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
 
 "$tool" make "$work/image.bin" "$payload"
+"$tool" make "$work/image512.bin" $((512 * 1024 * 1024))
 "$tool" body "$work/image.bin" "$work/body.bin"
 cat "$work/image.bin" "$work/body.bin" >/dev/null # in the page cache for every run alike
 
@@ -55,7 +58,7 @@ curl_all() {
 export -f curl_all 2>/dev/null || true
 
 : >"$work/install"; : >"$work/curl"; : >"$work/build"; : >"$work/built"; : >"$work/cp"
-: >"$work/old"; : >"$work/oldcurl"
+: >"$work/old"; : >"$work/oldcurl"; : >"$work/old512"; : >"$work/oldcurl512"
 : >"$work/builds"
 for _ in $(seq "$runs"); do
     timed "$tool" install "$work/image.bin" "${hosts[@]}" >>"$work/install"
@@ -69,6 +72,9 @@ for _ in $(seq "$runs"); do
     timed "$tool" upload "$work/image.bin" "$old_host" /admin/sw_upload.php >>"$work/old"
     timed curl -sS -o /dev/null -F "binfile=@$work/image.bin" \
         "http://$old_host/admin/sw_upload.php" >>"$work/oldcurl"
+    timed "$tool" upload "$work/image512.bin" "$old_host" /admin/sw_upload.php >>"$work/old512"
+    timed curl -sS -o /dev/null -F "binfile=@$work/image512.bin" \
+        "http://$old_host/admin/sw_upload.php" >>"$work/oldcurl512"
 done
 idle=$(timed "$tool" idle | awk '{ print $2 }')
 
@@ -92,6 +98,8 @@ printf '%-44s %7s s\n' "body: UploadBody (the build itself)" "$bu_s"
 line "body: cp of the image" "$(best <"$work/cp")"
 line "old protocol: upload of the image (manager)" "$(best <"$work/old")"
 line "old protocol: curl -F of the image" "$(best <"$work/oldcurl")"
+line "old protocol: upload of 512 MiB (manager)" "$(best <"$work/old512")"
+line "old protocol: curl -F of 512 MiB" "$(best <"$work/oldcurl512")"
 printf 'manager runs: %s\n' "$(tr '\n' ' ' <"$work/builds")"
 printf 'idle program peak: %s KiB\n' "$idle"
 printf 'install time ratio manager / curl -T: %s  (goal at most 1.15)\n' "$(ratio "$in_s" "$cu_s")"
@@ -101,3 +109,8 @@ read -r ol_s ol_kib _ < <(best <"$work/old")
 read -r oc_s _ < <(best <"$work/oldcurl")
 printf 'old upload time ratio manager / curl -F: %s\n' "$(ratio "$ol_s" "$oc_s")"
 printf 'old upload memory above idle: %d KiB  (goal under 32768)\n' "$((ol_kib - idle))"
+read -r o5_s o5_kib _ < <(best <"$work/old512")
+read -r c5_s c5_kib _ < <(best <"$work/oldcurl512")
+printf '512 MiB old upload time ratio manager / curl -F: %s\n' "$(ratio "$o5_s" "$c5_s")"
+printf '512 MiB old upload memory above idle: %d KiB  (goal under 32768; curl -F peak %s KiB)\n' \
+    "$((o5_kib - idle))" "$c5_kib"

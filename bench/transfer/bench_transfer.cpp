@@ -1,8 +1,8 @@
 // bench_transfer make FILE SIZE           - writes a prebuilt multipart upload body of about
 //                                           SIZE bytes (a third-party image of valid
-//                                           header) that begins with the boundary, so the
-//                                           request engine streams it from disk
-// bench_transfer upload HOST URI FILE     - one doFileRequest() of FILE; prints the seconds
+//                                           header)
+// bench_transfer upload HOST URI FILE     - one doUploadRequest() of FILE as a prepared body,
+//                                           streamed from disk; prints the seconds
 // bench_transfer download HOST URI FILE   - one doDownloadRequest() into FILE; prints the
 //                                           seconds and the bytes received
 // bench_transfer idle                     - the same program set up, without a request: its
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     });
     clock.start();
     if (mode == QLatin1String("upload"))
-        request.doFileRequest(args.at(1), args.at(2), args.at(3));
+        request.doUploadRequest(args.at(1), args.at(2), args.at(3), MultipartFraming::PreparedBody);
     else
         request.doDownloadRequest(args.at(1), args.at(2), &output);
     app.exec();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Large transfers with the request engine beside curl, against one kvnsim device on
 # 127.0.230.2 (no password, so neither side logs in):
-#  - upload of a 512 MiB prebuilt multipart body (it begins with the boundary, so the
-#    engine streams it from disk) to "/binary/bin/upload", beside
+#  - upload of a 512 MiB prebuilt multipart body (sent as a prepared body, which the
+#    engine streams from disk) to "/binary/bin/upload", beside
 #    `curl --data-binary @file` (which reads the whole file into memory first) and
 #    `curl -T file` (which streams it);
 #  - download of a 512 MiB backup image with doDownloadRequest() into a file, beside

@@ -70,14 +70,13 @@ bool BackupSession::requestList()
     if (isBusy() || m_aborted || m_host.isEmpty())
         return false;
     setOperation(Listing);
-    connect(request(), &KVNRequest::done, this, &BackupSession::listFinished);
+    request()->whenDone(this, [this](bool failed) { listFinished(failed); });
     request()->doRequest(m_host, DeviceOperations::uri(DeviceOperations::backupList), QString());
     return true;
 }
 
-void BackupSession::listFinished(int, bool error)
+void BackupSession::listFinished(bool error)
 {
-    disconnect(request(), &KVNRequest::done, this, &BackupSession::listFinished);
     if (!error)
         m_list = BackupList::parse(request()->strings());
     setOperation(NoOperation);
@@ -162,7 +161,7 @@ BackupSession::DownloadStart BackupSession::download(const QString &name, const 
         return FileNotOpened;
     }
     setOperation(Downloading);
-    connect(request(), &KVNRequest::done, this, &BackupSession::downloadFinished);
+    request()->whenDone(this, [this](bool failed) { downloadFinished(failed); });
     request()->doDownloadRequest(m_host, DeviceOperations::backupDownloadUri(name),
                                  m_download.get());
     return DownloadStarted;
@@ -173,9 +172,8 @@ QString BackupSession::keptText()
     return tr("the file of that name was kept");
 }
 
-void BackupSession::downloadFinished(int, bool error)
+void BackupSession::downloadFinished(bool error)
 {
-    disconnect(request(), &KVNRequest::done, this, &BackupSession::downloadFinished);
     bool failed = error;
     QString errorText =
         error ? BackupStore::downloadErrorText(request(), m_downloadName) : QString();

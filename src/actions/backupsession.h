@@ -95,12 +95,12 @@ signals:
                       const QString &errorText);
 
 private slots:
-    void listFinished(int id, bool error);
     void actionDeviceDone(const QString &device, DeviceAction::Outcome outcome);
     void actionFinished();
-    void downloadFinished(int id, bool error);
 
 private:
+    void listFinished(bool error);
+    void downloadFinished(bool error);
     bool startAction(Operation operation);
     void setOperation(Operation operation);
 

@@ -97,13 +97,10 @@ void DeviceAction::doRequest()
     }
     const QString device = m_devices.at(m_current);
     if (!m_loggedIn && needsLogin(device)) {
-        connect(m_request, &KVNRequest::done, this, &DeviceAction::loginDone);
-        if (!m_request->doFileRequest(device,
-                                      DeviceOperations::uri(DeviceOperations::sessionLogin),
-                                      QString(), QString())) {
-            disconnect(m_request, &KVNRequest::done, this, &DeviceAction::loginDone);
+        m_request->whenDone(this, [this](bool failed) { loginDone(failed); });
+        if (!m_request->doFileRequest(device, DeviceOperations::uri(DeviceOperations::sessionLogin),
+                                      QString(), QString()))
             finishDevice(NotLoggedIn);
-        }
         return;
     }
     send(device);
@@ -116,11 +113,9 @@ void DeviceAction::send(const QString &device)
     emit requestStarted(m_current, device);
     if (m_aborted)
         return;
-    connect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
-    if (!sendRequest(device)) {
-        disconnect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
+    m_request->whenDone(this, [this](bool failed) { requestDone(failed); });
+    if (!sendRequest(device))
         finishDevice(RequestFailed);
-    }
 }
 
 bool DeviceAction::mayRetry(const QString &) const
@@ -128,9 +123,8 @@ bool DeviceAction::mayRetry(const QString &) const
     return m_request->failedInTransport();
 }
 
-void DeviceAction::requestDone(int, bool error)
+void DeviceAction::requestDone(bool error)
 {
-    disconnect(m_request, &KVNRequest::done, this, &DeviceAction::requestDone);
     const QString device = m_devices.value(m_current);
     debugLog(0, "<13>%s - requestDone - %s: %s\n", logName(), qPrintable(device),
              error ? "ERROR" : "SUCCESS");
@@ -162,9 +156,8 @@ void DeviceAction::retry()
         send(m_devices.at(m_current));
 }
 
-void DeviceAction::loginDone(int, bool error)
+void DeviceAction::loginDone(bool error)
 {
-    disconnect(m_request, &KVNRequest::done, this, &DeviceAction::loginDone);
     debugLog(0, "<13>%s - loginDone - %s\n", logName(), error ? "ERROR" : "SUCCESS");
     if (!error) {
         m_loggedIn = true;

@@ -100,11 +100,11 @@ protected:
 
 private slots:
     void doRequest();
-    void requestDone(int id, bool error);
-    void loginDone(int id, bool error);
     void retry();
 
 private:
+    void requestDone(bool error);
+    void loginDone(bool error);
     void send(const QString &device);
     void finishDevice(Outcome outcome);
 

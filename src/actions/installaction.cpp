@@ -28,8 +28,9 @@ bool InstallAction::sendRequest(const QString &device)
 {
     m_bodyDelivered = false;
     debugLog(0, "<13>uploaded %d / %d\n", current(), total());
-    return request()->doFileRequest(device, DeviceOperations::uri(DeviceOperations::upload),
-                                    m_bodyPath, QStringLiteral("binfile"));
+    return request()->doUploadRequest(device, DeviceOperations::uri(DeviceOperations::upload),
+                                      m_bodyPath, MultipartFraming::PreparedBody,
+                                      QStringLiteral("binfile"));
 }
 
 QString InstallAction::resultText(int total, int handled, int errors)

@@ -1,16 +1,10 @@
 #include "actions/uploadbody.h"
 
 #include "app/debuglog.h"
+#include "device/multipartframing.h"
 
 #include <QDir>
 #include <QTemporaryFile>
-
-namespace {
-
-const QByteArray boundaryLine = "--8fzn2L\r\n";
-const QByteArray closingLine = "\r\n--8fzn2L--\r\n";
-
-} // namespace
 
 UploadBody::UploadBody(QObject *parent) : QObject(parent)
 {
@@ -90,9 +84,7 @@ void UploadBody::begin()
     if (!checkImage())
         return;
 
-    const QByteArray head =
-        boundaryLine + "content-disposition: " + "form-data; name=\"binfile\"; filename=\"" +
-        m_path.toLatin1() + "\"\r\n" + "Content-Transfer-Encoding: binary\r\n" + "\r\n";
+    const QByteArray head = MultipartFraming::partHead("binfile", m_path.toLatin1());
     m_source.seek(0);
     QByteArray header(SoftwareImage::HeaderSize, Qt::Uninitialized);
     if (m_source.read(header.data(), header.size()) != header.size()) {
@@ -148,7 +140,8 @@ void UploadBody::copyBlock()
     }
     m_source.close();
     m_buffer = QByteArray();
-    if (!writeAll(closingLine.constData(), closingLine.size()))
+    const QByteArray closing = MultipartFraming::closing();
+    if (!writeAll(closing.constData(), closing.size()))
         return;
     m_size = m_body->size();
     m_body->close();

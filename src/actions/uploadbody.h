@@ -12,15 +12,10 @@
 
 class QTemporaryFile;
 
-// The request body of an image upload in the current protocol (multipart, boundary
-// 8fzn2L), built once into a temporary file so that every device gets the same file
-// streamed from disk:
-//
-//     "--8fzn2L" CRLF
-//     "content-disposition: form-data; name="binfile"; filename="<the body file>"" CRLF
-//     "Content-Transfer-Encoding: binary" CRLF CRLF
-//     <the image: its 128 header bytes and the payload size that was validated> CRLF
-//     "--8fzn2L--" CRLF
+// The request body of an image upload in the current protocol, built once into a temporary
+// file so that every device gets the same file streamed from disk: one multipart part
+// (MultipartFraming) of the field "binfile" named after the body file, which holds the
+// image: its 128 header bytes and the payload size that was validated.
 //
 // The image is copied block by block with the event loop running between blocks, so that
 // a window stays responsive and can cancel; it is never held in memory whole. An image

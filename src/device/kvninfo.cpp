@@ -24,7 +24,7 @@ void KVNInfo::load(const QString &host)
     delete m_request;
     m_request = new KVNRequest(nullptr);
     m_request->setUserData(&m_host);
-    connect(m_request, &KVNRequest::done, this, &KVNInfo::loadKVNDone);
+    m_request->whenDone(this, [this](bool failed) { loadKVNDone(m_request->id(), failed); });
     m_request->createProgressDialog(tr("Loading settings of KVN %1...").arg(host), tr("Abort"),
                                     m_parentWidget);
     m_request->doRequest(host, DeviceOperations::uri(DeviceOperations::details));
@@ -33,7 +33,6 @@ void KVNInfo::load(const QString &host)
 void KVNInfo::loadKVNDone(int, bool error)
 {
     debugLog(0, "<2>loading %s ended %s\n", qPrintable(m_host), error ? "with an error" : "well");
-    disconnect(m_request, &KVNRequest::done, this, &KVNInfo::loadKVNDone);
 
     if (error) {
         // The user's own "Abort" is no failure to be told about.

@@ -4,84 +4,24 @@
 #include "app/eventlog.h"
 #include "app/progressindicator.h"
 #include "app/uihooks.h"
-#include "app/version.h"
 #include "device/deviceoperations.h"
-#include "device/devicereply.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/multipartfilebody.h"
-#include "device/passwordprompt.h"
+#include "device/requestcontext.h"
 
 #include <QAuthenticator>
-#include <QCoreApplication>
-#include <QFile>
 #include <QHostAddress>
-#include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QUrl>
 #include <climits>
 
 namespace {
 
-// Process-wide state; the GUI thread is the only user.
-int s_requestCounter = 1;
-QHash<QString, QString> s_passwords;
-QHash<QString, bool> s_secureHosts;
-struct ProxySettings
-{
-    QString address;
-    int port = 0;
-    QStringList exceptions;
-    bool exceptionsEnabled = false;
-};
-ProxySettings s_proxy;
-int s_idleTimeout = 60000;
-int s_replyTimeout = 15 * 60 * 1000;
-qint64 s_maxReplySize = qint64(256) * 1024 * 1024;
-
-const QByteArray multipartBoundary = "8fzn2L";
-const qint64 downloadReadBuffer = 1024 * 1024;
-const QByteArray htmlErrorMarker = "Error:&nbsp;</font>";
-
 int clampToInt(qint64 value)
 {
     return value > INT_MAX ? INT_MAX : int(value);
-}
-
-// The old HTTP client's error numbers, which callers and the event log still speak.
-int clientErrorNumber(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::NoError:
-        return KVNRequest::NoError;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        return KVNRequest::HostNotFound;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        return KVNRequest::ConnectionRefused;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    // An upload whose connection broke and that cannot be sent again unasked (MultipartFileBody).
-    case QNetworkReply::ContentReSendError:
-        return KVNRequest::UnexpectedClose;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-        return KVNRequest::InvalidResponseHeader;
-    case QNetworkReply::OperationCanceledError:
-        return KVNRequest::Aborted;
-    case QNetworkReply::AuthenticationRequiredError:
-        return KVNRequest::AuthenticationRequired;
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return KVNRequest::ProxyAuthenticationRequired;
-    default:
-        return KVNRequest::UnknownError;
-    }
 }
 
 int statusOf(const QNetworkReply *reply)
@@ -89,22 +29,16 @@ int statusOf(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-// Whether an answer of the old protocol is no HTML page but a device's XML reply, whose
-// root is "kvnxml" or "kvninfo" (after a byte order mark, the declaration and comments).
-bool isKvnXmlDocument(const QByteArray &page)
-{
-    static const QRegularExpression start(
-        QStringLiteral("^(\\x{FEFF})?\\s*(<\\?xml[^>]*\\?>\\s*)?(<!--.*?-->\\s*)*"
-                       "<(kvnxml|kvninfo)[\\s/>]"),
-        QRegularExpression::DotMatchesEverythingOption);
-    return start.match(QString::fromLatin1(page.left(4096))).hasMatch();
-}
-
 } // namespace
 
 KVNRequest::KVNRequest(QWidget *parentWidget)
-    : m_parentWidget(parentWidget)
+    : m_connection(new DeviceConnection(this)), m_credentials(parentWidget)
 {
+    connect(m_connection, &DeviceConnection::authenticationRequired, this,
+            &KVNRequest::onAuthenticationRequired);
+    connect(
+        m_connection, &DeviceConnection::authorizationAccepted, this,
+        [this](const QByteArray &authorization) { m_credentials.accepted(m_host, authorization); });
     m_connectTimer.setSingleShot(true);
     m_idleTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &KVNRequest::timeout);
@@ -121,9 +55,6 @@ KVNRequest::~KVNRequest()
             reply->abort();
     }
     closeProgressDialog();
-    delete m_xmlReader;
-    delete m_parser;
-    delete m_uploadFile;
 }
 
 // ---------------------------------------------------------------- process-wide state
@@ -136,137 +67,130 @@ void KVNRequest::setPasswordCache(const QString &host, const QString &password)
         EventLog::error(tr("Failed to resolve name %1").arg(host));
         return;
     }
-    s_passwords.insert(host, password);
+    RequestContext::instance().setPassword(host, password);
 }
 
 bool KVNRequest::hasCachedPassword(const QString &host)
 {
-    return s_passwords.contains(host);
+    return RequestContext::instance().hasPassword(host);
 }
 
 void KVNRequest::clearPasswordCache()
 {
-    s_passwords.clear();
+    RequestContext::instance().clearPasswords();
 }
 
 void KVNRequest::setHostSsl(const QString &host, bool secure)
 {
-    s_secureHosts.insert(host, secure);
+    RequestContext::instance().setHostSecure(host, secure);
 }
 
 bool KVNRequest::hostSsl(const QString &host)
 {
-    return s_secureHosts.value(host, false);
+    return RequestContext::instance().hostSecure(host);
 }
 
 void KVNRequest::setProxy(const QString &address, int port, const QStringList &exceptions,
                           bool exceptionsEnabled)
 {
-    s_proxy = {address, port, exceptions, exceptionsEnabled};
+    ProxySettings proxy;
+    proxy.use = !address.isEmpty();
+    proxy.address = address;
+    proxy.port = port;
+    proxy.exceptions = exceptions;
+    proxy.useExceptions = exceptionsEnabled;
+    RequestContext::instance().setProxy(proxy);
 }
 
 void KVNRequest::setIdleTimeout(int milliseconds)
 {
-    s_idleTimeout = milliseconds;
+    RequestContext::instance().setIdleTimeout(milliseconds);
 }
 
 int KVNRequest::idleTimeout()
 {
-    return s_idleTimeout;
+    return RequestContext::instance().idleTimeout();
 }
 
 void KVNRequest::setReplyTimeout(int milliseconds)
 {
-    s_replyTimeout = milliseconds;
+    RequestContext::instance().setReplyTimeout(milliseconds);
 }
 
 int KVNRequest::replyTimeout()
 {
-    return s_replyTimeout;
+    return RequestContext::instance().replyTimeout();
 }
 
 void KVNRequest::setMaxReplySize(qint64 bytes)
 {
-    s_maxReplySize = bytes;
+    RequestContext::instance().setMaxReplySize(bytes);
 }
 
 qint64 KVNRequest::maxReplySize()
 {
-    return s_maxReplySize;
+    return RequestContext::instance().maxReplySize();
 }
 
 bool KVNRequest::failedInTransport() const
 {
-    if (m_errorCode == ConnectionRefused || m_errorCode == UnexpectedClose)
+    if (m_error.code == ConnectionRefused || m_error.code == UnexpectedClose)
         return true;
-    return m_errorCode == Aborted && m_timedOut && !m_wholeSent;
+    return m_error.code == Aborted && m_error.timedOut && !m_wholeSent;
 }
 
 // ---------------------------------------------------------------- results
 
 KVN *KVNRequest::record() const
 {
-    return m_parser ? m_parser->record() : nullptr;
+    return m_reader.parser() ? m_reader.parser()->record() : nullptr;
 }
 
 const QHash<QString, QString> &KVNRequest::parameters() const
 {
     static const QHash<QString, QString> none;
-    return m_parser ? m_parser->parameters() : none;
+    return m_reader.parser() ? m_reader.parser()->parameters() : none;
 }
 
 const QStringList &KVNRequest::strings() const
 {
     static const QStringList none;
-    return m_parser ? m_parser->strings() : none;
+    return m_reader.parser() ? m_reader.parser()->strings() : none;
 }
 
 QList<Printer *> KVNRequest::printers() const
 {
-    return m_parser ? m_parser->printers() : QList<Printer *>();
+    return m_reader.parser() ? m_reader.parser()->printers() : QList<Printer *>();
 }
 
 QList<Driver *> KVNRequest::drivers() const
 {
-    return m_parser ? m_parser->drivers() : QList<Driver *>();
+    return m_reader.parser() ? m_reader.parser()->drivers() : QList<Driver *>();
 }
 
 int KVNRequest::progress() const
 {
-    return m_parser ? m_parser->progress() : 0;
+    return m_reader.parser() ? m_reader.parser()->progress() : 0;
 }
 
 QString KVNRequest::response() const
 {
-    return m_parser ? m_parser->response() : QString();
+    return m_reader.parser() ? m_reader.parser()->response() : QString();
+}
+
+void KVNRequest::whenDone(QObject *context, std::function<void(bool failed)> then)
+{
+    disconnect(m_completion);
+    m_completion =
+        connect(this, &KVNRequest::done, context, [this, then = std::move(then)](int, bool failed) {
+            disconnect(std::exchange(m_completion, {}));
+            then(failed);
+        });
 }
 
 QString KVNRequest::errorText() const
 {
-    const QString parserError = m_parser ? m_parser->errorString() : QString();
-    switch (m_errorCode) {
-    case NoError:
-        return tr("No error");
-    case DeviceError:
-        return tr("Error from server: %1").arg(parserError);
-    case InvalidXml:
-        return tr("Returned data is not in valid format");
-    case BadStatus:
-        return m_httpStatus == 404 ? tr("KVN Manager not supported")
-                                   : tr("HTTP response: %1").arg(m_httpStatus);
-    case HtmlError:
-        return m_httpErrorText;
-    case ReplyTooLarge:
-        return replyTooLargeText();
-    default:
-        return m_errorCode < 100 ? m_httpErrorText : tr("Unknown Error");
-    }
-}
-
-QString KVNRequest::replyTooLargeText() const
-{
-    return tr("The device's reply is larger than %1, the limit for a reply")
-        .arg(QLocale().formattedDataSize(s_maxReplySize, 0));
+    return m_error.text(m_reader.parser() ? m_reader.parser()->errorString() : QString());
 }
 
 // ---------------------------------------------------------------- progress window
@@ -292,16 +216,7 @@ void KVNRequest::closeProgressDialog()
 
 void KVNRequest::closeOutput(bool remove)
 {
-    if (!m_downloadMode || !m_output)
-        return;
-    if (m_output->isOpen())
-        m_output->close();
-    // The end of the request has closed an output it opened itself; a partial file
-    // must still go.
-    if (remove) {
-        if (auto *file = qobject_cast<QFile *>(m_output.data()))
-            file->remove();
-    }
+    m_reader.closeOutput(remove);
 }
 
 // ---------------------------------------------------------------- starting
@@ -309,57 +224,47 @@ void KVNRequest::closeOutput(bool remove)
 bool KVNRequest::doRequest(const QString &host, const QString &uri, const QString &data)
 {
     m_postData = data.isNull() ? QByteArray() : data.toLatin1();
-    m_downloadMode = false;
-    m_output = nullptr;
+    m_reader.setDownload(false, nullptr);
     return doFileRequest(host, uri);
 }
 
 bool KVNRequest::doDownloadRequest(const QString &host, const QString &uri, QIODevice *output)
 {
     m_postData.clear();
-    m_bytesReceived = 0;
-    m_output = output;
-    m_outputOpenedHere = false;
-    m_downloadMode = true;
+    m_reader.setDownload(true, output);
     return doFileRequest(host, uri);
 }
 
 bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QString &filename,
                                const QString &name)
 {
+    m_upload.begin(filename, name, MultipartFraming::FilePart);
+    return start(host, uri);
+}
+
+bool KVNRequest::doUploadRequest(const QString &host, const QString &uri, const QString &filename,
+                                 MultipartFraming::Mode framing, const QString &name)
+{
+    m_upload.begin(filename, name, framing);
+    return start(host, uri);
+}
+
+bool KVNRequest::start(const QString &host, const QString &uri)
+{
     debugLog(0, "<1>doFileRequest(%s, %s)\n", qPrintable(host), qPrintable(uri));
-    m_errorCode = NoError;
-    m_timedOut = false;
-    m_httpErrorText.clear();
-    m_htmlPage.clear();
-    m_replyBytes = 0;
-    m_cachedCredentialsTried = false;
-    m_passwordAsked = false;
+    m_error.clear();
     m_state = Unconnected;
     m_wholeSent = false;
     m_waitingForWork = false;
-    m_uploading = !filename.isNull();
-    m_uploadResent = false;
-
-    if (m_parser) {
-        m_parser->clear();
-    } else {
-        m_parser = new KVNXmlHandler;
-        m_xmlReader = new KVNXmlReader(m_parser);
-    }
-    m_xmlReader->reset();
-
-    m_id = s_requestCounter++;
+    m_reader.start();
+    m_id = RequestContext::instance().nextRequestId();
     m_host = host;
     m_uri = uri;
 
+    m_credentials.start(host);
     const bool login = uri == QLatin1String(DeviceOperations::sessionLogin.uri);
-    m_connectionUser.clear();
-    m_connectionPassword.clear();
-    if (s_passwords.contains(host)) {
-        m_connectionUser = QStringLiteral("admin");
-        m_connectionPassword = s_passwords.value(host);
-    } else if (login && !askPassword(host, false)) {
+    if (!m_credentials.hasPassword() && login && !askPassword(host, false)) {
+        disconnect(std::exchange(m_completion, {}));
         return false;
     }
 
@@ -372,7 +277,7 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
     const int generation = ++m_generation;
     // A name is looked up without holding up the event loop; the request goes to the IPv4
     // address found, which is the one the device list shows.
-    HostResolver::lookup(host, this, [this, generation, filename, name](const QHostAddress &address) {
+    HostResolver::lookup(host, this, [this, generation](const QHostAddress &address) {
         if (generation != m_generation || !m_resolving)
             return;
         m_resolving = false;
@@ -381,154 +286,53 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
             return;
         }
         m_address = address;
-        dispatch(filename, name);
+        dispatch();
     });
     return true;
 }
 
-// Sends the request prepared by doFileRequest(), once the device's address is known.
-void KVNRequest::dispatch(const QString &filename, const QString &name)
+// Sends the request prepared by start(), once the device's address is known.
+void KVNRequest::dispatch()
 {
-    if (!m_connectionDecided)
-        createConnection();
+    if (!m_connection->decided())
+        m_connection->decide(m_host, m_address);
     const bool login = m_uri == QLatin1String(DeviceOperations::sessionLogin.uri);
     if (login) {
-        const QByteArray body = "username=admin&password=" +
-                                QUrl::toPercentEncoding(m_connectionPassword) +
-                                "&login=Login&lang=en_EN.UTF-8";
+        const QByteArray body =
+            "username=admin&password=" + QUrl::toPercentEncoding(m_credentials.password()) +
+            "&login=Login&lang=en_EN.UTF-8";
         m_loginReply = send("POST", body, nullptr,
                             {{"Cache-Control", "no-cache"},
                              {"Accept", "*/*"},
                              {"Content-Type", "application/x-www-form-urlencoded"}});
         m_reply = m_loginReply;
-    } else if (filename.isNull() && m_postData.isEmpty()) {
+    } else if (m_upload.active()) {
+        startUpload();
+    } else if (m_postData.isEmpty()) {
         startConnectTimer();
         m_reply = send("GET", QByteArray(), nullptr, {{"Connection", "Keep-Alive"}});
-    } else if (filename.isNull()) {
-        startConnectTimer();
-        m_reply = send("POST", m_postData, nullptr,
-                       {{"Connection", "Keep-Alive"},
-                        {"Content-Type", "application/x-www-form-urlencoded"}});
     } else {
-        startUpload(filename, name);
+        startConnectTimer();
+        m_reply = send(
+            "POST", m_postData, nullptr,
+            {{"Connection", "Keep-Alive"}, {"Content-Type", "application/x-www-form-urlencoded"}});
     }
-}
-
-void KVNRequest::createConnection()
-{
-    m_connectionDecided = true;
-    m_proxy = QNetworkProxy(QNetworkProxy::NoProxy);
-    // The proxy is decided once, for the device this object talks to first.
-    if (s_proxy.address.isEmpty())
-        return;
-    bool excepted = false;
-    for (const QString &exception : std::as_const(s_proxy.exceptions)) {
-        if (HostResolver::parseDotted(exception) == m_address) {
-            excepted = true;
-            break;
-        }
-    }
-    if (s_proxy.exceptionsEnabled && excepted) {
-        debugLog(0, "<1>Do not set http proxy for %s.\n", qPrintable(m_host));
-        return;
-    }
-    m_proxy = QNetworkProxy(QNetworkProxy::HttpProxy, s_proxy.address, quint16(s_proxy.port));
-}
-
-QNetworkAccessManager *KVNRequest::manager()
-{
-    if (!m_connection) {
-        m_connection = new QNetworkAccessManager(this);
-        m_connection->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        connect(m_connection, &QNetworkAccessManager::authenticationRequired, this,
-                &KVNRequest::onAuthenticationRequired);
-        m_connection->setProxy(m_proxy);
-    }
-    return m_connection;
 }
 
 QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body,
-                                QIODevice *bodyDevice,
-                                const QList<QPair<QByteArray, QByteArray>> &headers)
+                                QIODevice *bodyDevice, const DeviceConnection::Fields &fields)
 {
-    QNetworkRequest request(QUrl(QStringLiteral("http://%1%2").arg(m_address.toString(), m_uri),
-                                 QUrl::TolerantMode));
-    request.setRawHeader("Host", m_host.toLatin1());
-    for (const auto &header : headers)
-        request.setRawHeader(header.first, header.second);
-    const QByteArray cookie = cookieHeader();
-    if (!cookie.isEmpty())
-        request.setRawHeader("Cookie", cookie);
-    // Identity encoding: bodies reach files and the parser exactly as the device sent them.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setRawHeader("User-Agent",
-                         QStringLiteral("KVN Manager/%1").arg(displayVersion()).toLatin1());
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-
-    QNetworkReply *reply;
-    // Downloads stay with the network access manager, which hands a large body over
-    // faster than the own socket does yet.
-    if (m_proxy.type() == QNetworkProxy::NoProxy && !m_downloadMode) {
-        if (method != "GET")
-            request.setHeader(QNetworkRequest::ContentLengthHeader,
-                              bodyDevice ? bodyDevice->size() : body.size());
-        addAuthorization(&request);
-        auto *own = new DeviceReply(method, request, body, bodyDevice, this);
-        connect(own, &DeviceReply::authenticationRequired, this,
-                [this, own](QAuthenticator *authenticator) {
-                    onAuthenticationRequired(own, authenticator);
-                });
-        connect(own, &QNetworkReply::finished, this, [this, own] {
-            if (!own->acceptedAuthorization().isEmpty()) {
-                m_authorization = own->acceptedAuthorization();
-                m_authorizationHost = m_host;
-            }
-        });
-        reply = own;
-    } else if (method == "GET") {
-        addAuthorization(&request);
-        reply = manager()->get(request);
-    } else {
-        const qint64 length = bodyDevice ? bodyDevice->size() : body.size();
-        request.setHeader(QNetworkRequest::ContentLengthHeader, length);
-        addAuthorization(&request);
-        // A streamed body goes out as it is read, never gathered in memory first.
-        if (bodyDevice)
-            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply = bodyDevice ? manager()->post(request, bodyDevice)
-                           : manager()->post(request, body);
-    }
-    // Without a bound, Qt's network thread reads a large download as fast as the network
-    // delivers it and queues all of it for this thread, which writes it out more slowly:
-    // memory grew with the body.
-    if (m_downloadMode)
-        reply->setReadBufferSize(downloadReadBuffer);
+    const QNetworkRequest request = DeviceConnection::prepare(m_host, m_address, m_uri, fields,
+                                                              m_credentials.cookieHeader(m_host));
+    // Credentials that go with the request from the start (DeviceCredentials), so that a
+    // body is not refused or cut off by a challenge.
+    const QByteArray authorization =
+        m_credentials.authorizationFor(m_host, m_uri, m_upload.resent());
+    QNetworkReply *reply = m_connection->send(method, request, body, bodyDevice, authorization,
+                                              m_reader.downloadMode());
     watch(reply, method == "GET");
     restartIdleTimer();
     return reply;
-}
-
-// Credentials that go with a request from the start, behind its other header fields: the
-// cached password to a path that a device with a password protects (a device refuses an
-// upload's body without it, and the body is not sent twice unasked), otherwise what the
-// device accepted before, so that a body is not cut off by a challenge.
-void KVNRequest::addAuthorization(QNetworkRequest *request)
-{
-    QByteArray authorization;
-    if (!m_connectionUser.isEmpty() && (DeviceOperations::isProtected(m_uri) || m_uploadResent)) {
-        authorization = DeviceReply::basicCredentials(m_connectionUser, m_connectionPassword);
-        m_cachedCredentialsTried = true; // a challenge now is their refusal
-    } else if (m_authorizationHost == m_host) {
-        authorization = m_authorization;
-    }
-    m_sentAuthorization = authorization;
-    if (!authorization.isEmpty())
-        request->setRawHeader("Authorization", authorization);
 }
 
 void KVNRequest::watch(QNetworkReply *reply, bool bodyless)
@@ -548,8 +352,8 @@ void KVNRequest::watch(QNetworkReply *reply, bool bodyless)
         if (sent == 0 && total <= 0)
             return;
         // A streamed body's size is known here, not to the HTTP client.
-        if (total <= 0 && reply == m_reply && m_uploading)
-            total = m_uploadLength;
+        if (total <= 0 && reply == m_reply && m_upload.active() && m_upload.body())
+            total = m_upload.body()->size();
         if (total > 0 && sent == total)
             wholeRequestSent(reply);
         uploadProgress(clampToInt(sent), clampToInt(total));
@@ -558,37 +362,22 @@ void KVNRequest::watch(QNetworkReply *reply, bool bodyless)
         if (received > 0)
             m_waitingForWork = false;
         restartIdleTimer();
-        if (m_downloadMode)
+        if (m_reader.downloadMode())
             updateProgress(clampToInt(received), clampToInt(total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
 }
 
-bool KVNRequest::startUpload(const QString &filename, const QString &name)
+void KVNRequest::startUpload()
 {
-    m_uploadFileName = filename;
-    m_uploadFieldName = name;
-    delete m_uploadFile;
-    QFile file(filename);
-    if (file.open(QIODevice::ReadOnly) && file.peek(8) == "--" + multipartBoundary) {
-        m_uploadFile = new MultipartFileBody(filename, QByteArray(), QByteArray()); // as it is
-    } else {
-        // Any other file goes inside a part of its own.
-        const QByteArray head =
-            "--" + multipartBoundary + "\r\n" + "content-disposition: form-data; name=\"" +
-            (name.isNull() ? QByteArray("userfile") : name.toUtf8()) + "\"; filename=\"" +
-            filename.toUtf8() + "\"\r\n" + "Content-Transfer-Encoding: binary\r\n\r\n";
-        const QByteArray tail = "\r\n--" + multipartBoundary + "--\r\n";
-        m_uploadFile = new MultipartFileBody(filename, head, tail);
-    }
-    if (!m_uploadFile->open(QIODevice::ReadOnly)) {
+    QString error;
+    if (!m_upload.open(&error)) {
         // Nothing can be sent; the caller learns why instead of hearing of a success.
-        finishSoon(UnknownError,
-                   tr("Failed to open %1: %2").arg(filename, m_uploadFile->errorString()));
-        return true;
+        finishSoon(UnknownError, error);
+        return;
     }
     startConnectTimer();
-    if (cookieHeader().isEmpty()) {
+    if (m_credentials.cookieHeader(m_host).isEmpty()) {
         // Without a login cookie, let the device ask for its password before the body goes.
         const QString uri = m_uri;
         m_uri = QString::fromLatin1(DeviceOperations::authenticationProbe.uri);
@@ -597,7 +386,6 @@ bool KVNRequest::startUpload(const QString &filename, const QString &name)
     } else {
         sendUploadBody();
     }
-    return true;
 }
 
 void KVNRequest::wholeRequestSent(QNetworkReply *reply)
@@ -606,7 +394,7 @@ void KVNRequest::wholeRequestSent(QNetworkReply *reply)
         return;
     m_wholeSent = true;
     // A device that writes what it got answers when it is done, which may take minutes.
-    if (m_uploading || m_awaitsWork)
+    if (m_upload.active() || m_awaitsWork)
         m_waitingForWork = true;
     restartIdleTimer();
 }
@@ -614,21 +402,19 @@ void KVNRequest::wholeRequestSent(QNetworkReply *reply)
 void KVNRequest::sendUploadBody()
 {
     const QList<QPair<QByteArray, QByteArray>> headers = {
-        {"Content-type", "multipart/form-data, boundary=" + multipartBoundary},
+        {"Content-type", MultipartFraming::contentType()},
         {"Cache-Control", "no-cache"},
         {"Accept", "*/*"},
     };
-    m_uploadLength = m_uploadFile->size();
-    m_reply = send("POST", QByteArray(), m_uploadFile, headers);
+    m_reply = send("POST", QByteArray(), m_upload.body(), headers);
 }
 
 void KVNRequest::finishSoon(int errorCode, const QString &httpErrorText)
 {
     m_running = true;
-    m_errorCode = errorCode;
-    m_httpErrorText = httpErrorText;
+    m_error.set(errorCode, httpErrorText);
     QMetaObject::invokeMethod(
-        this, [this] { requestDone(m_errorCode != NoError); }, Qt::QueuedConnection);
+        this, [this] { requestDone(m_error.code != NoError); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- timers
@@ -644,14 +430,14 @@ void KVNRequest::startConnectTimer()
 void KVNRequest::restartIdleTimer()
 {
     if (m_running)
-        m_idleTimer.start(m_waitingForWork ? s_replyTimeout : s_idleTimeout);
+        m_idleTimer.start(m_waitingForWork ? replyTimeout() : idleTimeout());
 }
 
 void KVNRequest::timeout()
 {
     debugLog(0, "<1>request %d timed out after %lld ms\n", m_id,
              static_cast<long long>(m_startTime.isValid() ? m_startTime.elapsed() : -1));
-    m_timedOut = true;
+    m_error.timedOut = true;
     abort();
 }
 
@@ -677,58 +463,28 @@ void KVNRequest::getStateChange(int state)
 void KVNRequest::onAuthenticationRequired(QNetworkReply *, QAuthenticator *authenticator)
 {
     // The cached password answers the first challenge; a rejected one asks the user.
-    if (!m_connectionUser.isEmpty() && !m_cachedCredentialsTried) {
-        m_cachedCredentialsTried = true;
-        // An empty cached password is a password too: "admin" with none is tried once.
-        authenticator->setUser(m_connectionUser);
-        authenticator->setPassword(m_connectionPassword);
-        return;
-    }
-    authenticate(m_host, DeviceOperations::httpPort, authenticator);
+    if (!m_credentials.answerFromCache(authenticator))
+        authenticate(m_host, DeviceOperations::httpPort, authenticator);
 }
 
 void KVNRequest::authenticate(const QString &hostname, quint16, QAuthenticator *authenticator)
 {
     m_idleTimer.stop(); // the user may take their time
     // Credentials were given and the device asks again: it refused them.
-    const bool entered = askPassword(hostname, m_cachedCredentialsTried);
+    const bool entered = askPassword(hostname, m_credentials.tried());
     restartIdleTimer();
-    if (!entered)
-        return;
-    if (!m_connectionPassword.isEmpty()) {
-        authenticator->setUser(m_connectionUser);
-        authenticator->setPassword(m_connectionPassword);
-    }
-    m_cachedCredentialsTried = true;
+    if (entered)
+        m_credentials.answer(authenticator);
 }
 
-// Asks the user for the device's password. An answer, an empty one too, goes into the
-// password cache under the host and becomes the connection's credentials.
+// Asks the user for the device's password; work that comes back by itself asks once, and
+// a refused answer then ends the request.
 bool KVNRequest::askPassword(const QString &host, bool refused)
 {
-    // Work that comes back by itself asks once; a refused answer then ends the request.
-    if (m_askPasswordOnce && m_passwordAsked)
-        return false;
-    m_passwordAsked = true;
-    QString password;
-    if (!PasswordPrompt::ask(m_parentWidget, host, refused, &password))
-        return false;
-    s_passwords.insert(host, password);
-    m_connectionUser = QStringLiteral("admin");
-    m_connectionPassword = password;
-    return true;
+    return m_credentials.ask(host, refused);
 }
 
 // ---------------------------------------------------------------- cookies and login
-
-QByteArray KVNRequest::cookieHeader() const
-{
-    const QList<QNetworkCookie> cookies =
-        m_cookieJar.cookiesForUrl(QUrl(QStringLiteral("http://") + m_host));
-    if (cookies.isEmpty())
-        return QByteArray();
-    return cookies.first().name() + '=' + cookies.first().value();
-}
 
 void KVNRequest::responseHeaderReceived()
 {
@@ -740,20 +496,15 @@ void KVNRequest::responseHeaderReceived()
     const int status = statusOf(reply);
     debugLog(1, "<1>response %d for %s\n", status, qPrintable(reply->url().path()));
 
-    const QByteArray setCookie = reply->rawHeader("Set-Cookie");
-    if (!setCookie.isEmpty()) {
-        const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(setCookie);
-        if (!cookies.isEmpty())
-            m_cookieJar.setCookiesFromUrl(cookies, QUrl(QStringLiteral("http://") + m_host));
-    }
+    m_credentials.storeCookies(m_host, reply->rawHeader("Set-Cookie"));
 
     if (status == 302 && reply == m_loginReply) {
         if (reply->rawHeader("Location").contains("/home1.php")) {
             debugLog(0, "<1>login on %s succeeded\n", qPrintable(m_host));
         } else {
             debugLog(0, "<1>login on %s refused\n", qPrintable(m_host));
-            m_errorCode = LoginRefused;
-            s_passwords.remove(m_host);
+            m_error.code = LoginRefused;
+            RequestContext::instance().forgetPassword(m_host);
         }
     }
 }
@@ -772,14 +523,18 @@ void KVNRequest::readData()
         getStateChange(Reading);
     const int status = statusOf(reply);
     if (status == 200) {
-        if (reply == m_dummyReply)
+        if (reply == m_dummyReply) {
             reply->readAll();
-        else if (m_downloadMode)
-            readDownload(reply);
-        else if (m_oldHtmlMode)
-            readHtml(reply);
-        else
-            readXml(reply);
+            return;
+        }
+        QString text;
+        const int error = m_reader.read(reply, &text);
+        if (error == NoError)
+            return;
+        m_error.code = error;
+        if (!text.isNull())
+            m_error.httpErrorText = text;
+        abort();
         return;
     }
     // A login's redirection was judged by its header, and a challenge's page is the
@@ -792,91 +547,10 @@ void KVNRequest::readData()
     // HTTP client fails an error status itself once the page is in, and a reply aborted
     // before that would be failed twice (Qt warns of it on standard error).
     reply->readAll();
-    if (m_errorCode == NoError) {
-        m_errorCode = BadStatus;
-        m_httpStatus = status;
+    if (m_error.code == NoError) {
+        m_error.code = BadStatus;
+        m_error.httpStatus = status;
     }
-}
-
-// Counts a piece of an XML or HTML reply; past the limit the request fails, so that a device
-// that never stops sending does not fill the memory.
-bool KVNRequest::withinReplyLimit(qint64 bytes)
-{
-    m_replyBytes += bytes;
-    if (m_replyBytes <= s_maxReplySize)
-        return true;
-    m_errorCode = ReplyTooLarge;
-    abort();
-    return false;
-}
-
-void KVNRequest::readXml(QNetworkReply *reply)
-{
-    m_bytesReceived = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    const QByteArray chunk = reply->readAll();
-    if (!withinReplyLimit(chunk.size()))
-        return;
-    if (!m_xmlReader->addChunk(chunk)) {
-        m_errorCode = InvalidXml;
-        abort();
-    } else if (m_parser->errorSeen()) {
-        m_errorCode = DeviceError;
-        abort();
-    }
-}
-
-void KVNRequest::readHtml(QNetworkReply *reply)
-{
-    const QByteArray chunk = reply->readAll();
-    if (!withinReplyLimit(chunk.size()))
-        return;
-    m_htmlPage += chunk;
-    const int marker = m_htmlPage.indexOf(htmlErrorMarker);
-    if (marker < 0)
-        return;
-    const QString rest = QString::fromLatin1(m_htmlPage.mid(marker + htmlErrorMarker.size()));
-    const int dot = rest.indexOf(QLatin1Char('.'));
-    const int lineFeed = rest.indexOf(QLatin1Char('\n'));
-    if (dot >= 0)
-        m_httpErrorText = rest.left(dot + 1);
-    else if (lineFeed >= 0)
-        m_httpErrorText = rest.left(lineFeed + 1);
-    else
-        m_httpErrorText = tr("HTML Error");
-    m_errorCode = HtmlError;
-    abort();
-}
-
-void KVNRequest::readDownload(QNetworkReply *reply)
-{
-    if (!m_output) {
-        reply->readAll(); // nowhere to go: the body is dropped
-        return;
-    }
-    if (!m_output->isOpen() || !m_output->isWritable()) {
-        if (!m_output->open(QIODevice::WriteOnly | QIODevice::Append)) {
-            // A download with nowhere to go must not pass for a complete one.
-            const auto *file = qobject_cast<const QFileDevice *>(m_output.data());
-            m_errorCode = UnknownError;
-            m_httpErrorText =
-                tr("Failed to open %1: %2")
-                    .arg(file ? file->fileName() : QString(), m_output->errorString());
-            m_output = nullptr;
-            reply->readAll();
-            abort();
-            return;
-        }
-        m_outputOpenedHere = true;
-    }
-    const QByteArray bytes = reply->readAll();
-    if (m_output->write(bytes) != bytes.size()) {
-        // A short write must not pass for a complete download.
-        m_errorCode = UnknownError;
-        m_httpErrorText = tr("Failed to write the download: %1").arg(m_output->errorString());
-        abort();
-        return;
-    }
-    m_bytesReceived += bytes.size();
 }
 
 void KVNRequest::updateProgress(int done, int total)
@@ -928,7 +602,7 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
     if (reply == m_dummyReply) {
         m_dummyReply = nullptr;
         // The probe only has to pass; its page is thrown away.
-        if (m_errorCode == NoError && reply->error() == QNetworkReply::NoError && status == 200) {
+        if (m_error.code == NoError && reply->error() == QNetworkReply::NoError && status == 200) {
             sendUploadBody();
             return;
         }
@@ -938,88 +612,33 @@ void KVNRequest::replyFinished(QNetworkReply *reply)
         return;
     }
 
-    if (m_errorCode == NoError) {
-        const bool transportError = reply->error() != QNetworkReply::NoError;
-        const bool challenge = status == 401 || status == 407;
-        const bool loginRedirect = reply == m_loginReply && status == 302;
-        if (status != 0 && status != 200 && !challenge && !loginRedirect &&
-            !(transportError && m_timedOut)) {
-            m_errorCode = BadStatus;
-            m_httpStatus = status;
-        } else if (transportError && m_uploadFile && m_uploadFile->fileCutShort()) {
-            m_errorCode = UnknownError;
-            m_httpErrorText = m_uploadFile->errorString();
-        } else if (transportError) {
-            m_errorCode = clientErrorNumber(reply->error());
-            m_httpErrorText = m_timedOut ? tr("Request timeout") : transportErrorText(reply);
-        } else if (!m_downloadMode && status == 200) {
-            m_errorCode = m_oldHtmlMode ? pageEndError() : replyEndError();
-        }
-    }
+    if (m_error.code == NoError)
+        judgeEnd(reply);
     // Ended from the event loop, never from inside a reply's own signal.
     QMetaObject::invokeMethod(
-        this, [this] { requestDone(m_errorCode != NoError); }, Qt::QueuedConnection);
+        this, [this] { requestDone(m_error.code != NoError); }, Qt::QueuedConnection);
 }
 
-// The HTTP client's text; through a proxy, a failure of the connection is one to the proxy
-// (the device answers through it with a status), so the text names the proxy: the user has
-// to look at the proxy, not at the device.
-//
-// A connection that closed under a streamed upload is reported by the client as a body it
-// cannot send again, with a text that names no cause: it is named as the closed connection.
-QString KVNRequest::transportErrorText(const QNetworkReply *reply) const
+// The error code of a reply that ended without one of this side's.
+void KVNRequest::judgeEnd(QNetworkReply *reply)
 {
-    const bool viaProxy = m_proxy.type() == QNetworkProxy::HttpProxy;
-    if (reply->error() == QNetworkReply::ContentReSendError && !viaProxy)
-        return tr("Connection closed");
-    if (!viaProxy)
-        return reply->errorString();
-    QString problem;
-    switch (reply->error()) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-        problem = tr("Connection refused");
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ContentReSendError:
-        problem = tr("Connection closed");
-        break;
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::ProxyNotFoundError:
-        problem = tr("Host not found");
-        break;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        problem = tr("Connection timed out");
-        break;
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        problem = tr("Proxy authentication required");
-        break;
-    default:
-        return reply->errorString();
+    const int status = statusOf(reply);
+    const bool transportError = reply->error() != QNetworkReply::NoError;
+    const bool challenge = status == 401 || status == 407;
+    const bool loginRedirect = reply == m_loginReply && status == 302;
+    if (status != 0 && status != 200 && !challenge && !loginRedirect &&
+        !(transportError && m_error.timedOut)) {
+        m_error.code = BadStatus;
+        m_error.httpStatus = status;
+    } else if (transportError && m_upload.cutShort()) {
+        m_error.set(UnknownError, m_upload.body()->errorString());
+    } else if (transportError) {
+        m_error.set(RequestError::clientErrorNumber(reply->error()),
+                    m_error.timedOut ? tr("Request timeout")
+                                     : RequestError::transportText(reply, m_connection->proxy()));
+    } else if (!m_reader.downloadMode() && status == 200) {
+        m_error.code = m_reader.endError();
     }
-    return tr("proxy %1:%2: %3").arg(m_proxy.hostName()).arg(m_proxy.port()).arg(problem);
-}
-
-// The end of the input can complete what the reader held back (the rest of a reply behind
-// a large value), an "error" element included.
-int KVNRequest::replyEndError()
-{
-    if (!m_xmlReader->finish())
-        return InvalidXml;
-    return m_parser->errorSeen() ? DeviceError : NoError;
-}
-
-// An old device's page that reports an error was failed by its marker as it came. A page
-// that is a device's XML reply is read as one: its "error" element fails the request.
-int KVNRequest::pageEndError()
-{
-    if (!isKvnXmlDocument(m_htmlPage))
-        return NoError;
-    if (!m_xmlReader->addChunk(m_htmlPage))
-        return InvalidXml;
-    return replyEndError();
 }
 
 // An upload that a device refused for want of credentials is sent once more, the body read
@@ -1027,29 +646,22 @@ int KVNRequest::pageEndError()
 // with the one the user gives. (The HTTP client cannot send a streamed body again itself.)
 bool KVNRequest::resendUpload(QNetworkReply *reply)
 {
-    const bool bodyOpen = m_uploadFile && m_uploadFile->isOpen();
-    if (!m_uploading || !bodyOpen || m_uploadResent || m_errorCode != NoError ||
-        statusOf(reply) != 401)
+    if (!m_upload.active() || !m_upload.bodyOpen() || m_upload.resent() ||
+        m_error.code != NoError || statusOf(reply) != 401)
         return false;
-    const bool cachedUnsent = !m_connectionUser.isEmpty() &&
-                              DeviceReply::basicCredentials(
-                                  m_connectionUser, m_connectionPassword) != m_sentAuthorization;
-    if (!cachedUnsent) {
+    if (!m_credentials.unsentPassword()) {
         m_idleTimer.stop(); // the user may take their time
         // Credentials that went with the upload were refused.
-        if (!askPassword(m_host, !m_connectionUser.isEmpty()))
+        if (!askPassword(m_host, m_credentials.hasPassword()))
             return false;
     }
     debugLog(0, "<1>upload to %s sent again with credentials\n", qPrintable(m_host));
-    m_uploadResent = true;
+    m_upload.setResent();
     m_reply = nullptr;
     m_wholeSent = false;
     m_waitingForWork = false;
     m_state = Unconnected;
-    // A finished reply may still hold the file it read.
-    m_uploadFile->deleteLater();
-    m_uploadFile = nullptr;
-    startUpload(m_uploadFileName, m_uploadFieldName);
+    startUpload();
     return true;
 }
 
@@ -1068,35 +680,15 @@ void KVNRequest::requestDone(bool error)
     m_dummyReply = nullptr;
     m_loginReply = nullptr;
 
-    if (m_downloadMode && m_output && m_output->isOpen() && m_outputOpenedHere)
-        m_output->close();
+    m_reader.finish();
     closeProgressDialog();
-    if (m_uploadFile)
-        m_uploadFile->close();
+    m_upload.closeBody();
 
     if (error) {
-        const QString parserError = m_parser ? m_parser->errorString() : QString();
-        QString detail;
-        switch (m_errorCode) {
-        case DeviceError:
-            detail = tr("Error from server: %1").arg(parserError);
-            break;
-        case InvalidXml:
-            detail = tr("XML error: %1").arg(parserError);
-            break;
-        case BadStatus:
-            detail = tr("HTTP response: %1").arg(m_httpStatus);
-            break;
-        case ReplyTooLarge:
-            detail = replyTooLargeText();
-            break;
-        default:
-            detail = m_errorCode < 100 ? tr("HTTP error: %1").arg(m_httpErrorText)
-                                       : tr("Unknown error %1").arg(m_errorCode);
-            break;
-        }
-        EventLog::warning(tr("%1: ").arg(m_host) + detail);
+        const QString parserError =
+            m_reader.parser() ? m_reader.parser()->errorString() : QString();
+        EventLog::warning(tr("%1: ").arg(m_host) + m_error.logText(parserError));
     }
     m_postData.clear();
-    emit done(m_id, m_errorCode != NoError);
+    emit done(m_id, m_error.code != NoError);
 }

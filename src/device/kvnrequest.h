@@ -1,12 +1,16 @@
 #pragma once
 
+#include "device/deviceconnection.h"
+#include "device/devicecredentials.h"
 #include "device/kvnxmlhandler.h"
-#include "device/kvnxmlreader.h"
+#include "device/multipartframing.h"
+#include "device/replyreader.h"
+#include "device/requesterror.h"
+#include "device/uploadsource.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QHash>
-#include <QNetworkCookieJar>
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QObject>
@@ -15,14 +19,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class KVN;
-class MultipartFileBody;
 class ProgressIndicator;
 class QAuthenticator;
 class QIODevice;
-class QNetworkAccessManager;
 class QNetworkReply;
-class QNetworkRequest;
 class QWidget;
 
 // One exchange with a device at a time over HTTP on port 80: GET, form POST, session
@@ -30,6 +33,10 @@ class QWidget;
 // challenges from the process-wide password cache (or asks the user), keeps the
 // device's login cookie, guards the connection set-up with a time-out, reads XML
 // replies as they arrive, and ends every request with exactly one done(id, error).
+// It drives the exchange; each concern beside it has a class of its own: the connection
+// and its proxy (DeviceConnection), credentials and cookie (DeviceCredentials), the upload
+// body (UploadSource), the reply's body (ReplyReader), the outcome and its texts
+// (RequestError), and the state of the whole process (RequestContext).
 //
 // Error codes: 0 none; below 100 the HTTP client's errors (1 unknown, 2 host not found,
 // 3 connection refused, 4 unexpected close, 5 invalid response header, 6 wrong content
@@ -73,34 +80,40 @@ public:
     // Older devices answer with HTML pages instead of XML. A page with the devices' error
     // marker fails with code 105; an answer that is a device's XML reply is read as one
     // (its "error" element fails with 101).
-    void setOldHtmlMode(bool on) { m_oldHtmlMode = on; }
+    void setOldHtmlMode(bool on) { m_reader.setOldHtml(on); }
     // The device does what a request asks (writes an image) before it answers: once the
     // whole request has gone, the answer may take replyTimeout(). Uploads always do.
     void setAwaitsWork(bool on) { m_awaitsWork = on; }
     // Work the program repeats by itself (the device list's refresh) asks the user for a
     // password at most once per request; a refused answer fails the request, and the next
     // round asks again, saying that it was refused.
-    void setAskPasswordOnce(bool on) { m_askPasswordOnce = on; }
+    void setAskPasswordOnce(bool on) { m_credentials.setAskOnce(on); }
 
     int id() const { return m_id; }
     QString host() const { return m_host; }
     // The IPv4 address the host stands for, once the request has looked it up.
     QHostAddress address() const { return m_address; }
-    int errorCode() const { return m_errorCode; }
-    int httpStatus() const { return m_httpStatus; }
-    bool timedOut() const { return m_timedOut; }
+    int errorCode() const { return m_error.code; }
+    int httpStatus() const { return m_error.httpStatus; }
+    bool timedOut() const { return m_error.timedOut; }
     // The last request was stopped on this side (the user's "Abort"), not by a time-out:
     // no failure to warn the user of.
-    bool cancelled() const { return m_errorCode == Aborted && !m_timedOut; }
+    bool cancelled() const { return m_error.code == Aborted && !m_error.timedOut; }
     // The last request failed in transport in a way that leaves the device idle: refused,
     // reset or closed before any answer, or timed out before the device had all of it. A
     // time-out while the device has it all may find it at work on it.
     bool failedInTransport() const;
     // The text for the user's message box.
     QString errorText() const;
-    qint64 bytesReceived() const { return m_bytesReceived; }
+    qint64 bytesReceived() const { return m_reader.bytesReceived(); }
     void *userData() const { return m_userData; }
     void setUserData(void *data) { m_userData = data; }
+    // The caller's answer, typed: `then` runs once, when the request started next (or the
+    // one running) ends, with whether it failed; this request's results and errors are
+    // readable in it. It is a connection of `context`: it goes with the context, and with
+    // disconnect(context) for a caller that no longer wants to hear of the request. A start
+    // that returns false drops it (no request, no answer); a second whenDone() replaces it.
+    void whenDone(QObject *context, std::function<void(bool failed)> then);
 
     // What the last XML reply held; owned by the request's parser.
     KVN *record() const;
@@ -111,7 +124,7 @@ public:
     int progress() const;
     QString response() const;
 
-    // Process-wide state shared by every request.
+    // Process-wide state shared by every request, kept by RequestContext.
     // Stores the device's "admin" password (never logged) when the host resolves.
     static void setPasswordCache(const QString &host, const QString &password);
     static bool hasCachedPassword(const QString &host);
@@ -144,8 +157,14 @@ public slots:
     void responseHeaderReceived();
     void authenticate(const QString &hostname, quint16 port, QAuthenticator *authenticator);
     void abort();
+    // With a file name, an upload of that file wrapped in a part of its own (field name, or
+    // "userfile"); see doUploadRequest().
     bool doFileRequest(const QString &host, const QString &uri,
                        const QString &filename = QString(), const QString &name = QString());
+    // A multipart upload of the file, framed as the caller says: a plain file goes in a
+    // part of its own (field name, or "userfile"), a body framed beforehand as it is.
+    bool doUploadRequest(const QString &host, const QString &uri, const QString &filename,
+                         MultipartFraming::Mode framing, const QString &name = QString());
     bool doRequest(const QString &host, const QString &uri, const QString &data = QString());
     bool doDownloadRequest(const QString &host, const QString &uri, QIODevice *output);
 
@@ -160,90 +179,47 @@ private slots:
 private:
     enum State { Unconnected, HostLookup, Connecting, Sending, Reading, Connected, Closing };
 
-    void dispatch(const QString &filename, const QString &name);
-    void createConnection();
-    QNetworkAccessManager *manager();
+    bool start(const QString &host, const QString &uri);
+    void dispatch();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
-                        const QList<QPair<QByteArray, QByteArray>> &headers);
-    void addAuthorization(QNetworkRequest *request);
+                        const DeviceConnection::Fields &fields);
     void watch(QNetworkReply *reply, bool bodyless);
     bool resendUpload(QNetworkReply *reply);
     void wholeRequestSent(QNetworkReply *reply);
     void replyFinished(QNetworkReply *reply);
-    QString transportErrorText(const QNetworkReply *reply) const;
+    void judgeEnd(QNetworkReply *reply);
     void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
     bool askPassword(const QString &host, bool refused);
-    bool startUpload(const QString &filename, const QString &name);
+    void startUpload();
     void sendUploadBody();
     void finishSoon(int errorCode, const QString &httpErrorText);
     void startConnectTimer();
     void restartIdleTimer();
-    QByteArray cookieHeader() const;
-    QString loginPassword() const;
-    bool withinReplyLimit(qint64 bytes);
-    QString replyTooLargeText() const;
-    void readXml(QNetworkReply *reply);
-    void readHtml(QNetworkReply *reply);
-    // The error code the end of a 200 reply gives: of an XML reply, of an old HTML page.
-    int replyEndError();
-    int pageEndError();
-    void readDownload(QNetworkReply *reply);
 
     void *m_userData = nullptr;
+    QMetaObject::Connection m_completion; // whenDone()'s, until it runs
     int m_id = 0;
     ProgressIndicator *m_progressDialog = nullptr;
-    // The connection's set-up, decided by the first request: without a proxy a request
-    // goes on a socket of its own (DeviceReply); through a proxy, and for downloads, the
-    // network access manager carries it.
-    bool m_connectionDecided = false;
-    QNetworkProxy m_proxy;
-    QNetworkAccessManager *m_connection = nullptr; // created when first needed
-    QByteArray m_authorization; // what the device accepted, sent with later requests
-    QString m_authorizationHost;
-    // What went with the request last sent.
-    QByteArray m_sentAuthorization;
-    QPointer<QNetworkReply> m_reply;       // the request now on the wire
-    QPointer<QNetworkReply> m_dummyReply;  // "/admin/home1.php" before an upload
-    QPointer<QNetworkReply> m_loginReply;  // the last login POST
+    DeviceConnection *m_connection;       // a child; decided by the first request
+    QPointer<QNetworkReply> m_reply;      // the request now on the wire
+    QPointer<QNetworkReply> m_dummyReply; // "/admin/home1.php" before an upload
+    QPointer<QNetworkReply> m_loginReply; // the last login POST
     QString m_host;
     QHostAddress m_address;
     bool m_resolving = false; // the host's address is being looked up
-    int m_generation = 0;     // which doFileRequest() a look-up belongs to
+    int m_generation = 0;     // which request start a look-up belongs to
     QString m_uri;
     QTimer m_connectTimer;
     QTimer m_idleTimer;
-    KVNXmlHandler *m_parser = nullptr;
-    KVNXmlReader *m_xmlReader = nullptr;
-    int m_errorCode = NoError;
-    bool m_downloadMode = false;
-    int m_httpStatus = 0;
-    QPointer<QIODevice> m_output;
-    bool m_outputOpenedHere = false;
-    MultipartFileBody *m_uploadFile = nullptr; // the upload body, read from its file as sent
-    qint64 m_uploadLength = 0;                 // of the upload body in hand
-    QByteArray m_postData;
-    QString m_httpErrorText;
-    qint64 m_bytesReceived = 0;
-    qint64 m_replyBytes = 0; // of the XML or HTML reply read so far
-    bool m_timedOut = false;
-    bool m_oldHtmlMode = false;
-    bool m_awaitsWork = false;
-    bool m_uploading = false;      // the request in hand is a multipart upload
-    bool m_wholeSent = false;      // the device has all of the request
-    // An upload refused for want of credentials is sent once more: its file and field.
-    bool m_uploadResent = false;
-    QString m_uploadFileName;
-    QString m_uploadFieldName;
-    bool m_waitingForWork = false; // ... and is at work on it: no answer yet
-    QByteArray m_htmlPage;
-    QWidget *m_parentWidget = nullptr; // not owned; outlives the request by contract
     QElapsedTimer m_startTime;
-    QNetworkCookieJar m_cookieJar;
-    QString m_connectionUser;     // credentials the connection answers challenges with
-    QString m_connectionPassword; // (never logged)
-    bool m_cachedCredentialsTried = false;
-    bool m_askPasswordOnce = false;
-    bool m_passwordAsked = false; // the user was asked during the request in hand
-    int m_state = Unconnected;    // the last state reported
+    RequestError m_error;
+    ReplyReader m_reader;
+    UploadSource m_upload;
+    DeviceCredentials m_credentials;
+    QByteArray m_postData;
+    bool m_awaitsWork = false;
+    bool m_wholeSent = false;      // the device has all of the request
+    bool m_waitingForWork = false; // ... and is at work on it: no answer yet
+    int m_state = Unconnected;     // the last state reported
     bool m_running = false;
 };

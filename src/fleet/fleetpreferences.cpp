@@ -11,11 +11,6 @@ const QString autoRefreshKey = QStringLiteral("autorefresh");
 const QString intervalKey = QStringLiteral("refreshival");
 const QString backupDirectoryKey = QStringLiteral("destdir");
 const QString autoDownloadKey = QStringLiteral("autoload");
-const QString useProxyKey = QStringLiteral("use_proxy");
-const QString useExceptionsKey = QStringLiteral("use_noproxy");
-const QString proxyAddressKey = QStringLiteral("proxy_addr");
-const QString proxyPortKey = QStringLiteral("proxy_port");
-const QString exceptionsKey = QStringLiteral("no_proxy");
 const QString updateCheckKey = QStringLiteral("update_check");
 
 } // namespace
@@ -29,11 +24,7 @@ void FleetPreferences::load(QSettings &settings)
     if (backupDirectory.isEmpty())
         backupDirectory = AppSettings::dataDirectory(QStringLiteral("backups"));
 
-    useProxy = settings.value(useProxyKey, false).toBool();
-    useProxyExceptions = settings.value(useExceptionsKey, false).toBool();
-    proxyAddress = settings.value(proxyAddressKey).toString();
-    proxyPort = settings.value(proxyPortKey, 0).toInt();
-    proxyExceptions = settings.value(exceptionsKey).toStringList();
+    proxy = ProxySettings::read(settings);
 
     updateCheck = settings.value(updateCheckKey, true).toBool();
     QDir().mkpath(backupDirectory);
@@ -47,10 +38,6 @@ void FleetPreferences::save(QSettings &settings) const
     settings.setValue(intervalKey, refreshInterval);
     settings.setValue(backupDirectoryKey, QDir::toNativeSeparators(backupDirectory));
     settings.setValue(autoDownloadKey, autoDownload);
-    settings.setValue(useProxyKey, useProxy);
-    settings.setValue(useExceptionsKey, useProxyExceptions);
-    settings.setValue(proxyAddressKey, proxyAddress);
-    settings.setValue(proxyPortKey, proxyPort);
-    settings.setValue(exceptionsKey, proxyExceptions);
+    proxy.write(settings);
     settings.setValue(updateCheckKey, updateCheck);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/proxysettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,11 +18,7 @@ struct FleetPreferences
     int refreshInterval = 60; // seconds
     QString backupDirectory;
     bool autoDownload = false;
-    bool useProxy = false;
-    bool useProxyExceptions = false;
-    QString proxyAddress;
-    int proxyPort = 0;
-    QStringList proxyExceptions;
+    ProxySettings proxy;
     bool updateCheck = true;
 
     // From `settings`, at the group "KVNTree": missing keys give the defaults above, an

@@ -14,8 +14,9 @@ bool QueueExport::sendRequest(const QString &device)
 {
     debugLog(0, "<13>ExportDialog - transmit configuration file %s on %s...\n",
              qPrintable(m_imagePath), qPrintable(device));
-    return request()->doFileRequest(device, DeviceOperations::uri(DeviceOperations::upload),
-                                    m_imagePath, QStringLiteral("export"));
+    return request()->doUploadRequest(device, DeviceOperations::uri(DeviceOperations::upload),
+                                      m_imagePath, MultipartFraming::PreparedBody,
+                                      QStringLiteral("export"));
 }
 
 QString QueueExport::resultText(int total, int errors, bool failed)

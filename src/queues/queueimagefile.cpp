@@ -2,13 +2,12 @@
 
 #include "app/debuglog.h"
 #include "app/latin1.h"
+#include "device/multipartframing.h"
 #include "queues/database.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryFile>
-
-const char QueueImageFile::boundary[] = "8fzn2L";
 
 namespace {
 
@@ -52,13 +51,10 @@ bool QueueImageFile::build(const QList<Printer> &printers, const QList<Driver> &
         m_file.reset();
         return false;
     }
-    const QByteArray head = QByteArray("--") + boundary +
-                            "\r\ncontent-disposition: form-data; name=\"export\"; filename=\"" +
-                            latin1Bytes(m_file->fileName()) +
-                            "\"\r\nContent-Transfer-Encoding: binary\r\n\r\n";
+    const QByteArray head = MultipartFraming::partHead("export", latin1Bytes(m_file->fileName()));
     debugLog(0, "<13>======= CALL DATABASE FOR %d printers and %d drivers from database\n",
              int(printers.size()), int(drivers.size()));
-    const QByteArray tail = QByteArray("\r\n--") + boundary + "--\r\n";
+    const QByteArray tail = MultipartFraming::closing();
     if (m_file->write(head) != head.size() || !makeImage(m_file.get(), printers, drivers) ||
         m_file->write(tail) != tail.size() || !m_file->flush()) {
         m_error = QCoreApplication::translate("QueueImageFile",

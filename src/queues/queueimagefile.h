@@ -12,13 +12,9 @@
 class QTemporaryFile;
 
 // The upload body that installs queues and drivers on a device, built once from the local
-// database into a temporary file that every device is sent:
-//
-//     "--8fzn2L" CRLF
-//     "content-disposition: form-data; name="export"; filename="<the file>"" CRLF
-//     "Content-Transfer-Encoding: binary" CRLF CRLF
-//     <the kvninfo document and the driver files it needs> CRLF
-//     "--8fzn2L--" CRLF
+// database into a temporary file that every device is sent: one multipart part
+// (MultipartFraming) of the field "export" named after the file, which holds the kvninfo
+// document and the driver files it needs.
 //
 // The driver files are copied in blocks; nothing the size of a file is held in memory.
 // The file is removed with the object.
@@ -38,8 +34,6 @@ public:
     // The install image carries driver names, environments and versions as ISO 8859-1; the
     // drivers among these that it cannot carry unchanged, as "name (environment)".
     static QStringList unencodable(const QList<Driver> &drivers);
-
-    static const char boundary[];
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;

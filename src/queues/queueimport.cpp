@@ -161,18 +161,18 @@ void QueueImport::requestPrinters()
 {
     const QString uri = DeviceOperations::uri(DeviceOperations::printerList);
     debugLog(0, "<13>Import2Dialog - %s%s\n", qPrintable(m_device), qPrintable(uri));
-    connect(m_request, &KVNRequest::done, this, &QueueImport::requestDone);
+    m_request->whenDone(this, [this](bool failed) { requestDone(failed); });
     if (!m_request->doRequest(m_device, uri, QString::fromLatin1(printerRequest(m_printers))))
-        requestDone(m_request->id(), true);
+        requestDone(true);
 }
 
 void QueueImport::requestDrivers()
 {
     const QString uri = DeviceOperations::uri(DeviceOperations::driverList);
     debugLog(0, "<13>Import2Dialog - %s%s\n", qPrintable(m_device), qPrintable(uri));
-    connect(m_request, &KVNRequest::done, this, &QueueImport::requestDone);
+    m_request->whenDone(this, [this](bool failed) { requestDone(failed); });
     if (!m_request->doRequest(m_device, uri, QString::fromLatin1(driverRequest(m_drivers))))
-        requestDone(m_request->id(), true);
+        requestDone(true);
 }
 
 void QueueImport::requestFile()
@@ -203,15 +203,14 @@ void QueueImport::requestFile()
         m_download.reset();
         return stop(tr("Error loading file: %1").arg(tr("internal error")));
     }
-    connect(m_request, &KVNRequest::done, this, &QueueImport::requestDone);
+    m_request->whenDone(this, [this](bool failed) { requestDone(failed); });
     if (!m_request->doDownloadRequest(m_device, DeviceOperations::driverFileUri(name),
                                       m_download.get()))
-        requestDone(m_request->id(), true);
+        requestDone(true);
 }
 
-void QueueImport::requestDone(int, bool error)
+void QueueImport::requestDone(bool error)
 {
-    disconnect(m_request, &KVNRequest::done, this, &QueueImport::requestDone);
     debugLog(0, "<13>Import2Dialog - requestDone - state %s - %s\n", stateName(m_state),
              error ? "ERROR" : "SUCCESS");
     // A file the device does not have is missing, not a failure of the whole copy.

@@ -82,10 +82,8 @@ signals:
     void requestFailed(const QString &text);
     void finished();
 
-private slots:
-    void requestDone(int id, bool error);
-
 private:
+    void requestDone(bool error);
     void setState(State state);
     void next();
     void requestPrinters();

@@ -2,6 +2,8 @@
 
 #include "app/appsettings.h"
 #include "app/debuglog.h"
+#include "device/hostresolver.h"
+#include "device/proxysettings.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -86,18 +88,13 @@ QString UpdateSite::configurationError()
 
 QNetworkProxy UpdateSite::proxy()
 {
-    ScopedSettings settings;
-    settings.beginGroup(QStringLiteral("KVNTree"));
-    const bool useProxy = settings.value(QStringLiteral("use_proxy"), false).toBool();
-    const QString address = settings.value(QStringLiteral("proxy_addr")).toString();
-    const int port = settings.value(QStringLiteral("proxy_port"), 0).toInt();
-    const bool useExceptions = settings.value(QStringLiteral("use_noproxy"), false).toBool();
-    const QStringList exceptions = settings.value(QStringLiteral("no_proxy")).toStringList();
-    settings.endGroup();
-    if (!useProxy || address.isEmpty() || (useExceptions && exceptions.contains(host())))
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    debugLog(1, "<15>update server proxy %s:%d\n", qPrintable(address), port);
-    return QNetworkProxy(QNetworkProxy::HttpProxy, address, quint16(port));
+    const QString server = host();
+    const QNetworkProxy proxy =
+        ProxySettings::load().proxyFor(server, HostResolver::parseDotted(server));
+    if (proxy.type() == QNetworkProxy::HttpProxy)
+        debugLog(1, "<15>update server proxy %s:%d\n", qPrintable(proxy.hostName()),
+                 int(proxy.port()));
+    return proxy;
 }
 
 QStringList UpdateSite::extraKeyFiles()

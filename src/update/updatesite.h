@@ -22,8 +22,8 @@ public:
     // Why the configured server cannot be used, naming where the value comes from; empty
     // when it can.
     static QString configurationError();
-    // The proxy of the preferences, unless its exclusion list names the host exactly;
-    // no proxy at all when none is set.
+    // The proxy of the preferences for the server, by the rule every transfer follows
+    // (ProxySettings).
     static QNetworkProxy proxy();
     // PEM files of further keys that may sign the manager installer: the setting
     // "UpdateServer/keys" and the file in KVN_UPDATE_KEY (the demo's simulated server).

@@ -6,6 +6,7 @@
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
+#include "device/requestcontext.h"
 #include "fleet/devicelist.h"
 #include "fleet/fleetdevice.h"
 #include "views/emptylisthint.h"
@@ -184,13 +185,7 @@ void KVNTree::loadSettings()
 
 void KVNTree::applyProxy()
 {
-    const FleetPreferences &p = m_preferences;
-    if (p.useProxy && !p.proxyAddress.isEmpty() && p.proxyPort > 0)
-        KVNRequest::setProxy(p.proxyAddress, p.proxyPort,
-                             p.useProxyExceptions ? p.proxyExceptions : QStringList(),
-                             p.useProxyExceptions);
-    else
-        KVNRequest::setProxy(QString(), 0, QStringList(), false);
+    RequestContext::instance().setProxy(m_preferences.proxy);
 }
 
 void KVNTree::saveSettings()

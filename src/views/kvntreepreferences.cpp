@@ -110,11 +110,11 @@ void KVNTree::preferences()
     form->cbAutoLoad->setChecked(m_preferences.autoDownload);
     const QString databaseShown = QDir::toNativeSeparators(databaseDirectory());
     form->leDatabaseDir->setText(databaseShown);
-    form->cbHttp->setChecked(m_preferences.useProxy);
-    form->leHttp->setText(m_preferences.proxyAddress);
-    form->leHttpPort->setText(QString::number(m_preferences.proxyPort));
-    form->cbNoProxy->setChecked(m_preferences.useProxyExceptions);
-    for (const QString &exception : std::as_const(m_preferences.proxyExceptions))
+    form->cbHttp->setChecked(m_preferences.proxy.use);
+    form->leHttp->setText(m_preferences.proxy.address);
+    form->leHttpPort->setText(QString::number(m_preferences.proxy.port));
+    form->cbNoProxy->setChecked(m_preferences.proxy.useExceptions);
+    for (const QString &exception : std::as_const(m_preferences.proxy.exceptions))
         form->teNoProxy->append(exception);
     form->cbUpdateCheck->setChecked(m_preferences.updateCheck);
 
@@ -142,14 +142,14 @@ void KVNTree::preferences()
     if (form->leDatabaseDir->text() != databaseShown)
         moveDatabase(this, form->leDatabaseDir->text());
 
-    m_preferences.useProxy = form->cbHttp->isChecked();
-    m_preferences.proxyAddress = form->leHttp->text();
+    m_preferences.proxy.use = form->cbHttp->isChecked();
+    m_preferences.proxy.address = form->leHttp->text();
     bool number = false;
-    m_preferences.proxyPort = form->leHttpPort->text().toInt(&number, 10);
+    m_preferences.proxy.port = form->leHttpPort->text().toInt(&number, 10);
     if (!number)
-        m_preferences.proxyPort = 0;
-    m_preferences.useProxyExceptions = form->cbNoProxy->isChecked();
-    m_preferences.proxyExceptions = linesOf(form->teNoProxy->toPlainText());
+        m_preferences.proxy.port = 0;
+    m_preferences.proxy.useExceptions = form->cbNoProxy->isChecked();
+    m_preferences.proxy.exceptions = linesOf(form->teNoProxy->toPlainText());
     m_preferences.updateCheck = form->cbUpdateCheck->isChecked();
     applyProxy();
     saveSettings();

@@ -10,6 +10,7 @@
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
 #include "device/multipartfilebody.h"
+#include "device/proxysettings.h"
 #include "forwardingproxy.h"
 #include "simfleet.h"
 #include "simjson.h"
@@ -426,6 +427,49 @@ private slots:
         QCOMPARE(done.size(), 0);
     }
 
+    // A caller's typed answer runs once, for the request it was set for, with that
+    // request's results readable in it. A start that fails drops it, as does a caller
+    // that stops listening; it is never armed again by itself.
+    void typedCompletion()
+    {
+        KVNRequest request;
+        QObject caller;
+        QList<bool> answers;
+        QString hostname;
+        const auto answer = [&](bool failed) {
+            answers << failed;
+            hostname = request.parameters().value("hostname");
+        };
+        request.whenDone(&caller, answer);
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers, QList<bool>{false});
+        QCOMPARE(hostname, m_fleet.device(address(Plain)).value("hostname").toString());
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 1);
+
+        request.whenDone(&caller, answer);
+        QVERIFY(get(request, OldProtocol, "/binary/info")); // a 404
+        QCOMPARE(answers, (QList<bool>{false, true}));
+
+        g_promptAccepts = false;
+        request.whenDone(&caller, answer);
+        QVERIFY(!request.doFileRequest(address(SessionLogin), "/checklogin.php"));
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 2);
+
+        request.whenDone(&caller, answer);
+        request.disconnect(&caller);
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 2);
+
+        // The context goes: so does the answer.
+        auto gone = std::make_unique<QObject>();
+        request.whenDone(gone.get(), answer);
+        gone.reset();
+        QVERIFY(!get(request, Plain, "/binary/info"));
+        QCOMPARE(answers.size(), 2);
+    }
+
     void uploadFormats()
     {
         const QByteArray content = QByteArray(300000, 'x') + QByteArray("\r\n--8fzn2L\0", 11);
@@ -459,10 +503,26 @@ private slots:
                                     "filename=\"x\"\r\n\r\nabc\r\n--8fzn2L--\r\n";
         const QString preparedPath = writeFile("prepared.body", prepared);
         m_fleet.clearRequests();
-        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", preparedPath, "other"));
+        QVERIFY(request.doUploadRequest(address(Plain), "/binary/bin/upload", preparedPath,
+                                        MultipartFraming::PreparedBody, "other"));
         finish(request);
         const QJsonObject sent = lastRequest(Plain, "/binary/bin/upload");
         QCOMPARE(sent.value("sha256").toString().toLatin1(), sha256(prepared));
+
+        // A plain file is wrapped whatever it begins with: the same bytes as a file of
+        // their own are a part's content, not a body.
+        m_fleet.clearRequests();
+        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", preparedPath));
+        finish(request);
+        const QByteArray wrapped = "--8fzn2L\r\ncontent-disposition: form-data; name=\"userfile\"; "
+                                   "filename=\"" +
+                                   preparedPath.toUtf8() +
+                                   "\"\r\n"
+                                   "Content-Transfer-Encoding: binary\r\n\r\n" +
+                                   prepared + "\r\n--8fzn2L--\r\n";
+        const QJsonObject plain = lastRequest(Plain, "/binary/bin/upload");
+        QCOMPARE(plain.value("bodyLength").toInt(), wrapped.size());
+        QCOMPARE(plain.value("sha256").toString().toLatin1(), sha256(wrapped));
     }
 
     // A device with a password and sessions wants both for an upload. The password the
@@ -479,7 +539,8 @@ private slots:
         // A prepared body, streamed from its file as the installation's is.
         const QByteArray body = uploadBody("small.bin", emptyInstallImage);
         const QString path = writeFile("small.body", body);
-        QVERIFY(request.doFileRequest(address(SessionLogin), "/binary/bin/upload", path));
+        QVERIFY(request.doUploadRequest(address(SessionLogin), "/binary/bin/upload", path,
+                                        MultipartFraming::PreparedBody));
         QVERIFY2(!finish(request), qPrintable(request.errorText()));
         const QJsonArray all = m_fleet.requests(address(SessionLogin));
         QCOMPARE(all.size(), 1);
@@ -538,7 +599,9 @@ private slots:
                 .replace("name=\"userfile\"", "name=\"binfile\"");
         const QString path = prepared ? writeFile("prepared.body", body) : imagePath;
         KVNRequest request;
-        QVERIFY(request.doFileRequest(address(Guarded), "/binary/bin/upload", path, "binfile"));
+        QVERIFY(request.doUploadRequest(
+            address(Guarded), "/binary/bin/upload", path,
+            prepared ? MultipartFraming::PreparedBody : MultipartFraming::FilePart, "binfile"));
         QCOMPARE(finish(request), code != 0);
         QCOMPARE(request.errorCode(), code);
         QCOMPARE(g_prompts, sent.size() == 2 || !promptAccepts ? 1 : 0);
@@ -1054,7 +1117,9 @@ private slots:
         const QString path = prepared ? writeFile("cut.body", uploadBody("cut.bin", content))
                                       : writeFile("cut.bin", content);
         KVNRequest request;
-        QVERIFY(request.doFileRequest(address(Plain), "/binary/bin/upload", path));
+        QVERIFY(request.doUploadRequest(address(Plain), "/binary/bin/upload", path,
+                                        prepared ? MultipartFraming::PreparedBody
+                                                 : MultipartFraming::FilePart));
         QVERIFY(finish(request));
         QCOMPARE(request.errorCode(), int(KVNRequest::UnexpectedClose));
         QCOMPARE(request.errorText(), QStringLiteral("Connection closed"));
@@ -1062,6 +1127,66 @@ private slots:
         const QList<QJsonObject> uploads = uploadsTo(Plain);
         QCOMPARE(uploads.size(), 1);
         QVERIFY(!uploads.first().value("complete").toBool());
+    }
+
+    void proxyRule_data()
+    {
+        QTest::addColumn<bool>("use");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("useExceptions");
+        QTest::addColumn<QStringList>("exceptions");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("hostAddress"); // empty: not known
+        QTest::addColumn<bool>("proxied");
+        const QStringList none;
+        const QString unknown;
+        QTest::newRow("on") << true << 3128 << false << none << "updates.test" << unknown << true;
+        QTest::newRow("off") << false << 3128 << false << none << "updates.test" << unknown
+                             << false;
+        QTest::newRow("no port") << true << 0 << false << none << "updates.test" << unknown
+                                 << false;
+        QTest::newRow("port out of range")
+            << true << 65536 << false << none << "updates.test" << unknown << false;
+        QTest::newRow("named exactly") << true << 3128 << true << QStringList{"a", "updates.test"}
+                                       << "updates.test" << unknown << false;
+        QTest::newRow("named otherwise") << true << 3128 << true << QStringList{"UPDATES.test"}
+                                         << "updates.test" << unknown << true;
+        QTest::newRow("named, list off") << true << 3128 << false << QStringList{"updates.test"}
+                                         << "updates.test" << unknown << true;
+        QTest::newRow("address of a name") << true << 3128 << true << QStringList{"192.0.2.7"}
+                                           << "kvn7.test" << "192.0.2.7" << false;
+        QTest::newRow("address written otherwise")
+            << true << 3128 << true << QStringList{"192.0.2.07"} << "192.0.2.7" << "192.0.2.7"
+            << false;
+        QTest::newRow("another address") << true << 3128 << true << QStringList{"192.0.2.8", ""}
+                                         << "192.0.2.7" << "192.0.2.7" << true;
+    }
+
+    // One rule for every transfer, to a device or to the update server, in the window and
+    // in kvnctl: a proxy needs an address and a port; an exception names the host as it is
+    // written, or is the dotted address the host stands for.
+    void proxyRule()
+    {
+        QFETCH(bool, use);
+        QFETCH(int, port);
+        QFETCH(bool, useExceptions);
+        QFETCH(QStringList, exceptions);
+        QFETCH(QString, host);
+        QFETCH(QString, hostAddress);
+        QFETCH(bool, proxied);
+        ProxySettings settings;
+        settings.use = use;
+        settings.address = QStringLiteral("proxy.test");
+        settings.port = port;
+        settings.useExceptions = useExceptions;
+        settings.exceptions = exceptions;
+        const QNetworkProxy proxy = settings.proxyFor(
+            host, hostAddress.isEmpty() ? QHostAddress() : QHostAddress(hostAddress));
+        QCOMPARE(proxy.type(), proxied ? QNetworkProxy::HttpProxy : QNetworkProxy::NoProxy);
+        if (proxied) {
+            QCOMPARE(proxy.hostName(), QStringLiteral("proxy.test"));
+            QCOMPARE(int(proxy.port()), port);
+        }
     }
 
     void proxyDecision()

@@ -5,6 +5,7 @@
 // and a terminal left as it was; the total time a device may take; exit codes; scan,
 // status, details and reboot.
 #include "app/version.h"
+#include "forwardingproxy.h"
 #include "simfleet.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -627,6 +629,63 @@ private slots:
         QCOMPARE(QFileInfo(path).lastModified(), stamp);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), before);
         QVERIFY(QFile::remove(path));
+    }
+
+    void managersProxy_data()
+    {
+        QTest::addColumn<bool>("exceptions");
+        QTest::newRow("exception list on") << true;
+        QTest::newRow("exception list off") << false;
+    }
+
+    // The manager's proxy carries kvnctl's device requests as it carries the window's: a
+    // device behind it is reached through it, a device on the exception list directly.
+    void managersProxy()
+    {
+        QFETCH(bool, exceptions);
+        ForwardingProxy proxy;
+        const QString proxyHost = SimFleet::block() + ".250";
+        QVERIFY(proxy.listen(QHostAddress(proxyHost), 3128));
+        {
+            QSettings settings(configFile(), QSettings::IniFormat);
+            settings.beginGroup("KVNTree");
+            settings.setValue("use_proxy", true);
+            settings.setValue("proxy_addr", proxyHost);
+            settings.setValue("proxy_port", 3128);
+            settings.setValue("use_noproxy", exceptions);
+            settings.setValue("no_proxy", QStringList{"192.0.2.1", address(SecondPlain)});
+        }
+        const auto removeSettings = qScopeGuard([this] { QFile::remove(configFile()); });
+        m_fleet.clearRequests();
+
+        QProcess process;
+        startKvnctl(process, {"details", "--json", address(Plain), address(SecondPlain)});
+        // The proxy answers from this event loop: wait on the run without blocking it.
+        QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 240000);
+        const CtlRun run = finish(process);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.hosts(), (QStringList{address(Plain), address(SecondPlain)}));
+
+        const QByteArray plainTarget = "http://" + address(Plain).toLatin1() + '/';
+        const QByteArray listedTarget = "http://" + address(SecondPlain).toLatin1() + '/';
+        int plainLines = 0;
+        int listedLines = 0;
+        for (const QByteArray &line : proxy.requestLines()) {
+            plainLines += line.contains(plainTarget) ? 1 : 0;
+            listedLines += line.contains(listedTarget) ? 1 : 0;
+        }
+        const QJsonArray plainRequests = m_fleet.requests(address(Plain));
+        const QJsonArray listedRequests = m_fleet.requests(address(SecondPlain));
+        QVERIFY(!plainRequests.isEmpty());
+        QVERIFY(!listedRequests.isEmpty());
+        QCOMPARE(plainLines, plainRequests.size());
+        QCOMPARE(listedLines, exceptions ? 0 : listedRequests.size());
+        const QStringList forwarded{QString::fromLatin1(ForwardingProxy::via)};
+        for (const QJsonValue &request : plainRequests)
+            QCOMPARE(ForwardingProxy::viaHeaders(request.toObject()), forwarded);
+        for (const QJsonValue &request : listedRequests)
+            QCOMPARE(ForwardingProxy::viaHeaders(request.toObject()),
+                     exceptions ? QStringList() : forwarded);
     }
 
     void details()

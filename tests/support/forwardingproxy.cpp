@@ -1,5 +1,7 @@
 #include "forwardingproxy.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -7,6 +9,16 @@
 #include <sys/socket.h>
 
 const QByteArray ForwardingProxy::via = "1.1 kvn-test-proxy";
+
+QStringList ForwardingProxy::viaHeaders(const QJsonObject &request)
+{
+    QStringList values;
+    for (const QJsonValue &header : request.value("headers").toArray()) {
+        if (header.toArray().at(0).toString().compare("via", Qt::CaseInsensitive) == 0)
+            values << header.toArray().at(1).toString();
+    }
+    return values;
+}
 
 namespace {
 

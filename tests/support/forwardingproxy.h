@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArrayList>
+#include <QStringList>
 #include <QTcpServer>
+
+class QJsonObject;
 
 // An HTTP proxy for tests that really forwards: a request in absolute form ("GET
 // http://127.0.n.2/binary/info HTTP/1.1") goes on to that host in origin form with a
@@ -20,6 +23,8 @@ public:
 
     // The value of the "Via" header of forwarded requests.
     static const QByteArray via;
+    // The "Via" values of a request as kvnsim recorded it: via once for a forwarded one.
+    static QStringList viaHeaders(const QJsonObject &request);
 
     QByteArrayList requestLines() const { return m_requestLines; }
     void clear() { m_requestLines.clear(); }

@@ -82,16 +82,6 @@ bool columnStoredVisible(int number)
     return settings.value("visible").toBool();
 }
 
-QStringList viaHeaders(const QJsonObject &request)
-{
-    QStringList values;
-    for (const QJsonValue &header : request.value("headers").toArray()) {
-        if (header.toArray().at(0).toString().compare("via", Qt::CaseInsensitive) == 0)
-            values << header.toArray().at(1).toString();
-    }
-    return values;
-}
-
 } // namespace
 
 class TestPreferences : public QObject
@@ -240,7 +230,7 @@ private slots:
             QVERIFY(tree.isColumnHidden(4));
             QVERIFY(!tree.isColumnHidden(15));
             QVERIFY(!tree.isColumnHidden(2)); // the host name always shows
-            QCOMPARE(tree.preferenceValues().proxyExceptions, (QStringList{"a", "", "b"}));
+            QCOMPARE(tree.preferenceValues().proxy.exceptions, (QStringList{"a", "", "b"}));
         }
         QCOMPARE(stored("KVNTree/autorefresh").toBool(), false);
         QCOMPARE(stored("KVNTree/refreshival").toInt(), 300);
@@ -491,7 +481,7 @@ private slots:
         });
         QVERIFY(tree.backupDirectory() != before);
         QCOMPARE(tree.backupDirectory(), fallback);
-        QCOMPARE(tree.preferenceValues().useProxy, http);
+        QCOMPARE(tree.preferenceValues().proxy.use, http);
         if (warning.isEmpty())
             QVERIFY(UiAnswers::warnings.isEmpty());
     }
@@ -540,7 +530,7 @@ private slots:
         QCOMPARE(m_proxy.requestLines(), proxied ? expected : QByteArrayList());
         const QJsonArray requests = m_fleet.requests(device);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(viaHeaders(requests.first().toObject()),
+        QCOMPARE(ForwardingProxy::viaHeaders(requests.first().toObject()),
                  proxied ? QStringList{QString::fromLatin1(ForwardingProxy::via)} : QStringList());
     }
 };

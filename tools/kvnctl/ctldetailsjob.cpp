@@ -12,18 +12,18 @@ CtlDetailsJob::CtlDetailsJob(const QString &host, QObject *parent)
     : CtlJob(host, parent), m_request(new KVNRequest(nullptr))
 {
     m_request->setParent(this);
-    connect(m_request, &KVNRequest::done, this, [this](int, bool error) {
-        if (error)
+}
+
+void CtlDetailsJob::start()
+{
+    m_request->whenDone(this, [this](bool failed) {
+        if (failed)
             fail(m_request->errorCode(), m_request->errorText());
         else if (const KVN *record = m_request->record())
             succeed(fieldsOf(*record));
         else
             fail(KVNRequest::InvalidXml, tr("The device sent no settings"));
     });
-}
-
-void CtlDetailsJob::start()
-{
     if (!m_request->doRequest(host(), DeviceOperations::uri(DeviceOperations::details)))
         fail(1, tr("The request could not be sent"));
 }

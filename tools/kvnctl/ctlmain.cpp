@@ -7,6 +7,7 @@
 #include "ctlsignals.h"
 #include "device/kvnrequest.h"
 #include "ctlhosts.h"
+#include "device/requestcontext.h"
 #include "standardoutput.h"
 
 #include <QCommandLineParser>
@@ -220,6 +221,8 @@ int CtlMain::start(const QStringList &arguments)
     if (command->needsHosts() && m_context.hosts.isEmpty())
         return usageError(tr("no host given"));
 
+    // Devices are reached as the manager reaches them: through its proxy, if it has one.
+    RequestContext::instance().loadProxy();
     m_passwords.addFallback(m_savedPasswords);
     m_passwords.apply(m_context.hosts);
     PasswordSource::installPrompt();

@@ -27,11 +27,11 @@ void CtlQueuesCopyJob::start()
     }
     // Everything the device has, as the selection dialog lists it from the details.
     m_details = std::make_unique<KVNRequest>();
-    connect(m_details.get(), &KVNRequest::done, this, &CtlQueuesCopyJob::detailsDone);
+    m_details->whenDone(this, [this](bool failed) { detailsDone(failed); });
     m_details->doRequest(host(), DeviceOperations::uri(DeviceOperations::details));
 }
 
-void CtlQueuesCopyJob::detailsDone(int, bool error)
+void CtlQueuesCopyJob::detailsDone(bool error)
 {
     if (error) {
         fail(m_details->errorCode(), m_details->errorText());

@@ -27,7 +27,7 @@ public:
     void start() override;
 
 private:
-    void detailsDone(int id, bool error);
+    void detailsDone(bool error);
     void startImport();
     void importFinished();
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAuthenticator>
+#include <QByteArray>
+#include <QList>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPair>
+
+class QHostAddress;
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// How one request object reaches its devices, decided by its first request: straight,
+// each request on a socket of its own (DeviceReply), or through the process's proxy
+// (RequestContext) unless its exception list names the device, with the network access
+// manager. Downloads always take the manager, which hands a large body over faster than
+// the own socket does yet.
+class DeviceConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Fields = QList<QPair<QByteArray, QByteArray>>;
+
+    explicit DeviceConnection(QObject *parent = nullptr);
+
+    // The decision is made once, for the device the object talks to first; later requests
+    // keep it, whatever their host.
+    bool decided() const { return m_decided; }
+    void decide(const QString &host, const QHostAddress &address);
+    const QNetworkProxy &proxy() const { return m_proxy; }
+
+    // A request for uri on the device: "Host", the given fields and the cookie, in this
+    // order, and what every device request has (identity encoding, the program as user
+    // agent, no cache, no HTTP/2, cookies left to the caller).
+    static QNetworkRequest prepare(const QString &host, const QHostAddress &address,
+                                   const QString &uri, const Fields &fields,
+                                   const QByteArray &cookie);
+    // Sends it with its Content-Length (unless a GET) and then the authorization, if any.
+    // A streamed body goes out as it is read, never gathered in memory first.
+    QNetworkReply *send(const QByteArray &method, QNetworkRequest request, const QByteArray &body,
+                        QIODevice *bodyDevice, const QByteArray &authorization, bool download);
+
+signals:
+    void authenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
+    // A device reached straight took these Basic credentials.
+    void authorizationAccepted(const QByteArray &authorization);
+
+private:
+    QNetworkAccessManager *manager();
+
+    bool m_decided = false;
+    QNetworkProxy m_proxy{QNetworkProxy::NoProxy};
+    QNetworkAccessManager *m_manager = nullptr; // created when first needed
+};
