@@ -7,9 +7,9 @@
 //                                        driver files of SIZE bytes, taken in by storeFile()
 // bench_database image DIR OUTPUT      - makeImage() of every driver into OUTPUT; prints
 //                                        the seconds it took and the image size
+#include "device/driver.h"
 #include "device/kvn.h"
 #include "queues/database.h"
-#include "queues/driver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // Writes the dotted-IPv4 devices of HOSTS_FILE (one per line) into the private settings
 // of this run, then measures the start-up to a shown main window, and the
 // longest stall of the event loop while the first refresh of all devices runs.
-#include "app/appsettings.h"
 #include "app/guihooks.h"
 #include "app/orragui.h"
 #include "app/startup.h"
+#include "base/appsettings.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 

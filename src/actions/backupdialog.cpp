@@ -1,8 +1,8 @@
 #include "actions/backupdialog.h"
 
 #include "actions/backupsession.h"
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "ui_backupdialog.h"
 

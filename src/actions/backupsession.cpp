@@ -1,11 +1,11 @@
 #include "actions/backupsession.h"
 
 #include "actions/backupaction.h"
-#include "app/debuglog.h"
+#include "actions/backupstore.h"
+#include "base/debuglog.h"
 #include "device/deviceoperations.h"
 #include "device/downloadfile.h"
 #include "device/kvnrequest.h"
-#include "views/backupstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "actions/deviceaction.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 

@@ -1,6 +1,6 @@
 #include "actions/installaction.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 

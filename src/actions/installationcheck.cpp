@@ -1,7 +1,7 @@
 #include "actions/installationcheck.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 
 InstallationCheck::InstallationCheck(QObject *parent) : QObject(parent)
 {

@@ -1,8 +1,8 @@
 #include "actions/installdialog.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "ui_fileloader.h"
 

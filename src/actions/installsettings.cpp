@@ -1,6 +1,6 @@
 #include "actions/installsettings.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 #include "device/kvnrequest.h"
 #include "device/requestlimits.h"
 

@@ -2,10 +2,10 @@
 
 #include "actions/updatedialog.h"
 #include "actions/updateolddialog.h"
-#include "app/appsettings.h"
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
 #include "ui_updatedialog.h"
 
 #include <QDir>

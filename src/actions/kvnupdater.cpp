@@ -1,7 +1,7 @@
 #include "actions/kvnupdater.h"
 
 #include "actions/installationpolicy.h"
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "ui_updatedialog.h"
 
 KVNUpdater::KVNUpdater(QWidget *parent) : KVNInstaller(parent)

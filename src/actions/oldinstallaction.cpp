@@ -1,7 +1,7 @@
 #include "actions/oldinstallaction.h"
 
 #include "actions/installaction.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 

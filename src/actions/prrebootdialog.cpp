@@ -1,7 +1,7 @@
 #include "actions/prrebootdialog.h"
 
 #include "actions/rebootdialog.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "ui_rebootstartdialog.h"
 
 #include <QIcon>

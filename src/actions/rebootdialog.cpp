@@ -1,8 +1,8 @@
 #include "actions/rebootdialog.h"
 
 #include "actions/rebootaction.h"
-#include "app/eventlog.h"
-#include "app/uihooks.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "ui_fileloader.h"
 

@@ -1,6 +1,6 @@
 #include "actions/softwareimage.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <QFile>
 #include <QFileInfo>

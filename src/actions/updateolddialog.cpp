@@ -2,8 +2,8 @@
 
 #include "actions/installsettings.h"
 #include "actions/oldinstallaction.h"
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "ui_fileloader.h"
 
 #include <QFile>

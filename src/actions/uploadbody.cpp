@@ -1,6 +1,6 @@
 #include "actions/uploadbody.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "device/multipartframing.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/guihooks.h"
 
 #include "app/progressdialogindicator.h"
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 
 #include <QApplication>
 #include <QFileDialog>

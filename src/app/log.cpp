@@ -1,8 +1,8 @@
 #include "app/log.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/latin1.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/latin1.h"
 
 #include <QCursor>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/commandline.h"
-#include "app/datadirectory.h"
 #include "app/guihooks.h"
 #include "app/orragui.h"
 #include "app/startup.h"
+#include "base/commandline.h"
+#include "base/datadirectory.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/progressindicator.h"
+#include "base/progressindicator.h"
 
 #include <QPointer>
 #include <QProgressDialog>

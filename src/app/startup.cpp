@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/commandline.h"
-#include "app/datadirectory.h"
-#include "app/debuglog.h"
+#include "base/commandline.h"
+#include "base/datadirectory.h"
+#include "base/debuglog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "device/deviceconnection.h"
 
-#include "app/debuglog.h"
-#include "app/version.h"
+#include "base/debuglog.h"
+#include "base/version.h"
 #include "device/devicereply.h"
 #include "device/requestcontext.h"
 

@@ -1,7 +1,7 @@
 #include "device/kvn.h"
 
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/driver.h"
+#include "device/printer.h"
 
 KVN::KVN(const QString &name)
     : m_name(name)

@@ -1,7 +1,7 @@
 #include "device/kvninfo.h"
 
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 

@@ -1,9 +1,9 @@
 #include "device/kvnrequest.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/progressindicator.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/progressindicator.h"
+#include "base/uihooks.h"
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"

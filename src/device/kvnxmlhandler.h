@@ -1,7 +1,7 @@
 #pragma once
 
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/driver.h"
+#include "device/printer.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "device/passwordprompt.h"
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #include "device/proxysettings.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 #include "device/hostresolver.h"
 
 namespace {

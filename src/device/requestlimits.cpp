@@ -1,6 +1,6 @@
 #include "device/requestlimits.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 #include "device/kvnrequest.h"
 
 RequestLimits::RequestLimits()

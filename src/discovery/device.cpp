@@ -1,6 +1,6 @@
 #include "discovery/device.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <cstdio>
 #include <cstring>

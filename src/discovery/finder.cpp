@@ -1,7 +1,7 @@
 #include "discovery/finder.h"
 
-#include "app/appsettings.h"
-#include "app/debuglog.h"
+#include "base/appsettings.h"
+#include "base/debuglog.h"
 #include "discovery/iprange.h"
 #include "discovery/rangedlg.h"
 #include "discovery/server.h"

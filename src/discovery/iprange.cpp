@@ -1,6 +1,6 @@
 #include "discovery/iprange.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "discovery/server.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <QTimer>
 #include <QUdpSocket>

@@ -1,6 +1,6 @@
 #include "fleet/devicelist.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 
 #include <QMutex>
 

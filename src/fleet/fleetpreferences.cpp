@@ -1,6 +1,6 @@
 #include "fleet/fleetpreferences.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 
 #include <QDir>
 #include <QSettings>

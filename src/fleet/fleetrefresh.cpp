@@ -1,14 +1,14 @@
 #include "fleet/fleetrefresh.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "actions/backupstore.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 #include "device/deviceoperations.h"
 #include "device/downloadfile.h"
 #include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "fleet/fleetdevice.h"
 #include "fleet/fleetpreferences.h"
-#include "views/backupstore.h"
 
 #include <QDate>
 #include <QDir>

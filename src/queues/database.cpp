@@ -1,8 +1,8 @@
 #include "queues/database.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
 #include "queues/databaseinternal.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "device/driver.h"
 #include "device/kvn.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "queues/database.h"
 
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "queues/databaseinternal.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "queues/database.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "device/driver.h"
+#include "device/printer.h"
 #include "queues/databaseinternal.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "queues/exportdialog.h"
 
 #include "actions/installsettings.h"
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "queues/queueexport.h"
 #include "queues/selectionkey.h"

@@ -1,7 +1,7 @@
 #include "queues/import2dialog.h"
 
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "ui_fileloader.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "queues/packagedialog.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
+#include "device/driver.h"
 #include "device/kvn.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 #include "ui_packagedialog.h"
 
 #include <QPushButton>

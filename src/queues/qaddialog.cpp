@@ -1,6 +1,6 @@
 #include "queues/qaddialog.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "device/kvn.h"
 #include "queues/exportdialog.h"
 #include "queues/packagedialog.h"

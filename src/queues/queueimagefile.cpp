@@ -1,7 +1,7 @@
 #include "queues/queueimagefile.h"
 
-#include "app/debuglog.h"
-#include "app/latin1.h"
+#include "base/debuglog.h"
+#include "base/latin1.h"
 #include "device/multipartframing.h"
 #include "queues/database.h"
 

@@ -1,7 +1,7 @@
 #include "queues/selectionkey.h"
 
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/driver.h"
+#include "device/printer.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "update/chttp.h"
 
-#include "app/debuglog.h"
-#include "app/version.h"
+#include "base/debuglog.h"
+#include "base/version.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,8 +1,8 @@
 #include "update/ckvnupdatewizard.h"
 
 #include "actions/updatedialog.h"
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "device/downloadfile.h"
 #include "ui_kvnupdatewizard.h"
 #include "update/chttp.h"

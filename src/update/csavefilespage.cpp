@@ -1,7 +1,7 @@
 #include "update/csavefilespage.h"
 
-#include "app/appsettings.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/uihooks.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "update/cupdatecheckdlg.h"
 
-#include "app/appsettings.h"
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "device/downloadfile.h"
 #include "ui_updatecheckdlg.h"
 #include "update/chttp.h"

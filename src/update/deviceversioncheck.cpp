@@ -1,7 +1,7 @@
 #include "update/deviceversioncheck.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 #include "update/chttp.h"
 #include "update/updatesite.h"
 

@@ -1,6 +1,6 @@
 #include "update/deviceversionlist.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "device/deviceversion.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "update/imagecheck.h"
 
 #include "actions/softwareimage.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "update/installerstarter.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <QFile>
 #include <QProcess>

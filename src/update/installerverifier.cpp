@@ -1,6 +1,6 @@
 #include "update/installerverifier.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "update/updatesite.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "update/managerupdatecheck.h"
 
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/uihooks.h"
-#include "app/version.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
+#include "base/version.h"
 #include "ui_updatecheckdlg.h"
 #include "update/chttp.h"
 #include "update/cupdatecheckdlg.h"

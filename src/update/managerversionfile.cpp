@@ -1,6 +1,6 @@
 #include "update/managerversionfile.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include <QRegularExpression>
 #include <QStringList>

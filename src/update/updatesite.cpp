@@ -1,7 +1,7 @@
 #include "update/updatesite.h"
 
-#include "app/appsettings.h"
-#include "app/debuglog.h"
+#include "base/appsettings.h"
+#include "base/debuglog.h"
 #include "device/hostresolver.h"
 #include "device/proxysettings.h"
 

@@ -1,10 +1,10 @@
 #include "views/kvninfowidget.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
+#include "device/driver.h"
 #include "device/kvn.h"
 #include "device/kvninfo.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 
 #include <QHeaderView>
 #include <QIcon>

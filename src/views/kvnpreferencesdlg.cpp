@@ -1,7 +1,7 @@
 #include "views/kvnpreferencesdlg.h"
 
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "ui_kvnpreferencesdlg.h"
 
 #include <QDir>

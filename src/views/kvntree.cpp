@@ -1,8 +1,8 @@
 #include "views/kvntree.h"
 
-#include "app/appsettings.h"
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/appsettings.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"

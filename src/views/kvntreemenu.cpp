@@ -1,6 +1,6 @@
 #include "views/kvntreemenu.h"
 
-#include "app/eventlog.h"
+#include "base/eventlog.h"
 
 KVNTreeMenu::KVNTreeMenu(QWidget *tree, int n, int c) : QMenu(tree)
 {

@@ -2,9 +2,9 @@
 // user accepted applied and saved at once.
 #include "views/kvntree.h"
 
-#include "app/appsettings.h"
-#include "app/debuglog.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/debuglog.h"
+#include "base/uihooks.h"
 #include "queues/database.h"
 #include "ui_kvnpreferencesdlg.h"
 #include "views/kvnpreferencesdlg.h"

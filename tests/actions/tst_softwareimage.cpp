@@ -1,5 +1,5 @@
 #include "actions/softwareimage.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
 #include "../foundation/stderrcapture.h"
 

@@ -2,10 +2,10 @@
 // placeholders and a mnemonic where the English has one; the translation is loaded for a
 // German locale and not for others; the data folders are found beside the program and in an
 // installed tree; and under a German locale the main window speaks German.
-#include "app/datadirectory.h"
 #include "app/log.h"
 #include "app/orragui.h"
 #include "app/startup.h"
+#include "base/datadirectory.h"
 #include "queues/database.h"
 #include "ui_orragui.h"
 #include "views/kvntree.h"

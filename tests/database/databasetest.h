@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/eventlog.h"
-#include "app/uihooks.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
+#include "device/printer.h"
 #include "queues/database.h"
-#include "queues/printer.h"
 
 #include <QByteArray>
 #include <QDir>

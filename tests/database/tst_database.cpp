@@ -3,12 +3,12 @@
 #include "../foundation/stderrcapture.h"
 #include "databasetest.h"
 
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
+#include "device/driver.h"
 #include "device/kvn.h"
+#include "device/printer.h"
 #include "queues/database.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
 
 #include <QBuffer>
 #include <QDir>

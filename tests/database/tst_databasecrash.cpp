@@ -4,9 +4,9 @@
 // has already written into the database file.
 #include "databasetest.h"
 
+#include "device/driver.h"
+#include "device/printer.h"
 #include "queues/database.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // Driver files in the file store and the install image built from the database.
 #include "databasetest.h"
 
+#include "device/driver.h"
 #include "device/kvn.h"
+#include "device/printer.h"
 #include "queues/database.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
 #include "queues/selectionkey.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // The request engine against simulated devices over real sockets: request formats as
 // the device received them, login, cookies, authentication, uploads, downloads,
 // time-outs, error codes and texts, proxy decisions.
-#include "app/debuglog.h"
-#include "app/eventlog.h"
-#include "app/progressindicator.h"
-#include "app/uihooks.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "base/progressindicator.h"
+#include "base/uihooks.h"
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
 #include "device/kvn.h"

@@ -1,13 +1,13 @@
 // Loading a device's full settings: the progress window, the error box, the record
 // named by the host, and the previous record kept after a failure.
-#include "app/eventlog.h"
-#include "app/progressindicator.h"
-#include "app/uihooks.h"
+#include "base/eventlog.h"
+#include "base/progressindicator.h"
+#include "base/uihooks.h"
+#include "device/driver.h"
 #include "device/kvn.h"
 #include "device/kvninfo.h"
 #include "device/kvnrequest.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 #include "simfleet.h"
 
 #include <QJsonArray>

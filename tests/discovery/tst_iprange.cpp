@@ -1,7 +1,7 @@
 // Address ranges: which are valid, how many usable addresses they count, and the walk
 // that visits exactly those; the decimal reading of range texts.
 #include "../foundation/stderrcapture.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "discovery/iprange.h"
 
 #include <QtTest>

@@ -2,9 +2,9 @@
 // (127.0.N.x and, for the walk across a block boundary, 127.0.N+1.x), and the "Find
 // KVNs" dialog searching the same fleet.
 #include "../foundation/stderrcapture.h"
-#include "app/debuglog.h"
-#include "app/eventlog.h"
 #include "app/startup.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 #include "discovery/finder.h"
 #include "discovery/server.h"
 #include "searchrecorder.h"

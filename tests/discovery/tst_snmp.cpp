@@ -1,7 +1,7 @@
 // The discovery request bytes and the reply decoder: which replies are accepted, what
 // they decode to, and which are rejected with which log line.
 #include "../foundation/stderrcapture.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "discovery/device.h"
 #include "snmpreply.h"
 

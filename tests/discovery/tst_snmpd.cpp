@@ -2,7 +2,7 @@
 // started on loopback addresses of this test's block with fixed values of the types the
 // appliances use. Whatever snmpd encodes on its own must decode as the appliances do.
 #include "../foundation/stderrcapture.h"
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 #include "discovery/device.h"
 #include "discovery/server.h"
 #include "searchrecorder.h"

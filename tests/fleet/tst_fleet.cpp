@@ -1,8 +1,8 @@
 // The fleet core without widgets: the stored device list, its journal shared by two
 // running copies, the state a device's summary answer gives it, and the refresh of a
 // simulated fleet, whose states kvnctl's status reports alike.
-#include "app/appsettings.h"
-#include "app/eventlog.h"
+#include "base/appsettings.h"
+#include "base/eventlog.h"
 #include "device/kvnrequest.h"
 #include "fleet/devicelist.h"
 #include "fleet/devicestate.h"

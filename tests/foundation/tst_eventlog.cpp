@@ -1,5 +1,5 @@
-#include "app/eventlog.h"
 #include "app/log.h"
+#include "base/eventlog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
+#include "device/driver.h"
 #include "device/kvn.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 #include "queues/selectionkey.h"
 
 #include <QtTest>

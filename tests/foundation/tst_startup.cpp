@@ -1,7 +1,7 @@
-#include "app/commandline.h"
-#include "app/debuglog.h"
-#include "app/eventlog.h"
 #include "app/startup.h"
+#include "base/commandline.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 #include "stderrcapture.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@
 // otherwise it is what the header says, plus one for each byte past the header, so that
 // both matching and near-miss sizes come often.
 #include "actions/softwareimage.h"
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 // output, ordered or not, quiet or not; standard output that cannot be written; signals
 // and a terminal left as it was; the total time a device may take; exit codes; scan,
 // status, details and reboot.
-#include "app/version.h"
+#include "base/version.h"
 #include "forwardingproxy.h"
 #include "simfleet.h"
 

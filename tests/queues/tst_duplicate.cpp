@@ -2,8 +2,8 @@
 // chosen arrives whole (driver files byte for byte), what the device does not deliver is
 // named and not stored, and a cancel or a failed request leaves no temporary file and no
 // driver without its files. Also the selection dialog's tick rules.
-#include "app/eventlog.h"
 #include "app/startup.h"
+#include "base/eventlog.h"
 #include "device/kvninfo.h"
 #include "device/kvnrequest.h"
 #include "queues/import2dialog.h"

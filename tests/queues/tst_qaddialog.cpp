@@ -1,10 +1,10 @@
 // The queue installation dialog on a screen 560 pixels high: the list of picks makes it
 // taller only as far as the screen allows, it stays on the screen, and the lists scroll.
+#include "device/driver.h"
 #include "device/kvn.h"
+#include "device/printer.h"
 #include "modalstep.h"
-#include "queues/driver.h"
 #include "queues/packagedialog.h"
-#include "queues/printer.h"
 #include "queues/qaddialog.h"
 #include "queuetest.h"
 #include "ui_qaddialog.h"

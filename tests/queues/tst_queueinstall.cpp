@@ -3,10 +3,10 @@
 // device logs in by its own version, one failing device is named and the others served,
 // and the main window's entry points give their boxes and keep one duplication at a time.
 #include "../database/databasetest.h"
-#include "app/appsettings.h"
-#include "app/eventlog.h"
 #include "app/orragui.h"
 #include "app/startup.h"
+#include "base/appsettings.h"
+#include "base/eventlog.h"
 #include "device/kvnrequest.h"
 #include "fleethosts.h"
 #include "modalstep.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 
 #include <QList>
 #include <QString>

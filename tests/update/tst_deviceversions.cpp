@@ -2,9 +2,9 @@
 // list and its hostile lines, the digest list, failures and time-outs, transfers side by
 // side, the version each device is offered, and the tree's update icons after the first
 // refresh of a run.
-#include "app/appsettings.h"
 #include "app/orragui.h"
 #include "app/startup.h"
+#include "base/appsettings.h"
 #include "queues/database.h"
 #include "simfleet.h"
 #include "ui_orragui.h"

@@ -2,8 +2,8 @@
 // versions and odd version files, silent checks that show nothing, failures, redirects and
 // time-outs, the release notes, and the installer: downloaded whole, started only after its
 // signature verified, and deleted (not started) when it fails.
-#include "app/appsettings.h"
 #include "app/startup.h"
+#include "base/appsettings.h"
 #include "modalstep.h"
 #include "simfleet.h"
 #include "ui_updatecheckdlg.h"

@@ -2,8 +2,8 @@
 // to end (plain, session login, one device that fails), broken and hostile images refused
 // with their reasons, the pages that must move on when a readme or a download fails, a
 // kept file checked like a downloaded one, and the ends on the first page.
-#include "app/appsettings.h"
 #include "app/startup.h"
+#include "base/appsettings.h"
 #include "device/kvnrequest.h"
 #include "simfleet.h"
 #include "ui_kvnupdatewizard.h"

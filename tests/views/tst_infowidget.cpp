@@ -1,7 +1,7 @@
 // The properties view against simulated devices: what it shows, and its cache.
-#include "app/appsettings.h"
 #include "app/startup.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/uihooks.h"
 #include "simfleet.h"
 #include "simjson.h"
 #include "views/kvninfowidget.h"

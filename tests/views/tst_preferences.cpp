@@ -2,9 +2,9 @@
 // the settings file and back, intervals that are none of the choices, the columns, moving
 // the database, input the dialog refuses, and the proxy taking effect through a real
 // forwarding proxy in front of the simulated device.
-#include "app/appsettings.h"
 #include "app/startup.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "forwardingproxy.h"
 #include "queues/database.h"

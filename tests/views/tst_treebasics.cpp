@@ -1,12 +1,12 @@
 // The device tree without devices on the network: columns, settings, adding hosts,
 // selection rules, menus, passwords, the version rule and the local backup store.
-#include "app/appsettings.h"
-#include "app/eventlog.h"
+#include "actions/backupstore.h"
 #include "app/startup.h"
+#include "base/appsettings.h"
+#include "base/eventlog.h"
 #include "device/deviceversion.h"
 #include "device/hostresolver.h"
 #include "device/kvnrequest.h"
-#include "views/backupstore.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"

@@ -1,13 +1,13 @@
 // The device tree's refresh against simulated devices: five requests at a time, status
 // texts, icons, error texts, the refresh timer, rows removed mid-request, and the
 // automatic download of new backup images.
-#include "app/appsettings.h"
-#include "app/eventlog.h"
+#include "actions/backupstore.h"
 #include "app/startup.h"
-#include "app/uihooks.h"
+#include "base/appsettings.h"
+#include "base/eventlog.h"
+#include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "simfleet.h"
-#include "views/backupstore.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 

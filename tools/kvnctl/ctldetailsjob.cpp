@@ -1,10 +1,10 @@
 #include "ctldetailsjob.h"
 
 #include "device/deviceoperations.h"
+#include "device/driver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 
 #include <QJsonArray>
 

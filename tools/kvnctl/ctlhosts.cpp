@@ -1,6 +1,6 @@
 #include "ctlhosts.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 #include "fleet/devicelist.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "ctlmain.h"
 
-#include "app/version.h"
+#include "base/version.h"
 #include "ctlcommand.h"
 #include "ctlcommands.h"
 #include "ctloutput.h"

@@ -4,7 +4,7 @@
 #include "ctloutput.h"
 #include "ctlqueuesjobs.h"
 
-#include "app/appsettings.h"
+#include "base/appsettings.h"
 #include "device/kvn.h"
 #include "queues/database.h"
 #include "queues/selectionkey.h"

@@ -1,7 +1,7 @@
 // kvnctl: the manager's device work from the command line, for scripts and for sites
 // with many devices. Same engine and rules as the window, without a display.
-#include "app/appsettings.h"
-#include "app/datadirectory.h"
+#include "base/appsettings.h"
+#include "base/datadirectory.h"
 #include "ctlmain.h"
 #include "device/requestlimits.h"
 #include "standardoutput.h"

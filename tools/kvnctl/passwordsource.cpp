@@ -1,6 +1,6 @@
 #include "passwordsource.h"
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "ctlsignals.h"
 #include "device/kvnrequest.h"
 #include "ctlhosts.h"

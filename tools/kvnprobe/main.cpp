@@ -2,12 +2,12 @@
 //
 // Sends one request to a device with the manager's own request engine and prints what
 // came back: parameters, queues, drivers, strings, and the error code and text.
-#include "app/debuglog.h"
-#include "app/eventlog.h"
+#include "base/debuglog.h"
+#include "base/eventlog.h"
+#include "device/driver.h"
 #include "device/kvn.h"
 #include "device/kvnrequest.h"
-#include "queues/driver.h"
-#include "queues/printer.h"
+#include "device/printer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

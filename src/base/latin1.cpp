@@ -1,4 +1,4 @@
-#include "app/latin1.h"
+#include "base/latin1.h"
 
 QByteArray latin1Bytes(QStringView text)
 {

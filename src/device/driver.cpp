@@ -1,6 +1,6 @@
-#include "queues/driver.h"
+#include "device/driver.h"
 
-#include "queues/xmlfragment.h"
+#include "device/xmlfragment.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/eventlog.h"
+#include "base/eventlog.h"
 
 namespace {
 EventLog::Sink g_sink = nullptr;

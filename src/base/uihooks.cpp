@@ -1,6 +1,6 @@
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 
-#include "app/progressindicator.h"
+#include "base/progressindicator.h"
 
 namespace {
 UiHooks::PasswordPrompt g_passwordPrompt;

@@ -1,4 +1,4 @@
-#include "views/backupstore.h"
+#include "actions/backupstore.h"
 
 #include "device/kvnrequest.h"
 

@@ -1,4 +1,4 @@
-#include "app/datadirectory.h"
+#include "base/datadirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>

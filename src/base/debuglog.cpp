@@ -1,6 +1,6 @@
-#include "app/debuglog.h"
+#include "base/debuglog.h"
 
-#include "app/eventlog.h"
+#include "base/eventlog.h"
 
 #include <QString>
 #include <cstdarg>

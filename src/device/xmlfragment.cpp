@@ -1,6 +1,6 @@
-#include "queues/xmlfragment.h"
+#include "device/xmlfragment.h"
 
-#include "app/latin1.h"
+#include "base/latin1.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "app/commandline.h"
+#include "base/commandline.h"
 
-#include "app/version.h"
+#include "base/version.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

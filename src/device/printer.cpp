@@ -1,6 +1,6 @@
-#include "queues/printer.h"
+#include "device/printer.h"
 
-#include "queues/xmlfragment.h"
+#include "device/xmlfragment.h"
 
 void Printer::setParam(const QString &param, const QString &value)
 {

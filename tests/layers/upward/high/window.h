@@ -1,0 +1,8 @@
+#pragma once
+
+#include "low/record.h"
+
+struct Window
+{
+    Record shown;
+};

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "high/window.h"
+#include "low/record.h"
