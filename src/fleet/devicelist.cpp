@@ -46,9 +46,19 @@ QList<DeviceList::Entry> DeviceList::read(QSettings &settings)
     return entries;
 }
 
+// Settings objects of one process share their file's contents, unwritten changes included:
+// a read while another list's writer (a second list in this process) rewrites the array
+// would see it half written. Reads and writes of the list therefore take turns.
+static QMutex &oneAtATime()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 QList<DeviceList::Entry> DeviceList::load()
 {
     m_writer.waitForDone(); // what this copy changed is in the list it reads
+    const QMutexLocker lock(&oneAtATime());
     ScopedSettings settings;
     return read(settings);
 }
@@ -89,8 +99,7 @@ void DeviceList::writeNow()
 // lost; between programs the settings file's own locking does the same.
 void DeviceList::apply(const QList<Change> &changes)
 {
-    static QMutex oneAtATime;
-    const QMutexLocker lock(&oneAtATime);
+    const QMutexLocker lock(&oneAtATime());
     ScopedSettings settings;
     settings.sync();
     QList<Change> devices;

@@ -57,17 +57,34 @@ QStringList shownTitles(const KVNTree &tree)
     return titles;
 }
 
-// The device list as stored, in stored order.
-QStringList storedHosts()
+// The device list as stored, in stored order, as "host|ssl": read from a copy of the
+// settings file as it stands on disk, as another process would read it. A settings object
+// of this process would share Qt's cache of the file with the list's writer thread and could
+// see a list that the writer is rewriting at that moment, half written.
+QStringList storedDevices()
 {
-    ScopedSettings settings;
-    QStringList hosts;
+    const QString fileName = ScopedSettings().fileName();
+    QTemporaryDir snapshotDir;
+    const QString snapshot = snapshotDir.filePath(QStringLiteral("snapshot.conf"));
+    if (QFile::exists(fileName) && !QFile::copy(fileName, snapshot))
+        qWarning("cannot copy %s", qPrintable(fileName));
+    QSettings settings(snapshot, QSettings::IniFormat);
+    QStringList devices;
     const int size = settings.beginReadArray("KVNTree/server");
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
-        hosts << settings.value("host").toString();
+        devices << settings.value("host").toString() + '|' +
+                       QString::number(settings.value("ssl").toBool());
     }
     settings.endArray();
+    return devices;
+}
+
+QStringList storedHosts()
+{
+    QStringList hosts;
+    for (const QString &device : storedDevices())
+        hosts << device.section('|', 0, 0);
     return hosts;
 }
 
@@ -364,29 +381,27 @@ private slots:
                 expected << host + '|' + QString::number(secure);
             }
         }
-        const auto stored = [] {
-            ScopedSettings settings;
-            QStringList devices;
-            const int size = settings.beginReadArray("KVNTree/server");
-            for (int i = 0; i < size; ++i) {
-                settings.setArrayIndex(i);
-                devices << settings.value("host").toString() + '|' +
-                               QString::number(settings.value("ssl").toBool());
-            }
-            return devices;
-        };
+        const auto stored = [] { return storedDevices(); };
         const auto sorted = [](QStringList list) {
             list.sort();
             return list;
         };
         // Each copy's changes keep their order; the copies' writes may interleave. Every
-        // change is a write of the whole list, which takes its time on a busy machine.
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(stored()), sorted(expected), 120000);
+        // change is a write of the whole list, which takes its time on a busy machine. The
+        // list may pass through its final state more than once (a device added and removed
+        // again by the last changes), so the state that matched is the one compared.
+        QStringList last;
+        QDeadlineTimer deadline(120000);
+        while (sorted(last = stored()) != sorted(expected) && !deadline.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(sorted(last), sorted(expected));
         if (copies == 1)
-            QCOMPARE(stored(), expected);
+            QCOMPARE(last, expected);
 
-        // Every device removed in a burst of its own, and the list read again at once: it
-        // must not bring back a device whose removal is still on its way to the file.
+        // The other copy quits, which ends its writes; then every device of the first one
+        // removed in a burst of its own, and the list read again at once: it must not bring
+        // back a device whose removal is still on its way to the file.
+        trees.resize(1);
         KVNTree &first = *trees.front();
         while (first.topLevelItemCount() > 0) {
             removeRow(first, first.row(0)->host);
