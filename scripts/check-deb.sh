@@ -39,7 +39,7 @@ for file in usr/bin/kvnmanager usr/bin/kvnctl usr/bin/kvnprobe \
     usr/share/man/man1/kvnprobe.1.gz \
     usr/share/kvnmanager/doc/en/index.htm usr/share/kvnmanager/doc/de/index.htm \
     usr/share/kvnmanager/translations/kvnmanager_de.qm \
-    usr/share/doc/kvnmanager/copyright; do
+    usr/share/doc/kvnmanager/copyright usr/lib/systemd/system/kvnctl-exporter.service; do
     [ -s "$unpacked/$file" ] || fail "the package lacks $file"
 done
 

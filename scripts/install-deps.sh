@@ -15,6 +15,7 @@ packages=(
     libcap2-bin iproute2 procps
     # independent peers used by tests and benchmarks
     curl libxml2-utils snmp snmpd sqlite3 time
+    prometheus # scrapes kvnctl's exporter in its test; promtool checks the exporter's page
     python3 # the HTTP server the simulator benchmark compares with
     libssl-dev openssl # kvnsim signs the manager installer with OpenSSL (Ed25519)
     # translations (lupdate, lrelease, Qt's CMake macros) and Qt's own German texts

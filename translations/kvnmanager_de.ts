@@ -512,6 +512,52 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlExporter</name>
+    <message>
+        <source>Polls the devices every interval and serves their state to Prometheus on /metrics.</source>
+        <translation>Fragt die Geräte in jedem Intervall ab und stellt ihren Zustand für Prometheus unter /metrics bereit.</translation>
+    </message>
+    <message>
+        <source>Serve the metrics on ADDRESS:PORT (a numeric address; default 127.0.0.1:%1).</source>
+        <translation>Die Messwerte unter ADRESSE:PORT bereitstellen (eine numerische Adresse; Vorgabe 127.0.0.1:%1).</translation>
+    </message>
+    <message>
+        <source>ADDRESS:PORT</source>
+        <translation>ADRESSE:PORT</translation>
+    </message>
+    <message>
+        <source>Poll the devices every SECONDS (1 to %1; default %2).</source>
+        <translation>Die Geräte alle SECONDS Sekunden abfragen (1 bis %1; Vorgabe %2).</translation>
+    </message>
+    <message>
+        <source>SECONDS</source>
+        <translation>SECONDS</translation>
+    </message>
+    <message>
+        <source>exporter asks five devices at a time; --parallel does not apply</source>
+        <translation>exporter fragt fünf Geräte gleichzeitig ab; --parallel gilt hier nicht</translation>
+    </message>
+    <message>
+        <source>--listen takes ADDRESS:PORT with a numeric address and a port from 1 to 65535</source>
+        <translation>--listen nimmt ADRESSE:PORT mit einer numerischen Adresse und einem Port von 1 bis 65535</translation>
+    </message>
+    <message>
+        <source>--interval takes a number of seconds from 1 to %1</source>
+        <translation>--interval nimmt eine Zahl von Sekunden von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>kvnctl: cannot listen on %1 port %2: %3</source>
+        <translation>kvnctl: kann nicht auf %1 Port %2 lauschen: %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>kvnctl: serving %n device(s) on http://%1:%2/metrics, polled every %3 s</source>
+        <translation>
+            <numerusform>kvnctl: stelle %n Gerät unter http://%1:%2/metrics bereit, abgefragt alle %3 s</numerusform>
+            <numerusform>kvnctl: stelle %n Geräte unter http://%1:%2/metrics bereit, abgefragt alle %3 s</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CtlHosts</name>
     <message>
         <source>host argument %1 (%2) is not a host name or address</source>

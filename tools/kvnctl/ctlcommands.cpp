@@ -2,6 +2,7 @@
 
 #include "ctlbackupcommand.h"
 #include "ctldetails.h"
+#include "ctlexporter.h"
 #include "ctlinstallcommand.h"
 #include "ctlqueuescommand.h"
 #include "ctlreboot.h"
@@ -20,5 +21,6 @@ QList<CtlCommand *> createCommands(QObject *parent)
     commands.append(new CtlBackupCommand(parent));
     commands.append(new CtlQueuesCommand(parent));
     commands.append(new CtlUpdatesCommand(parent));
+    commands.append(new CtlExporter(parent));
     return commands;
 }
