@@ -785,6 +785,14 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>kvnctl: %1; left unfinished: %2</source>
         <translation>kvnctl: %1; nicht fertig geworden: %2</translation>
     </message>
+    <message>
+        <source>Write the table&apos;s columns as comma-separated values (RFC 4180, UTF-8), one record per device.</source>
+        <translation>Die Spalten der Tabelle als kommagetrennte Werte schreiben (RFC 4180, UTF-8), ein Datensatz je Gerät.</translation>
+    </message>
+    <message>
+        <source>--json and --csv exclude each other</source>
+        <translation>--json und --csv schließen einander aus</translation>
+    </message>
 </context>
 <context>
     <name>CtlOutput</name>

@@ -6,6 +6,7 @@
 // status, details and reboot.
 #include "base/version.h"
 #include "forwardingproxy.h"
+#include "peertool.h"
 #include "simfleet.h"
 
 #include <QDateTime>
@@ -408,6 +409,50 @@ private slots:
             QVERIFY2(!row.endsWith(' '), row.constData());
     }
 
+    // The same results as comma-separated values: a name with a comma, quotes, a line
+    // break and non-ASCII letters, read back by Python's csv module, is the name the
+    // device gave; the header names the fields.
+    void statusCsv()
+    {
+        const QString awkward = QStringLiteral("Halle 3, \"Nord\"\nLager Süd");
+        const QString oldName = m_fleet.device(address(Plain)).value("hostname").toString();
+        QVERIFY(m_fleet.setDeviceState(address(Plain), {{"hostname", awkward}}));
+        const QStringList hosts{address(Plain), address(Refusing), address(SecondPlain)};
+        const CtlRun json = kvnctl(QStringList{"status", "--json"} + hosts);
+        const CtlRun csv = kvnctl(QStringList{"status", "--csv"} + hosts);
+        QVERIFY(m_fleet.setDeviceState(address(Plain), {{"hostname", oldName}}));
+        QCOMPARE(csv.exitCode, 1);
+        QVERIFY(csv.out.endsWith("\r\n"));
+
+        const PeerToolResult read = PeerTool::run(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv, io, json, sys\n"
+                            "rows = list(csv.reader(io.StringIO(sys.stdin.buffer.read()"
+                            ".decode('utf-8'), newline='')))\n"
+                            "print(json.dumps(rows))")},
+            30000, csv.out);
+        QVERIFY2(read.exitCode == 0, read.err.constData());
+        const QJsonArray rows = QJsonDocument::fromJson(read.out).array();
+        QCOMPARE(rows.size(), 1 + hosts.size());
+        QCOMPARE(rows.at(0).toArray().toVariantList(),
+                 (QVariantList{"host", "address", "name", "software", "firmware", "state",
+                               "result"}));
+        QCOMPARE(json.lines.size(), hosts.size());
+        for (int i = 0; i < hosts.size(); ++i) {
+            const QJsonObject &line = json.lines.at(i);
+            const QJsonArray row = rows.at(i + 1).toArray();
+            QCOMPARE(row.at(0).toString(), line.value("host").toString());
+            QCOMPARE(row.at(1).toString(), line.value("address").toString());
+            QCOMPARE(row.at(2).toString(), line.value("name").toString());
+            QCOMPARE(row.at(5).toString(), line.value("state").toString());
+            QCOMPARE(row.at(6).toString(), line.value("ok").toBool()
+                                               ? QStringLiteral("ok")
+                                               : line.value("error").toString());
+        }
+        QCOMPARE(rows.at(1).toArray().at(2).toString(), awkward);
+    }
+
     void exitCodes_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -421,6 +466,9 @@ private slots:
         QTest::newRow("no command") << QStringList{} << 2 << "no command given";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "unknown command";
         QTest::newRow("no host") << QStringList{"status"} << 2 << "no host given";
+        QTest::newRow("json and csv")
+            << QStringList{"status", "--json", "--csv", address(Plain)} << 2
+            << "--json and --csv exclude each other";
         QTest::newRow("unknown option")
             << QStringList{"status", "--bogus", address(Plain)} << 2 << "bogus";
         QTest::newRow("parallel 0")

@@ -16,6 +16,7 @@ public:
     int parallel = 1;  // --parallel, or the command's default when not given
     int maxTimeMs = 0; // --max-time: how long one device may take in all; 0 for no limit
     bool json = false;
+    bool csv = false;
     bool quiet = false;     // --quiet: only what went wrong
     bool unordered = false; // --unordered: each result as its device finishes
     CtlOutput *output = nullptr;

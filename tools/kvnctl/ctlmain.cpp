@@ -47,6 +47,9 @@ CtlMain::CtlMain(QObject *parent)
                               "owner may read it)."),
                            tr("FILE")),
       m_jsonOption(QStringLiteral("json"), tr("Write one JSON object per device and line.")),
+      m_csvOption(QStringLiteral("csv"),
+                  tr("Write the table's columns as comma-separated values (RFC 4180, UTF-8), "
+                     "one record per device.")),
       m_parallelOption(QStringLiteral("parallel"),
                        tr("Work on N devices at once (1 to %1).").arg(maximumParallel),
                        QStringLiteral("N")),
@@ -73,6 +76,7 @@ void CtlMain::addCommonOptions(QCommandLineParser &parser) const
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({m_hostsOption, m_fromListOption, m_passwordFileOption, m_jsonOption,
+                       m_csvOption,
                        m_parallelOption, m_timeoutOption, m_maxTimeOption, m_quietOption,
                        m_unorderedOption, m_versionOption, m_helpOption});
 }
@@ -122,6 +126,11 @@ bool CtlMain::readCommonOptions(const QCommandLineParser &parser, CtlCommand *co
                                 QString *error)
 {
     m_context.json = parser.isSet(m_jsonOption);
+    m_context.csv = parser.isSet(m_csvOption);
+    if (m_context.json && m_context.csv) {
+        *error = tr("--json and --csv exclude each other");
+        return false;
+    }
     m_context.quiet = parser.isSet(m_quietOption);
     m_context.unordered = parser.isSet(m_unorderedOption);
     m_context.parallel = command->defaultParallel();
@@ -214,7 +223,10 @@ int CtlMain::start(const QStringList &arguments)
 
     m_context.progressToTerminal = ::isatty(STDERR_FILENO) == 1;
     m_context.output =
-        new CtlOutput(m_context.json, m_context.progressToTerminal, m_context.quiet, this);
+        new CtlOutput(m_context.json  ? CtlOutput::Json
+                      : m_context.csv ? CtlOutput::Csv
+                                      : CtlOutput::Table,
+                      m_context.progressToTerminal, m_context.quiet, this);
     m_context.passwords = &m_passwords;
     if (!command->configure(parser, positional, m_context, &error))
         return usageError(error);

@@ -46,6 +46,7 @@ private:
     const QCommandLineOption m_fromListOption;
     const QCommandLineOption m_passwordFileOption;
     const QCommandLineOption m_jsonOption;
+    const QCommandLineOption m_csvOption;
     const QCommandLineOption m_parallelOption;
     const QCommandLineOption m_timeoutOption;
     const QCommandLineOption m_maxTimeOption;

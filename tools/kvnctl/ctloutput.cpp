@@ -3,6 +3,8 @@
 #include "displaywidth.h"
 #include "standardoutput.h"
 
+#include "base/csv.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,8 +34,8 @@ QString withoutControls(QString text)
 
 } // namespace
 
-CtlOutput::CtlOutput(bool json, bool progressToTerminal, bool quiet, QObject *parent)
-    : QObject(parent), m_json(json), m_progressToTerminal(progressToTerminal && !quiet),
+CtlOutput::CtlOutput(Format format, bool progressToTerminal, bool quiet, QObject *parent)
+    : QObject(parent), m_format(format), m_progressToTerminal(progressToTerminal && !quiet),
       m_quiet(quiet)
 {
 }
@@ -101,16 +103,50 @@ QStringList CtlOutput::row(const CtlResult &result) const
     return cells;
 }
 
+// A CSV record holds the values as they came: quoting keeps commas, quotes and line breaks
+// inside their field, and a reader gets back exactly what the device sent.
+QByteArray CtlOutput::csvRecord(const CtlResult &result) const
+{
+    QStringList values;
+    for (const CtlColumn &column : m_columns) {
+        if (column.field == hostField) {
+            values.append(result.host);
+        } else if (column.field == resultField) {
+            values.append(result.ok ? QStringLiteral("ok") : result.error);
+        } else {
+            const QJsonValue value = result.fields.value(column.field);
+            values.append(value.isString() ? value.toString() : cellText(value));
+        }
+    }
+    return Csv::record(values);
+}
+
+void CtlOutput::writeCsvHeader()
+{
+    if (m_csvHeaderWritten || m_columns.isEmpty())
+        return;
+    m_csvHeaderWritten = true;
+    QStringList fields;
+    for (const CtlColumn &column : std::as_const(m_columns))
+        fields.append(column.field);
+    write(Csv::record(fields));
+}
+
 void CtlOutput::add(const CtlResult &result)
 {
     if (m_quiet && result.ok)
         return;
-    if (m_json)
+    if (m_format == Csv) {
+        writeCsvHeader();
+        if (!m_columns.isEmpty())
+            write(csvRecord(result));
+    } else if (m_format == Json) {
         write(jsonLine(result));
-    else if (m_textRenderer)
+    } else if (m_textRenderer) {
         write(m_textRenderer(result));
-    else
+    } else {
         m_rows.append(row(result));
+    }
 }
 
 void CtlOutput::finish()
@@ -119,7 +155,11 @@ void CtlOutput::finish()
         std::fputs("\n", stderr);
         m_progressShown = false;
     }
-    if (m_json || m_textRenderer || m_columns.isEmpty())
+    if (m_format == Csv) {
+        writeCsvHeader(); // also when no record follows
+        return;
+    }
+    if (m_format == Json || m_textRenderer || m_columns.isEmpty())
         return;
     // With --quiet and nothing gone wrong there is nothing to show, not even a header.
     if (m_quiet && m_rows.isEmpty())

@@ -12,7 +12,9 @@
 // Prints the results of a subcommand on standard output: a table whose column widths
 // follow the contents in terminal columns (printed by finish(), once every row is known),
 // or with --json one compact JSON object per result and line, written and flushed at once
-// so that a script can read the lines as they come. A JSON line starts with "host", "ok",
+// so that a script can read the lines as they come, or with --csv the table's columns as
+// comma-separated values (RFC 4180, UTF-8): a header line of the columns' field names, then
+// one record per result, each written at once; the values as they came, controls included. A JSON line starts with "host", "ok",
 // "code" and "error", then the command's fields in name order. Control characters a
 // device sent never reach the terminal raw: the table shows them as "?", JSON escapes
 // them. With --quiet only failed results are printed, and no progress or notes.
@@ -23,14 +25,16 @@ class CtlOutput : public QObject
 {
     Q_OBJECT
 public:
-    CtlOutput(bool json, bool progressToTerminal, bool quiet, QObject *parent = nullptr);
+    enum Format { Table, Json, Csv };
+
+    CtlOutput(Format format, bool progressToTerminal, bool quiet, QObject *parent = nullptr);
 
     void setColumns(const QList<CtlColumn> &columns);
     // Without --json, results are printed at once as this text instead of table rows
     // (commands whose result is a block, not a row).
     using TextRenderer = std::function<QByteArray(const CtlResult &)>;
     void setTextRenderer(TextRenderer renderer) { m_textRenderer = std::move(renderer); }
-    bool isJson() const { return m_json; }
+    bool isJson() const { return m_format == Json; }
     // Standard output could not be written: nothing more is.
     bool hasFailed() const { return m_writeFailed; }
 
@@ -56,11 +60,14 @@ signals:
 
 private:
     QStringList row(const CtlResult &result) const;
+    QByteArray csvRecord(const CtlResult &result) const;
+    void writeCsvHeader();
     void write(const QByteArray &bytes);
     void showProgress(const QString &text);
     void toStandardError(const QString &text);
 
-    bool m_json;
+    Format m_format;
+    bool m_csvHeaderWritten = false;
     bool m_progressToTerminal;
     bool m_quiet;
     bool m_writeFailed = false;
