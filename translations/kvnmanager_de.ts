@@ -1476,6 +1476,21 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     </message>
 </context>
 <context>
+    <name>FleetAlerts</name>
+    <message>
+        <source>KVN %1 does not answer any more.</source>
+        <translation>KVN %1 antwortet nicht mehr.</translation>
+    </message>
+    <message>
+        <source>KVN %1 answers again.</source>
+        <translation>KVN %1 antwortet wieder.</translation>
+    </message>
+    <message>
+        <source>The software of KVN %1 changed from %2 to %3.</source>
+        <translation>Die Software von KVN %1 hat sich von %2 auf %3 geändert.</translation>
+    </message>
+</context>
+<context>
     <name>FleetRefresh</name>
     <message>
         <source>%1 of %2 requests done.</source>

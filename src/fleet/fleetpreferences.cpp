@@ -12,6 +12,9 @@ const QString intervalKey = QStringLiteral("refreshival");
 const QString backupDirectoryKey = QStringLiteral("destdir");
 const QString autoDownloadKey = QStringLiteral("autoload");
 const QString updateCheckKey = QStringLiteral("update_check");
+const QString alertDownKey = QStringLiteral("alertDown");
+const QString alertBackKey = QStringLiteral("alertBack");
+const QString alertVersionKey = QStringLiteral("alertVersion");
 
 } // namespace
 
@@ -27,6 +30,9 @@ void FleetPreferences::load(QSettings &settings)
     proxy = ProxySettings::read(settings);
 
     updateCheck = settings.value(updateCheckKey, true).toBool();
+    alertDown = settings.value(alertDownKey, true).toBool();
+    alertBack = settings.value(alertBackKey, true).toBool();
+    alertVersion = settings.value(alertVersionKey, true).toBool();
     QDir().mkpath(backupDirectory);
     if (refreshInterval < minimumRefreshInterval)
         refreshInterval = minimumRefreshInterval;
@@ -40,4 +46,7 @@ void FleetPreferences::save(QSettings &settings) const
     settings.setValue(autoDownloadKey, autoDownload);
     proxy.write(settings);
     settings.setValue(updateCheckKey, updateCheck);
+    settings.setValue(alertDownKey, alertDown);
+    settings.setValue(alertBackKey, alertBack);
+    settings.setValue(alertVersionKey, alertVersion);
 }

@@ -6,6 +6,7 @@
 #include "device/kvnrequest.h"
 #include "fleet/devicelist.h"
 #include "fleet/devicestate.h"
+#include "fleet/fleetalerts.h"
 #include "fleet/fleetdevice.h"
 #include "fleet/fleetpreferences.h"
 #include "fleet/fleetrefresh.h"
@@ -310,6 +311,81 @@ private slots:
         for (int i = 0; i < deviceCount; ++i)
             QVERIFY(m_fleet.setFaults(host(i), {}));
         QVERIFY(m_fleet.setDeviceState(host(6), {{"protocol", "current"}}));
+    }
+
+    // Alerts follow the refresh cycle by cycle: one missed answer is no alarm, two are; a
+    // device back after an alarm says so; a version that changed unasked is reported, one
+    // that this program installed or a kind switched off is not; a device that never
+    // answered stays quiet. Each step: the faults and versions to set, then the alerts that
+    // cycle must give.
+    void alertsFollowTheCycles()
+    {
+        const QString never = SimFleet::deviceAddress(30); // nothing listens there
+        const QString a = host(0), b = host(1), c = host(2);
+        struct Step
+        {
+            QStringList refusing; // the devices that refuse connections in this cycle
+            QHash<QString, QString> versions;
+            QString actionOn;  // noteAction() before the cycle
+            bool versionAlerts = true;
+            QStringList alerts;
+        };
+        const QList<Step> steps{
+            {{}, {}, {}, true, {}},
+            {{a, b}, {}, {}, true, {}},
+            {{b}, {}, {}, true, {"DeviceDown " + b}},
+            {{b}, {}, {}, true, {}},
+            {{}, {{c, "16.9.9"}}, {}, true, {"DeviceBack " + b, "VersionChanged " + c}},
+            {{}, {{c, "17.0.1"}}, c, true, {}},
+            {{}, {{c, "17.0.2"}}, {}, false, {}},
+            {{}, {{c, "17.0.3"}}, {}, true, {"VersionChanged " + c}},
+        };
+
+        FleetPreferences preferences;
+        preferences.autoRefresh = false;
+        std::vector<std::unique_ptr<FleetDevice>> owned;
+        QList<FleetDevice *> devices;
+        for (const QString &address : {a, b, c, never}) {
+            owned.push_back(std::make_unique<FleetDevice>(address, false, QString(), QByteArray()));
+            devices << owned.back().get();
+        }
+        FleetRefresh refresh(&preferences, [&devices] { return devices; });
+        FleetAlerts alerts(&refresh);
+        QStringList raised;
+        connect(&alerts, &FleetAlerts::alert, this,
+                [&raised](FleetAlerts::Kind kind, const QString &host, const QString &text) {
+                    raised << QString::fromLatin1(QMetaEnum::fromType<FleetAlerts::Kind>()
+                                                      .valueToKey(kind)) +
+                                  ' ' + host;
+                    QVERIFY(text.contains(host));
+                });
+        QSignalSpy ended(&refresh, &FleetRefresh::cycleEnded);
+        for (int i = 0; i < steps.size(); ++i) {
+            const Step &step = steps.at(i);
+            for (const QString &address : {a, b, c}) {
+                QVERIFY(m_fleet.setFaults(address, step.refusing.contains(address)
+                                                       ? QJsonObject{{"connect", "refuse"}}
+                                                       : QJsonObject{}));
+            }
+            for (auto version = step.versions.cbegin(); version != step.versions.cend(); ++version)
+                QVERIFY(m_fleet.setDeviceState(version.key(), {{"swversion", version.value()}}));
+            if (!step.actionOn.isEmpty())
+                alerts.noteAction(step.actionOn);
+            alerts.setEnabled(FleetAlerts::VersionChanged, step.versionAlerts);
+            raised.clear();
+            refresh.reload();
+            QVERIFY(ended.wait(120000));
+            // The refresh asks its devices in no order that matters here.
+            raised.sort();
+            QStringList expected = step.alerts;
+            expected.sort();
+            QVERIFY2(raised == expected,
+                     qPrintable(QStringLiteral("cycle %1: %2").arg(i + 1).arg(raised.join(", "))));
+        }
+        for (const QString &address : {a, b, c}) {
+            QVERIFY(m_fleet.setFaults(address, {}));
+            QVERIFY(m_fleet.setDeviceState(address, {{"swversion", "16.1.5"}}));
+        }
     }
 };
 
