@@ -8,6 +8,7 @@
 #include "fleet/devicestate.h"
 #include "fleet/fleetalerts.h"
 #include "fleet/fleetdevice.h"
+#include "fleet/fleetfilter.h"
 #include "fleet/fleetpreferences.h"
 #include "fleet/fleetrefresh.h"
 #include "simfleet.h"
@@ -311,6 +312,48 @@ private slots:
         for (int i = 0; i < deviceCount; ++i)
             QVERIFY(m_fleet.setFaults(host(i), {}));
         QVERIFY(m_fleet.setDeviceState(host(6), {{"protocol", "current"}}));
+    }
+
+    void filterQueryForms_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("blanks only") << "   " << true;
+        QTest::newRow("a word, any case") << "lager" << true;
+        QTest::newRow("non-ASCII, any case") << "SÜD" << true;
+        QTest::newRow("every word must match") << "lager nord" << false;
+        QTest::newRow("words, each somewhere") << "no response" << true;
+        QTest::newRow("quoted words together") << "\"no response\"" << true;
+        QTest::newRow("quoted words not together") << "\"response no\"" << false;
+        QTest::newRow("an unclosed quote runs to the end") << "\"no resp" << true;
+        QTest::newRow("a word of titles: software") << "version:16.1" << true;
+        QTest::newRow("a word of titles: firmware") << "version:16.0.3" << true;
+        QTest::newRow("the key") << "swversion:16.0" << false;
+        QTest::newRow("the key, quoted") << "state:\"no response\"" << true;
+        QTest::newRow("the title in English") << "status:response" << true;
+        QTest::newRow("the title without blanks") << "HostName:lager" << true;
+        QTest::newRow("the title in German") << "IP-Adresse:10.0" << true;
+        QTest::newRow("another column") << "hostname:16.1" << false;
+        QTest::newRow("no such column: the whole term is text") << "10.0.0.1:80" << false;
+        QTest::newRow("no such column, found as text") << "port:8080" << true;
+        QTest::newRow("a colon in quotes is text") << "\"port:8080\"" << true;
+        QTest::newRow("a column and a word") << "ip:10.0.0.1 süd" << true;
+        QTest::newRow("a column and a missing word") << "ip:10.0.0.1 nord" << false;
+    }
+
+    // The forms a filter text takes, against one device's row.
+    void filterQueryForms()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, shown);
+        const QList<FleetFilter::Column> columns{
+            {"ipaddr", {"IP-Adresse", "IP Address"}}, {"hostname", {"Hostname", "Host Name"}},
+            {"swversion", {"SW-Version", "SW Version"}}, {"state", {"Status", "Status"}},
+            {"fwversion", {"FW-Version", "FW Version"}}, {"domain", {"Domäne", "Domain"}}};
+        const QStringList row{"10.0.0.1", "Lager Süd", "16.1.5", "no response", "16.0.3",
+                              "port:8080"};
+        QCOMPARE(FleetFilter(query, columns).matches(row), shown);
     }
 
     // Alerts follow the refresh cycle by cycle: one missed answer is no alarm, two are; a
