@@ -106,8 +106,6 @@ public:
     // The text for the user's message box.
     QString errorText() const;
     qint64 bytesReceived() const { return m_reader.bytesReceived(); }
-    void *userData() const { return m_userData; }
-    void setUserData(void *data) { m_userData = data; }
     // The caller's answer, typed: `then` runs once, when the request started next (or the
     // one running) ends, with whether it failed; this request's results and errors are
     // readable in it. It is a connection of `context`: it goes with the context, and with
@@ -196,7 +194,6 @@ private:
     void startConnectTimer();
     void restartIdleTimer();
 
-    void *m_userData = nullptr;
     QMetaObject::Connection m_completion; // whenDone()'s, until it runs
     int m_id = 0;
     ProgressIndicator *m_progressDialog = nullptr;
