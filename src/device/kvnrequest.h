@@ -160,9 +160,11 @@ public slots:
     bool doFileRequest(const QString &host, const QString &uri,
                        const QString &filename = QString(), const QString &name = QString());
     // A multipart upload of the file, framed as the caller says: a plain file goes in a
-    // part of its own (field name, or "userfile"), a body framed beforehand as it is.
+    // part of its own (field name, or "userfile"), a body framed beforehand as it is. A file
+    // checked beforehand goes only as it was checked: otherwise the request fails unsent.
     bool doUploadRequest(const QString &host, const QString &uri, const QString &filename,
-                         MultipartFraming::Mode framing, const QString &name = QString());
+                         MultipartFraming::Mode framing, const QString &name = QString(),
+                         const MultipartFileBody::Checked &checked = MultipartFileBody::Checked());
     bool doRequest(const QString &host, const QString &uri, const QString &data = QString());
     bool doDownloadRequest(const QString &host, const QString &uri, QIODevice *output);
 
