@@ -27,7 +27,6 @@ public:
 
     // The validated image that every device gets.
     void setImage(const SoftwareImage &image) { m_image = image; }
-    const SoftwareImage &image() const { return m_image; }
 
     // The device in hand once it has received the whole body and not answered yet: it is
     // writing the image, and goes on with it whatever this side does. Empty otherwise.
