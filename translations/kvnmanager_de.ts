@@ -668,6 +668,10 @@ Overwrite?</source>
         <source>The request could not be sent</source>
         <translation>Die Anfrage konnte nicht gesendet werden</translation>
     </message>
+    <message>
+        <source>The image %1 has changed since it was read</source>
+        <translation>Das Image %1 wurde seit dem Einlesen geändert</translation>
+    </message>
 </context>
 <context>
     <name>CtlMain</name>
@@ -2620,6 +2624,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>%1 ended before its %2 bytes were sent</source>
         <translation>%1 endete, bevor seine %2 Bytes gesendet waren</translation>
     </message>
+    <message>
+        <source>%1 has changed since it was checked</source>
+        <translation>%1 wurde seit der Prüfung geändert</translation>
+    </message>
+    <message>
+        <source>%1 has changed while it was being sent</source>
+        <translation>%1 wurde während des Sendens geändert</translation>
+    </message>
 </context>
 <context>
     <name>OrraGui</name>
@@ -3428,6 +3440,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>&amp;Browse</source>
         <translation>&amp;Durchsuchen</translation>
     </message>
+    <message>
+        <source>The image %1 has changed since it was chosen</source>
+        <translation>Das Image %1 wurde seit der Auswahl geändert</translation>
+    </message>
 </context>
 <context>
     <name>UpdateOldDialog</name>
@@ -3457,37 +3473,6 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>The update server &quot;%1&quot; of %2 is not usable: give a host name or address, optionally with &quot;:PORT&quot;, without &quot;http://&quot;, path or user name. Nothing was sent.</source>
         <translation>Der Update-Server &quot;%1&quot; aus %2 ist nicht verwendbar: geben Sie einen Hostnamen oder eine Adresse an, wahlweise mit &quot;:PORT&quot;, ohne &quot;http://&quot;, Pfad oder Benutzernamen. Es wurde nichts gesendet.</translation>
-    </message>
-</context>
-<context>
-    <name>UploadBody</name>
-    <message>
-        <source>The image %1 is not valid</source>
-        <translation>Das Image %1 ist ungültig</translation>
-    </message>
-    <message>
-        <source>Cannot create the upload file %1: %2</source>
-        <translation>Die Upload-Datei %1 kann nicht erstellt werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot open the upload file %1: %2</source>
-        <translation>Die Upload-Datei %1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot open the image %1: %2</source>
-        <translation>Das Image %1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot read the image %1: %2</source>
-        <translation>Das Image %1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
-        <source>The image %1 has changed since it was chosen</source>
-        <translation>Das Image %1 wurde seit der Auswahl geändert</translation>
-    </message>
-    <message>
-        <source>Cannot write the upload file %1: %2</source>
-        <translation>Die Upload-Datei %1 kann nicht geschrieben werden: %2</translation>
     </message>
 </context>
 <context>

@@ -44,10 +44,10 @@ word() {
     head -c "$payload" /dev/urandom
 } >"$work/image.bin"
 [ "$(stat -c %s "$work/image.bin")" -eq $((payload + 128)) ]
-# curl's body: what kvnctl sends, with a file name of the same length.
+# curl's body: what kvnctl sends, the image's path as the part's file name.
 {
     printf -- '--8fzn2L\r\ncontent-disposition: form-data; name="binfile"; filename="%s"\r\n' \
-        "$work/kvnupload.XXXXXX"
+        "$work/image.bin"
     printf 'Content-Transfer-Encoding: binary\r\n\r\n'
     cat "$work/image.bin"
     printf '\r\n--8fzn2L--\r\n'

@@ -1,10 +1,8 @@
 // bench_install make FILE PAYLOAD       - writes a software image 16.1.9 with PAYLOAD bytes
-// bench_install build IMAGE             - builds the upload body of IMAGE (UploadBody) and
-//                                         prints the seconds; the body is removed
-// bench_install body IMAGE OUT          - builds the body and keeps a copy as OUT (for curl)
-// bench_install install IMAGE HOST...   - builds the body once and installs it on each host
-//                                         in turn (InstallAction); prints the seconds of
-//                                         the build, of the uploads and of the whole
+// bench_install body IMAGE OUT          - writes the upload body the installation streams from
+//                                         IMAGE to OUT, byte for byte (for curl)
+// bench_install install IMAGE HOST...   - installs IMAGE on each host in turn, streamed from
+//                                         the image file (InstallAction); prints the seconds
 // bench_install upload FILE HOST URI    - posts FILE as it is to URI, wrapped in a multipart
 //                                         part on the way (KVNRequest), as the old protocol's
 //                                         installation sends an image; prints the seconds
@@ -12,8 +10,9 @@
 //                                         the base the others are read against
 #include "actions/installaction.h"
 #include "actions/softwareimage.h"
-#include "actions/uploadbody.h"
 #include "device/kvnrequest.h"
+#include "device/multipartfilebody.h"
+#include "device/multipartframing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,7 +26,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_install make FILE PAYLOAD | build IMAGE | body IMAGE OUT | "
+    std::fprintf(stderr, "usage: bench_install make FILE PAYLOAD | body IMAGE OUT | "
                          "install IMAGE HOST... | upload FILE HOST URI | idle\n");
     return 2;
 }
@@ -81,6 +80,22 @@ int upload(const QString &file, const QString &host, const QString &uri)
     return result;
 }
 
+// The body as the installation's request reads it: the same framing, the same file bytes.
+bool writeBody(const QString &image, const QString &out)
+{
+    MultipartFileBody body(image, MultipartFraming::partHead("binfile", image.toUtf8()),
+                           MultipartFraming::closing());
+    QFile file(out);
+    if (!body.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    while (!body.atEnd()) {
+        const QByteArray block = body.read(1024 * 1024);
+        if (block.isEmpty() || file.write(block) != block.size())
+            return false;
+    }
+    return !body.fileCutShort() && file.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,15 +108,15 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("make"))
         return args.size() == 3 && makeImage(args.at(1), args.at(2).toLongLong()) ? 0 : 1;
     if (mode == QLatin1String("idle")) {
-        UploadBody body;
         InstallAction action;
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
         return app.exec();
     }
     if (mode == QLatin1String("upload"))
         return args.size() == 4 ? upload(args.at(1), args.at(2), args.at(3)) : usage();
-    if (args.size() < 2 || (mode == QLatin1String("body") && args.size() != 3) ||
-        (mode == QLatin1String("install") && args.size() < 3))
+    if (mode == QLatin1String("body"))
+        return args.size() == 3 && writeBody(args.at(1), args.at(2)) ? 0 : 1;
+    if (mode != QLatin1String("install") || args.size() < 3)
         return usage();
 
     SoftwareImage image;
@@ -109,32 +124,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_install: %s is not a valid image\n", qPrintable(args.at(1)));
         return 1;
     }
-    UploadBody body;
     InstallAction action;
     QElapsedTimer clock;
-    double built = 0;
     int result = 1;
-    QObject::connect(&body, &UploadBody::finished, &app, [&](bool ok) {
-        built = clock.nsecsElapsed() / 1e9;
-        if (!ok) {
-            std::fprintf(stderr, "bench_install: %s\n", qPrintable(body.errorString()));
-            app.quit();
-            return;
-        }
-        if (mode == QLatin1String("build")) {
-            std::printf("build=%.3f bytes=%lld\n", built, static_cast<long long>(body.size()));
-            result = 0;
-            app.quit();
-        } else if (mode == QLatin1String("body")) {
-            QFile::remove(args.at(2));
-            result = QFile::copy(body.path(), args.at(2)) ? 0 : 1;
-            app.quit();
-        } else {
-            action.setBodyPath(body.path());
-            action.setDevices(args.mid(2));
-            action.start();
-        }
-    });
     QObject::connect(&action, &DeviceAction::deviceDone, &app,
                      [&](const QString &device, DeviceAction::Outcome outcome) {
                          if (outcome != DeviceAction::Succeeded)
@@ -142,14 +134,14 @@ int main(int argc, char **argv)
                                           qPrintable(action.request()->errorText()));
                      });
     QObject::connect(&action, &DeviceAction::finished, &app, [&] {
-        const double total = clock.nsecsElapsed() / 1e9;
-        std::printf("build=%.3f uploads=%.3f total=%.3f errors=%d\n", built, total - built, total,
-                    action.errors());
+        std::printf("uploads=%.3f errors=%d\n", clock.nsecsElapsed() / 1e9, action.errors());
         result = action.errors() == 0 ? 0 : 1;
         app.quit();
     });
     clock.start();
-    body.start(image);
+    action.setImage(image);
+    action.setDevices(args.mid(2));
+    action.start();
     app.exec();
     return result;
 }

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installing one 256 MiB software image on ten kvnsim devices (127.0.231.2 to .11, no
 # password, so nobody logs in), beside the peer tools in the same run:
-#  - the whole installation (the body built once, then posted to each device in turn)
+#  - the whole installation (the image streamed from its file to each device in turn)
 #    against ten `curl -T` uploads of the same body;
-#  - building the body (UploadBody) against `cp` of the image;
 #  - the installation's peak memory above the same program run without work;
 #  - the old protocol's upload of the image itself to one more device (127.0.231.12, which
 #    wraps it in a multipart part on the way) against `curl -F`, time and peak memory;
@@ -57,18 +56,13 @@ curl_all() {
 }
 export -f curl_all 2>/dev/null || true
 
-: >"$work/install"; : >"$work/curl"; : >"$work/build"; : >"$work/built"; : >"$work/cp"
+: >"$work/install"; : >"$work/curl"
 : >"$work/old"; : >"$work/oldcurl"; : >"$work/old512"; : >"$work/oldcurl512"
 : >"$work/builds"
 for _ in $(seq "$runs"); do
     timed "$tool" install "$work/image.bin" "${hosts[@]}" >>"$work/install"
     cat "$work/out" >>"$work/builds"
     timed bash -c "$(declare -p hosts work); $(declare -f curl_all); curl_all" >>"$work/curl"
-    timed "$tool" build "$work/image.bin" >>"$work/build"
-    sed -n 's/^build=\([0-9.]*\).*/\1/p' "$work/out" >>"$work/built"
-    rm -f "$work/copy.bin"
-    timed cp "$work/image.bin" "$work/copy.bin" >>"$work/cp"
-    rm -f "$work/copy.bin"
     timed "$tool" upload "$work/image.bin" "$old_host" /admin/sw_upload.php >>"$work/old"
     timed curl -sS -o /dev/null -F "binfile=@$work/image.bin" \
         "http://$old_host/admin/sw_upload.php" >>"$work/oldcurl"
@@ -85,17 +79,11 @@ line() { # label, "seconds peak cpu"
 }
 read -r in_s in_kib _ < <(best <"$work/install")
 read -r cu_s _ < <(best <"$work/curl")
-# The body's own time, inside the program (its start-up is not the copy's).
-bu_s=$(best <"$work/built")
-read -r cp_s _ < <(best <"$work/cp")
 
 printf '256 MiB image on %s kvnsim devices, best of %s; load average %s\n' "$count" "$runs" \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
-line "install: body once + 10 uploads (manager)" "$(best <"$work/install")"
+line "install: 10 streamed uploads (manager)" "$(best <"$work/install")"
 line "install: 10 x curl -T of the body" "$(best <"$work/curl")"
-line "body: UploadBody (whole program)" "$(best <"$work/build")"
-printf '%-44s %7s s\n' "body: UploadBody (the build itself)" "$bu_s"
-line "body: cp of the image" "$(best <"$work/cp")"
 line "old protocol: upload of the image (manager)" "$(best <"$work/old")"
 line "old protocol: curl -F of the image" "$(best <"$work/oldcurl")"
 line "old protocol: upload of 512 MiB (manager)" "$(best <"$work/old512")"
@@ -103,7 +91,6 @@ line "old protocol: curl -F of 512 MiB" "$(best <"$work/oldcurl512")"
 printf 'manager runs: %s\n' "$(tr '\n' ' ' <"$work/builds")"
 printf 'idle program peak: %s KiB\n' "$idle"
 printf 'install time ratio manager / curl -T: %s  (goal at most 1.15)\n' "$(ratio "$in_s" "$cu_s")"
-printf 'body time ratio UploadBody / cp: %s  (goal at most 1.5)\n' "$(ratio "$bu_s" "$cp_s")"
 printf 'manager memory above idle: %d KiB  (goal under 32768)\n' "$((in_kib - idle))"
 read -r ol_s ol_kib _ < <(best <"$work/old")
 read -r oc_s _ < <(best <"$work/oldcurl")

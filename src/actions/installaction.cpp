@@ -28,9 +28,11 @@ bool InstallAction::sendRequest(const QString &device)
 {
     m_bodyDelivered = false;
     debugLog(0, "<13>uploaded %d / %d\n", current(), total());
+    const MultipartFileBody::Checked validated{
+        SoftwareImage::HeaderSize + qint64(m_image.payloadSize()), m_image.headerBytes()};
     return request()->doUploadRequest(device, DeviceOperations::uri(DeviceOperations::upload),
-                                      m_bodyPath, MultipartFraming::PreparedBody,
-                                      QStringLiteral("binfile"));
+                                      m_image.path(), MultipartFraming::FilePart,
+                                      QStringLiteral("binfile"), validated);
 }
 
 QString InstallAction::resultText(int total, int handled, int errors)

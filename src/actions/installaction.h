@@ -1,11 +1,18 @@
 #pragma once
 
 #include "actions/deviceaction.h"
+#include "actions/softwareimage.h"
 
-// Installs an image on each device in turn in the current protocol: the prepared upload
-// body (UploadBody) is posted to "/binary/bin/upload", after a session login where the
-// device's software needs one. A connection refused, reset or timed out before the device
-// had the whole body is tried again (twice by default, a few seconds apart).
+// Installs an image on each device in turn in the current protocol: the image is posted to
+// "/binary/bin/upload" as the file part "binfile", streamed from its file, after a session
+// login where the device's software needs one. A connection refused, reset or timed out
+// before the device had the whole body is tried again (twice by default, a few seconds
+// apart).
+//
+// Each device gets the image as it was validated: its header bytes and the size they
+// announce. An image whose file has changed since is refused before it is sent (the
+// device fails with that reason), and one cut short or rewritten while it is sent never
+// reaches the device whole.
 //
 // Once the whole body has gone out, the device writes the image before it answers, which
 // may take minutes; stopping then does not stop the device (imageHolder()).
@@ -18,9 +25,8 @@ public:
 
     explicit InstallAction(QObject *parent = nullptr);
 
-    // The complete body file that every device gets.
-    void setBodyPath(const QString &path) { m_bodyPath = path; }
-    QString bodyPath() const { return m_bodyPath; }
+    // The validated image that every device gets.
+    void setImage(const SoftwareImage &image) { m_image = image; }
 
     // The device in hand once it has received the whole body and not answered yet: it is
     // writing the image, and goes on with it whatever this side does. Empty otherwise.
@@ -42,6 +48,6 @@ protected:
 private:
     void transmitted(int done, int total);
 
-    QString m_bodyPath;
+    SoftwareImage m_image;
     bool m_bodyDelivered = false; // the device in hand has all of the body
 };

@@ -60,6 +60,7 @@ bool SoftwareImage::fromHeader(const QByteArray &header, qint64 fileSize)
 {
     m_valid = false;
     m_error.clear();
+    m_headerBytes = header.left(HeaderSize);
     if (header.size() < HeaderSize)
         return readError(header.size());
 
@@ -99,6 +100,12 @@ bool SoftwareImage::fromHeader(const QByteArray &header, qint64 fileSize)
     }
     m_valid = true;
     return true;
+}
+
+bool SoftwareImage::isUnchanged() const
+{
+    SoftwareImage now;
+    return m_valid && now.load(m_path) && now.m_headerBytes == m_headerBytes;
 }
 
 bool SoftwareImage::readError(qint64 count)

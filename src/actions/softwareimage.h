@@ -40,6 +40,11 @@ public:
     // Meaningful only when valid.
     quint32 majorVersion() const { return word(MajorWord); }
     quint32 payloadSize() const { return word(PayloadWord); }
+    // The header's bytes as read last (HeaderSize of them once a header was read).
+    QByteArray headerBytes() const { return m_headerBytes; }
+    // Whether the file at path() still holds this valid image: read again, the same header
+    // bytes, and so the same size. An image goes out only as it was checked.
+    bool isUnchanged() const;
     bool isSoftwareOrModule() const;
     bool isFirmware() const { return m_valid && word(TypeWord) == Firmware; }
     // The version a device reports once it runs this image ("16.4.2": major, minor as
@@ -81,8 +86,9 @@ private:
     bool readError(qint64 count);
     bool fail(const QString &reason);
 
-    // The header's words in host order; the 48 bytes behind them are never read.
+    // The header's words in host order; the 48 bytes behind them are never decoded.
     std::array<quint32, WordCount> m_header{};
+    QByteArray m_headerBytes;
     QString m_path;
     QString m_error;
     bool m_valid = false;

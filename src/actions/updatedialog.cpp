@@ -7,13 +7,11 @@
 #include "ui_fileloader.h"
 
 #include <QFileInfo>
-#include <climits>
 
 UpdateDialog::UpdateDialog(QWidget *parent) : InstallDialog(parent), m_install(new InstallAction)
 {
     useAction(m_install);
     InstallSettings().applyTo(m_install);
-    connect(&m_body, &UploadBody::finished, this, &UpdateDialog::bodyFinished);
     connect(m_install, &InstallAction::writingImage, this, &UpdateDialog::showWriting);
 }
 
@@ -44,29 +42,17 @@ void UpdateDialog::start()
         accept();
         return;
     }
-    // Busy until the body is complete.
-    form()->pbTotal->setRange(0, 0);
-    m_body.start(m_image);
-}
-
-void UpdateDialog::bodyFinished(bool ok)
-{
-    if (!ok) {
-        UiHooks::warning(this, tr("Install software"), m_body.errorString());
-        failAll(m_install->devices(), m_body.errorString());
+    // What was chosen is what goes out: an image changed since is not sent to any device.
+    if (!m_image.isUnchanged()) {
+        const QString error =
+            tr("The image %1 has changed since it was chosen").arg(m_image.path());
+        UiHooks::warning(this, tr("Install software"), error);
+        failAll(m_install->devices(), error);
         reject();
         return;
     }
-    form()->pbTotal->setRange(0, int(qMin<qint64>(m_body.size(), INT_MAX)));
-    m_install->setBodyPath(m_body.path());
+    m_install->setImage(m_image);
     InstallDialog::start();
-}
-
-void UpdateDialog::abort()
-{
-    // Stops the body being built too, and removes what there is of it.
-    m_body.cancel();
-    InstallDialog::abort();
 }
 
 void UpdateDialog::requestStarted(int index, const QString &address)

@@ -23,14 +23,13 @@ void KVNInfo::load(const QString &host)
     // A load still running is dropped: neither its done() nor its loaded() arrive.
     delete m_request;
     m_request = new KVNRequest(nullptr);
-    m_request->setUserData(&m_host);
-    m_request->whenDone(this, [this](bool failed) { loadKVNDone(m_request->id(), failed); });
+    m_request->whenDone(this, [this](bool failed) { loadKVNDone(failed); });
     m_request->createProgressDialog(tr("Loading settings of KVN %1...").arg(host), tr("Abort"),
                                     m_parentWidget);
     m_request->doRequest(host, DeviceOperations::uri(DeviceOperations::details));
 }
 
-void KVNInfo::loadKVNDone(int, bool error)
+void KVNInfo::loadKVNDone(bool error)
 {
     debugLog(0, "<2>loading %s ended %s\n", qPrintable(m_host), error ? "with an error" : "well");
 

@@ -27,10 +27,9 @@ signals:
 public slots:
     void load(const QString &host);
 
-protected slots:
-    void loadKVNDone(int id, bool error);
-
 private:
+    void loadKVNDone(bool error);
+
     QString m_host;
     KVNRequest *m_request = nullptr;
     KVN m_record;

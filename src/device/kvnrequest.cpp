@@ -243,9 +243,10 @@ bool KVNRequest::doFileRequest(const QString &host, const QString &uri, const QS
 }
 
 bool KVNRequest::doUploadRequest(const QString &host, const QString &uri, const QString &filename,
-                                 MultipartFraming::Mode framing, const QString &name)
+                                 MultipartFraming::Mode framing, const QString &name,
+                                 const MultipartFileBody::Checked &checked)
 {
-    m_upload.begin(filename, name, framing);
+    m_upload.begin(filename, name, framing, checked);
     return start(host, uri);
 }
 

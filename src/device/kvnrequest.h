@@ -106,8 +106,6 @@ public:
     // The text for the user's message box.
     QString errorText() const;
     qint64 bytesReceived() const { return m_reader.bytesReceived(); }
-    void *userData() const { return m_userData; }
-    void setUserData(void *data) { m_userData = data; }
     // The caller's answer, typed: `then` runs once, when the request started next (or the
     // one running) ends, with whether it failed; this request's results and errors are
     // readable in it. It is a connection of `context`: it goes with the context, and with
@@ -162,9 +160,11 @@ public slots:
     bool doFileRequest(const QString &host, const QString &uri,
                        const QString &filename = QString(), const QString &name = QString());
     // A multipart upload of the file, framed as the caller says: a plain file goes in a
-    // part of its own (field name, or "userfile"), a body framed beforehand as it is.
+    // part of its own (field name, or "userfile"), a body framed beforehand as it is. A file
+    // checked beforehand goes only as it was checked: otherwise the request fails unsent.
     bool doUploadRequest(const QString &host, const QString &uri, const QString &filename,
-                         MultipartFraming::Mode framing, const QString &name = QString());
+                         MultipartFraming::Mode framing, const QString &name = QString(),
+                         const MultipartFileBody::Checked &checked = MultipartFileBody::Checked());
     bool doRequest(const QString &host, const QString &uri, const QString &data = QString());
     bool doDownloadRequest(const QString &host, const QString &uri, QIODevice *output);
 
@@ -196,7 +196,6 @@ private:
     void startConnectTimer();
     void restartIdleTimer();
 
-    void *m_userData = nullptr;
     QMetaObject::Connection m_completion; // whenDone()'s, until it runs
     int m_id = 0;
     ProgressIndicator *m_progressDialog = nullptr;

@@ -2,7 +2,14 @@
 
 MultipartFileBody::MultipartFileBody(const QString &fileName, const QByteArray &head,
                                      const QByteArray &tail, QObject *parent)
-    : QIODevice(parent), m_file(fileName), m_head(head), m_tail(tail)
+    : MultipartFileBody(fileName, head, tail, Checked(), parent)
+{
+}
+
+MultipartFileBody::MultipartFileBody(const QString &fileName, const QByteArray &head,
+                                     const QByteArray &tail, const Checked &checked,
+                                     QObject *parent)
+    : QIODevice(parent), m_file(fileName), m_head(head), m_tail(tail), m_checked(checked)
 {
 }
 
@@ -12,14 +19,36 @@ bool MultipartFileBody::open(OpenMode mode)
         setErrorString(tr("An upload body can only be read"));
         return false;
     }
+    m_offset = 0;
+    m_cutShort = false;
+    m_changed = false;
     if (!m_file.open(ReadOnly)) {
         setErrorString(m_file.errorString());
         return false;
     }
-    m_fileSize = m_file.size();
-    m_offset = 0;
-    m_cutShort = false;
+    if (m_checked.size >= 0 && !stillAsChecked()) {
+        m_changed = true;
+        m_file.close();
+        setErrorString(tr("%1 has changed since it was checked").arg(m_file.fileName()));
+        return false;
+    }
+    m_fileSize = m_checked.size >= 0 ? m_checked.size : m_file.size();
     return QIODevice::open(mode);
+}
+
+bool MultipartFileBody::leadingAsChecked(qint64 fileOffset, const char *bytes, qint64 count) const
+{
+    const qint64 checked = qMin<qint64>(count, m_checked.leading.size() - fileOffset);
+    return checked <= 0 ||
+           memcmp(bytes, m_checked.leading.constData() + fileOffset, size_t(checked)) == 0;
+}
+
+bool MultipartFileBody::stillAsChecked()
+{
+    if (m_file.size() != m_checked.size)
+        return false;
+    const bool same = m_file.read(m_checked.leading.size()) == m_checked.leading;
+    return m_file.seek(0) && same;
 }
 
 void MultipartFileBody::close()
@@ -60,12 +89,19 @@ qint64 MultipartFileBody::readData(char *data, qint64 maxSize)
         if (m_offset < fileStart) {
             count = copySegment(m_head, 0, data + total, maxSize - total);
         } else if (m_offset < tailStart) {
+            const qint64 fileOffset = m_offset - fileStart;
             count = m_file.read(data + total, qMin(maxSize - total, tailStart - m_offset));
             if (count <= 0) {
                 m_cutShort = true;
                 setErrorString(tr("%1 ended before its %2 bytes were sent")
                                    .arg(m_file.fileName())
                                    .arg(m_fileSize));
+                break;
+            }
+            // Rewritten since the body opened: what follows is not what was checked.
+            if (!leadingAsChecked(fileOffset, data + total, count)) {
+                m_cutShort = true;
+                setErrorString(tr("%1 has changed while it was being sent").arg(m_file.fileName()));
                 break;
             }
             m_offset += count;

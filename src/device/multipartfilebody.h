@@ -15,13 +15,26 @@
 // Content-Length that goes out first (Qt's upload path asks for the size three times for
 // every 16 KiB, so it is not asked of the file system); a file that ends before that size
 // ends the body at once, without its tail, so that no device takes a shortened image whole.
+//
+// A file that the caller checked beforehand (a device image whose header was read) is sent
+// only as it was checked: the body does not open once the file has another size or begins
+// with other bytes, and it sends the checked size however the file grows meanwhile.
 class MultipartFileBody : public QIODevice
 {
     Q_OBJECT
 
 public:
+    // What the file held when it was checked.
+    struct Checked
+    {
+        qint64 size = -1;   // its exact size; -1: not checked, sent as it is when the body opens
+        QByteArray leading; // the bytes it began with
+    };
+
     MultipartFileBody(const QString &fileName, const QByteArray &head, const QByteArray &tail,
                       QObject *parent = nullptr);
+    MultipartFileBody(const QString &fileName, const QByteArray &head, const QByteArray &tail,
+                      const Checked &checked, QObject *parent = nullptr);
 
     bool open(OpenMode mode) override;
     void close() override;
@@ -29,8 +42,11 @@ public:
     qint64 size() const override;
     qint64 bytesAvailable() const override;
 
-    // The file ended before the size it had when the body opened.
+    // The file ended before the size it had when the body opened, or its checked leading
+    // bytes changed while it was read: the body ended there, without its tail.
     bool fileCutShort() const { return m_cutShort; }
+    // The body did not open: the file is no longer what was checked.
+    bool fileChanged() const { return m_changed; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -38,11 +54,16 @@ protected:
 
 private:
     qint64 copySegment(const QByteArray &segment, qint64 segmentStart, char *data, qint64 maxSize);
+    bool stillAsChecked();
+    // Whether bytes read at the file's offset agree with the leading bytes checked.
+    bool leadingAsChecked(qint64 fileOffset, const char *bytes, qint64 count) const;
 
     QFile m_file;
     const QByteArray m_head;
     const QByteArray m_tail;
-    qint64 m_fileSize = 0;
-    qint64 m_offset = 0; // into the whole body
+    const Checked m_checked;
+    qint64 m_fileSize = 0; // the file's bytes that go out
+    qint64 m_offset = 0;   // into the whole body
     bool m_cutShort = false;
+    bool m_changed = false;
 };

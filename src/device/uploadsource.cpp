@@ -10,11 +10,12 @@ UploadSource::~UploadSource()
 }
 
 void UploadSource::begin(const QString &fileName, const QString &field,
-                         MultipartFraming::Mode framing)
+                         MultipartFraming::Mode framing, const MultipartFileBody::Checked &checked)
 {
     m_fileName = fileName;
     m_field = field;
     m_framing = framing;
+    m_checked = checked;
     m_resent = false;
 }
 
@@ -22,16 +23,19 @@ MultipartFileBody *UploadSource::open(QString *error)
 {
     dropBody();
     if (m_framing == MultipartFraming::PreparedBody) {
-        m_body = new MultipartFileBody(m_fileName, QByteArray(), QByteArray());
+        m_body = new MultipartFileBody(m_fileName, QByteArray(), QByteArray(), m_checked);
     } else {
         const QByteArray field = m_field.isNull() ? QByteArray("userfile") : m_field.toUtf8();
         m_body = new MultipartFileBody(m_fileName,
                                        MultipartFraming::partHead(field, m_fileName.toUtf8()),
-                                       MultipartFraming::closing());
+                                       MultipartFraming::closing(), m_checked);
     }
     if (!m_body->open(QIODevice::ReadOnly)) {
-        *error = QCoreApplication::translate("KVNRequest", "Failed to open %1: %2")
-                     .arg(m_fileName, m_body->errorString());
+        // A changed file is no failure to open: the body's own text says what happened.
+        *error = m_body->fileChanged()
+                     ? m_body->errorString()
+                     : QCoreApplication::translate("KVNRequest", "Failed to open %1: %2")
+                           .arg(m_fileName, m_body->errorString());
         return nullptr;
     }
     return m_body;

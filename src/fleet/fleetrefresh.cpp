@@ -86,40 +86,38 @@ void FleetRefresh::doPendingRequests()
         request->setAskPasswordOnce(true);
         m_running.append(request);
         m_asking.insert(request, device);
-        connect(request, &KVNRequest::done, this, &FleetRefresh::requestDone);
+        // The request is this object's until it has ended: alive whenever it answers.
+        request->whenDone(this,
+                          [this, request](bool failed) { refreshRequestDone(request, failed); });
         request->doRequest(device->host, DeviceOperations::uri(DeviceOperations::summary));
         debugLog(0, "<3>request %d for %s\n", request->id(), qPrintable(device->host));
     }
 }
 
-void FleetRefresh::requestDone(int id, bool error)
+void FleetRefresh::refreshRequestDone(KVNRequest *request, bool error)
 {
-    debugLog(1, "<3>requestDone(%d, %d)\n", id, int(error));
-    KVNRequest *request = nullptr;
-    for (KVNRequest *running : std::as_const(m_running)) {
-        if (running->id() == id) {
-            request = running;
-            break;
-        }
-    }
-    if (request == nullptr) {
-        debugLog(0, "<3>Request with id %d not found!\n", id);
-    } else {
-        m_running.removeOne(request);
-        const auto asked = m_asking.constFind(request);
-        if (asked == m_asking.constEnd()) {
-            finishBackupDownload(request, error);
-        } else {
-            FleetDevice *device = *asked;
-            m_asking.erase(asked);
-            if (device != nullptr)
-                finishRefreshRequest(request, device, error);
-            ++m_doneRequests;
-            reportProgress();
-        }
-        // Deleted once this emission of its done() is over.
-        request->deleteLater();
-    }
+    debugLog(1, "<3>refresh of %s done (%d)\n", qPrintable(request->host()), int(error));
+    if (FleetDevice *device = m_asking.take(request))
+        finishRefreshRequest(request, device, error);
+    else
+        debugLog(0, "<3>%s has left the fleet: its answer is dropped\n",
+                 qPrintable(request->host()));
+    ++m_doneRequests;
+    reportProgress();
+    requestEnded(request);
+}
+
+void FleetRefresh::backupDownloadDone(KVNRequest *request, bool error)
+{
+    finishBackupDownload(request, error);
+    requestEnded(request);
+}
+
+void FleetRefresh::requestEnded(KVNRequest *request)
+{
+    m_running.removeOne(request);
+    // Deleted once the request's own signal, which runs this, is over.
+    request->deleteLater();
 
     debugLog(0, "<3>%d requests running, %d pending\n", int(m_running.size()),
              int(m_pending.size()));
@@ -243,7 +241,7 @@ void FleetRefresh::downloadImage(const QString &host, const QString &image)
     // Every refresh tries again: one question per device and refresh is enough.
     request->setAskPasswordOnce(true);
     m_running.append(request);
-    connect(request, &KVNRequest::done, this, &FleetRefresh::requestDone, Qt::UniqueConnection);
+    request->whenDone(this, [this, request](bool failed) { backupDownloadDone(request, failed); });
     // The file belongs to the request and goes with it; it takes the image's name only
     // when the whole image has arrived.
     auto *output = new DownloadFile(directory + QDir::separator() + fileName, request);
@@ -303,9 +301,6 @@ void FleetRefresh::forget(const QList<FleetDevice *> &devices)
 {
     for (FleetDevice *device : devices) {
         m_pending.removeAll(device);
-        for (auto it = m_asking.begin(); it != m_asking.end(); ++it) {
-            if (*it == device)
-                *it = nullptr;
-        }
+        m_asking.removeIf([device](const auto &asked) { return asked.value() == device; });
     }
 }

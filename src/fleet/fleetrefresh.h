@@ -55,7 +55,7 @@ public:
     void doPendingRequests();
     void downloadImage(const QString &host, const QString &image);
     // The devices leave the fleet: they are not asked, and a request for one that still
-    // runs leaves it alone when it ends.
+    // runs leaves it alone when it ends (its answer is dropped).
     void forget(const QList<FleetDevice *> &devices);
 
     bool cycleRunning() const { return !m_pending.isEmpty() || !m_running.isEmpty(); }
@@ -69,7 +69,6 @@ public slots:
     void refresh();
     // Asks every device again; during a cycle, once it has ended.
     void reload();
-    void requestDone(int id, bool error);
 
 signals:
     // A cycle with devices to ask begins.
@@ -82,6 +81,10 @@ signals:
     void cycleEnded();
 
 private:
+    void refreshRequestDone(KVNRequest *request, bool error);
+    void backupDownloadDone(KVNRequest *request, bool error);
+    // Either kind of request has ended: its place goes to a pending one.
+    void requestEnded(KVNRequest *request);
     void finishRefreshRequest(KVNRequest *request, FleetDevice *device, bool error);
     void finishBackupDownload(KVNRequest *request, bool error);
     void endCycle();
@@ -94,7 +97,8 @@ private:
     DeviceSource m_devices;
     QList<FleetDevice *> m_pending; // a stack: the device pushed last is asked first
     QList<KVNRequest *> m_running;  // refresh requests and backup downloads
-    // The device each refresh request asks; null once the device has left the fleet.
+    // The device each running refresh request asks. A device that leaves the fleet leaves
+    // this too: its request's answer then finds no device and is dropped.
     QHash<KVNRequest *, FleetDevice *> m_asking;
     bool m_refreshSuspended = false;
     int m_totalRequests = 0;

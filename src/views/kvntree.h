@@ -130,7 +130,6 @@ protected slots:
     void contextMenu(const QPoint &pos);
     void clickItem(QTreeWidgetItem *item, int column);
     void doubleClickItem(QTreeWidgetItem *item, int column);
-    void requestDone(int id, bool error);
 
 private slots:
     void selectionChanged();

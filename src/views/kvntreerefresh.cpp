@@ -41,11 +41,6 @@ void KVNTree::doPendingRequests()
     m_refresh->doPendingRequests();
 }
 
-void KVNTree::requestDone(int id, bool error)
-{
-    m_refresh->requestDone(id, error);
-}
-
 void KVNTree::downloadImage(const QString &host, const QString &image)
 {
     m_refresh->downloadImage(host, image);

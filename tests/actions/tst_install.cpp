@@ -10,7 +10,6 @@
 #include "actions/oldinstallaction.h"
 #include "actions/updatedialog.h"
 #include "actions/updateolddialog.h"
-#include "actions/uploadbody.h"
 #include "app/startup.h"
 #include "base/eventlog.h"
 #include "base/uihooks.h"
@@ -58,10 +57,13 @@ QImage iconImage(const QIcon &icon)
     return icon.pixmap(16, 16).toImage();
 }
 
+// The copies of the image that earlier versions wrote before sending it.
 QStringList bodyFilesIn(const QString &directory)
 {
     return QDir(directory).entryList({"kvnupload*"}, QDir::Files);
 }
+
+constexpr qint64 megabyte = 1024 * 1024;
 
 } // namespace
 
@@ -154,7 +156,7 @@ private slots:
                 return true;
             });
         m_image = m_images.filePath("kvnsw-16.4.3.bin");
-        writeImage(m_image, "sw", 16, 4, 3, 3 * UploadBody::BlockSize + 777);
+        writeImage(m_image, "sw", 16, 4, 3, 3 * megabyte + 777);
         m_firmware = m_images.filePath("kvnfw-16.2.0.bin");
         writeImage(m_firmware, "fw", 16, 2, 0, 5000);
         const QJsonArray devices{
@@ -228,14 +230,11 @@ private slots:
 
         // What the upload dialogs show, read while they run.
         QStringList results;
-        QString bodyPath;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, [&] {
             auto *upload = qobject_cast<InstallDialog *>(QApplication::activeModalWidget());
             if (!upload)
                 return;
-            if (auto *current = qobject_cast<UpdateDialog *>(upload); current && bodyPath.isEmpty())
-                bodyPath = current->bodyPath();
             const QString text = upload->findChild<QLabel *>("lbAction")->text();
             if (upload->findChild<QProgressBar *>("pbTotal")->isHidden() && !results.contains(text))
                 results << text;
@@ -251,10 +250,9 @@ private slots:
         QCOMPARE(ok->text(), QStringLiteral("&Close"));
         QVERIFY(buttons->button(QDialogButtonBox::Cancel)->isHidden());
 
-        // Every current device got the same body, byte for byte.
-        QVERIFY(!bodyPath.isEmpty());
-        QVERIFY(!QFile::exists(bodyPath));
-        const QString digest = expectedDigest(bodyPath.toLatin1(), m_image);
+        // Every current device got the same body, byte for byte: the image in the part
+        // "binfile", named by its path, as the framing always wrote it.
+        const QString digest = expectedDigest(m_image.toUtf8(), m_image);
         for (int device : {Plain, Session, Basic, Failing}) {
             const QJsonArray uploads = uploadsOf(device);
             QVERIFY2(!uploads.isEmpty(), qPrintable(host(device)));
@@ -423,44 +421,6 @@ private slots:
         QVERIFY(rowOf(dialog, 0)->isDisabled());
     }
 
-    // Cancel while the body is being built: nothing is sent, and the file is gone.
-    void cancelWhileTheBodyIsBuilt()
-    {
-        const QString big = m_images.filePath("big.bin");
-        writeImage(big, "sw", 16, 4, 3, 96 * UploadBody::BlockSize);
-        auto dialog = std::make_unique<UpdateDialog>();
-        dialog->setUpload(hosts({Plain}), big);
-        QSignalSpy results(dialog.get(), &UpdateDialog::installDone);
-        QSignalSpy rejected(dialog.get(), &QDialog::rejected);
-        // The window is served between the blocks of the copy: a timer of the event loop
-        // clicks Cancel as soon as the file has grown past two blocks.
-        qint64 sizeAtCancel = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            const QStringList files = bodyFilesIn(m_temp.path());
-            if (files.size() != 1)
-                return;
-            const qint64 size = QFileInfo(m_temp.filePath(files.first())).size();
-            if (size <= 2 * UploadBody::BlockSize)
-                return;
-            poll.stop();
-            sizeAtCancel = size;
-            QVERIFY(dialog->bodyPath().isEmpty());
-            QTest::mouseClick(dialog->findChild<QPushButton *>("buAbort"), Qt::LeftButton);
-        });
-        poll.start(0);
-        dialog->show();
-        QTRY_COMPARE_WITH_TIMEOUT(rejected.size(), 1, 20000);
-        QVERIFY(sizeAtCancel < 96 * UploadBody::BlockSize);
-        QCOMPARE(bodyFilesIn(m_temp.path()), QStringList());
-        dialog.reset();
-        QCOMPARE(results.size(), 0);
-        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
-        QCOMPARE(g_log, QStringList{"2 The installation was cancelled; not installed on " +
-                                    host(Plain) + "."});
-        QFile::remove(big);
-    }
-
     // Cancel while the image goes to a device: no result, nothing more sent, file gone.
     void cancelWhileUploading()
     {
@@ -471,7 +431,8 @@ private slots:
         QSignalSpy rejected(dialog.get(), &QDialog::rejected);
         dialog->show();
         QTRY_VERIFY_WITH_TIMEOUT(!uploadsOf(SlowWriter).isEmpty(), 20000);
-        QVERIFY(!dialog->bodyPath().isEmpty());
+        // Streamed from the image itself: no copy of it is on the disk.
+        QCOMPARE(bodyFilesIn(m_temp.path()), QStringList());
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QCOMPARE(rejected.size(), 1);
         QVERIFY(dialog->action()->isAborted());
@@ -547,14 +508,17 @@ private slots:
     void imageChangedAfterSelection_data()
     {
         QTest::addColumn<qint64>("size");
-        QTest::newRow("cut") << qint64(128 + UploadBody::BlockSize);
-        QTest::newRow("grown") << qint64(128 + 3 * UploadBody::BlockSize + 778);
+        QTest::addColumn<quint32>("patch"); // the image's is 3: another rewrites the header
+        QTest::newRow("cut") << qint64(128 + megabyte) << 3u;
+        QTest::newRow("grown") << qint64(128 + 3 * megabyte + 778) << 3u;
+        QTest::newRow("another version, the same size") << qint64(128 + 3 * megabyte + 777) << 4u;
     }
 
     // The image is checked when it is chosen; what is sent is what was checked, or nothing.
     void imageChangedAfterSelection()
     {
         QFETCH(qint64, size);
+        QFETCH(quint32, patch);
         const QString copy = m_images.filePath("changing.bin");
         QFile::remove(copy);
         QVERIFY(QFile::copy(m_image, copy));
@@ -562,7 +526,10 @@ private slots:
         KVNInstaller dialog;
         dialog.setDevices(hosts({Plain, Cutting}), rows({Plain, Cutting}));
         QTest::mouseClick(dialog.findChild<QPushButton *>("buChoose"), Qt::LeftButton);
-        QVERIFY(QFile::resize(copy, size));
+        if (patch == 3)
+            QVERIFY(QFile::resize(copy, size));
+        else
+            writeImage(copy, "sw", 16, 4, patch, size - 128);
         auto *ok = dialog.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
         QTest::mouseClick(ok, Qt::LeftButton);
         QCOMPARE(g_warnings, QStringList{"Install software: The image " + copy +
@@ -574,31 +541,54 @@ private slots:
         QCOMPARE(ok->text(), QStringLiteral("&Close"));
     }
 
-    // A disk that fills up while the body is written: the file and the reason are named,
-    // every device fails, the dialog is rejected (the main window must not reload).
-    void diskFullWhileBuilding()
+    // The image is read again for each device as it is sent: rewritten (another header, the
+    // same size) once the first device has it, it goes to no further device, which fails
+    // with the reason; the first device got it as it was checked.
+    void imageChangedBetweenDevices()
+    {
+        const QString copy = m_images.filePath("rewritten.bin");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(m_image, copy));
+        const QString checked = expectedDigest(copy.toUtf8(), copy);
+        QVERIFY(m_fleet.setDeviceState(host(SlowWriter), {{"writeMs", 1500}}));
+        UpdateDialog dialog;
+        dialog.setUpload(hosts({SlowWriter, Plain}), copy);
+        connect(dialog.installAction(), &InstallAction::writingImage, this,
+                [&] { writeImage(copy, "sw", 16, 4, 4, 3 * megabyte + 777); });
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 60000);
+        QCOMPARE(results.at(0), (QVariantList{host(SlowWriter), false}));
+        QCOMPARE(results.at(1), (QVariantList{host(Plain), true}));
+        QCOMPARE(uploadsOf(SlowWriter).size(), 1);
+        QCOMPARE(uploadsOf(SlowWriter).first().toObject().value("sha256").toString(), checked);
+        QCOMPARE(m_fleet.requests(host(Plain)).size(), 0);
+        QCOMPARE(g_warnings,
+                 QStringList{"Install software: Failed to install software image on " +
+                             host(Plain) + ": " + copy + " has changed since it was checked"});
+    }
+
+    // The image goes out from its own file: no copy of it is written, so a limit on the
+    // size of the files the program writes (or a disk too full for a copy) stops nothing.
+    void noCopyOfTheImageIsWritten()
     {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit before{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
         rlimit limited = before;
-        limited.rlim_cur = 1024 * 1024 + 4096;
+        limited.rlim_cur = megabyte + 4096;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         UpdateDialog dialog;
-        fillDialog(dialog, {Plain, Cutting});
+        fillDialog(dialog, {Plain});
         QSignalSpy results(&dialog, &UpdateDialog::installDone);
-        const int result = dialog.exec();
+        dialog.show();
+        const bool ended = results.wait(60000);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
-        QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(results.size(), 2);
-        QCOMPARE(results.at(0), (QVariantList{host(Plain), true}));
-        QCOMPARE(results.at(1), (QVariantList{host(Cutting), true}));
-        QCOMPARE(g_warnings.size(), 1);
-        QVERIFY2(g_warnings.first().startsWith("Install software: Cannot write the upload file " +
-                                               m_temp.path() + "/kvnupload."),
-                 qPrintable(g_warnings.first()));
-        QVERIFY2(g_warnings.first().contains("too large"), qPrintable(g_warnings.first()));
-        QCOMPARE(uploadsOf(Plain).size(), 0);
+        QVERIFY(ended);
+        QCOMPARE(results.first(), (QVariantList{host(Plain), false}));
+        QCOMPARE(g_warnings, QStringList());
+        QCOMPARE(uploadsOf(Plain).last().toObject().value("sha256").toString(),
+                 expectedDigest(m_image.toUtf8(), m_image));
     }
 
     void cutUploads_data()
@@ -653,7 +643,8 @@ private slots:
         QCOMPARE(results.first(), (QVariantList{host(SlowWriter), false}));
         QCOMPARE(uploadsOf(SlowWriter).size(), 1);
         // The progress counts the body's bytes up to its whole size.
-        const int size = int(QFileInfo(dialog.bodyPath()).size());
+        const int size = uploadsOf(SlowWriter).first().toObject().value("bodyLength").toInt();
+        QVERIFY(size > QFileInfo(m_image).size());
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), (QVariantList{size, size}));
         QCOMPARE(dialog.findChild<QProgressBar *>("pbTotal")->maximum(), size);

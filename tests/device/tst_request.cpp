@@ -222,6 +222,16 @@ private:
         return QJsonObject();
     }
 
+    // What happens to a checked file before its body opens, or after.
+    enum FileChange {
+        Unchanged,
+        GrownBefore,
+        CutBefore,
+        RewrittenBefore,
+        GrownAfter,
+        RewrittenAfter
+    };
+
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         QFile file(m_dir.filePath(name));
@@ -670,6 +680,64 @@ private slots:
             QCOMPARE(read, head + content.left(cutTo));
             QVERIFY2(body.errorString().contains(path), qPrintable(body.errorString()));
         }
+    }
+
+    void checkedFileGoesAsChecked_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("unchanged") << int(Unchanged) << true << true;
+        QTest::newRow("grown before") << int(GrownBefore) << false << false;
+        QTest::newRow("cut before") << int(CutBefore) << false << false;
+        QTest::newRow("first bytes rewritten before") << int(RewrittenBefore) << false << false;
+        QTest::newRow("grown while sent") << int(GrownAfter) << true << true;
+        QTest::newRow("first bytes rewritten while sent") << int(RewrittenAfter) << true << false;
+    }
+
+    // A file checked beforehand (its size and first bytes) goes out as it was checked or not
+    // at all: changed before the body opens, it does not open; grown while it is sent, only
+    // the checked bytes go; its first bytes rewritten while it is sent, the body ends there.
+    void checkedFileGoesAsChecked()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, opens);
+        QFETCH(bool, whole);
+        QByteArray content(300000, Qt::Uninitialized);
+        for (int i = 0; i < content.size(); ++i)
+            content[i] = char((quint32(i) * 7919u) >> 3);
+        const QString path = writeFile("checked.bin", content);
+        const auto alter = [&path](int kind) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (kind == GrownBefore || kind == GrownAfter) {
+                QVERIFY(file.seek(file.size()));
+                QCOMPARE(file.write("more"), 4);
+            } else if (kind == CutBefore) {
+                QVERIFY(file.resize(file.size() - 1));
+            } else if (kind == RewrittenBefore || kind == RewrittenAfter) {
+                QVERIFY(file.seek(5));
+                QCOMPARE(file.write("X"), 1);
+            }
+        };
+        if (change != GrownAfter && change != RewrittenAfter)
+            alter(change);
+        const QByteArray head = "head\r\n";
+        const QByteArray tail = "\r\ntail";
+        MultipartFileBody body(path, head, tail, {content.size(), content.left(128)});
+        QCOMPARE(body.open(QIODevice::ReadOnly), opens);
+        QCOMPARE(body.fileChanged(), !opens);
+        if (!opens) {
+            QVERIFY2(body.errorString().contains(path), qPrintable(body.errorString()));
+            return;
+        }
+        QCOMPARE(body.size(), head.size() + content.size() + tail.size());
+        alter(change);
+        QByteArray read;
+        for (QByteArray bytes = body.read(4096); !bytes.isEmpty(); bytes = body.read(4096))
+            read += bytes;
+        QCOMPARE(body.fileCutShort(), !whole);
+        QCOMPARE(read, whole ? head + content + tail : head);
     }
 
     // An image that gets shorter while it is sent fails the upload, naming the file; the

@@ -252,6 +252,73 @@ private slots:
         QTEST(DeviceState::name(DeviceState::after(error, code)), "state");
     }
 
+    void answerOfALeftDeviceIsDropped_data()
+    {
+        QTest::addColumn<bool>("addedAgain");
+        QTest::newRow("removed") << false;
+        QTest::newRow("removed, its host added again") << true;
+    }
+
+    // A device that leaves the fleet while its request runs is deleted before the slow answer
+    // comes: the answer goes nowhere (under the sanitizers, any look at the deleted device
+    // fails the run), the request still counts and the cycle ends. A device added again for
+    // the same host is a new one: the old answer is not its, and the next refresh asks it.
+    void answerOfALeftDeviceIsDropped()
+    {
+        QFETCH(bool, addedAgain);
+        QVERIFY(m_fleet.setFaults(host(1), {{"latencyMs", 800}}));
+        m_fleet.clearRequests();
+        FleetPreferences preferences;
+        preferences.autoRefresh = false;
+        std::vector<std::unique_ptr<FleetDevice>> owned;
+        QList<FleetDevice *> devices;
+        for (int i = 0; i < 3; ++i) {
+            owned.push_back(std::make_unique<FleetDevice>(host(i), false, QString(), QByteArray()));
+            devices << owned.back().get();
+        }
+        FleetRefresh refresh(&preferences, [&devices] { return devices; });
+        QSignalSpy answers(&refresh, &FleetRefresh::deviceRefreshed);
+        QSignalSpy progress(&refresh, &FleetRefresh::progress);
+        QSignalSpy ended(&refresh, &FleetRefresh::cycleEnded);
+        refresh.reload();
+        QCOMPARE(refresh.runningCount(), 3);
+
+        devices.removeOne(owned[1].get());
+        refresh.forget({owned[1].get()});
+        owned[1].reset();
+        FleetDevice *newcomer = nullptr;
+        if (addedAgain) {
+            owned.push_back(std::make_unique<FleetDevice>(host(1), false, QString(), QByteArray()));
+            newcomer = owned.back().get();
+            devices << newcomer;
+        }
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(refresh.runningCount(), 0);
+        // The slow device was asked and answered; only the others' answers were taken.
+        QCOMPARE(m_fleet.requests(host(1)).size(), 1);
+        QStringList answered;
+        for (const QList<QVariant> &signal : std::as_const(answers))
+            answered << signal.at(0).value<FleetDevice *>()->host;
+        answered.sort();
+        QCOMPARE(answered, (QStringList{host(0), host(2)}));
+        QCOMPARE(progress.last().at(1).toInt(), 3);
+        QCOMPARE(progress.last().at(2).toInt(), 3);
+
+        if (addedAgain) {
+            QVERIFY(!newcomer->loaded);
+            QVERIFY(!newcomer->ok);
+            answers.clear();
+            refresh.refresh();
+            QVERIFY(ended.wait(10000));
+            QCOMPARE(answers.size(), 1);
+            QCOMPARE(answers.first().at(0).value<FleetDevice *>(), newcomer);
+            QVERIFY(newcomer->loaded);
+            QVERIFY(newcomer->ok);
+        }
+        QVERIFY(m_fleet.setFaults(host(1), {}));
+    }
+
     // Seven devices, five asked at a time; each one's answer decides its state, and kvnctl's
     // status says the same state of each.
     void refreshDecidesAsKvnctlStatus()

@@ -266,18 +266,20 @@ private slots:
 
         // One body for every device of the current protocol; the session device logged in.
         const QString digest = uploadsOf(Plain).first()["sha256"].toString();
+        QCOMPARE(digest, expectedDigest(m_image.toUtf8(), m_image));
         for (int device : {Session, Basic, Failing}) {
             QCOMPARE(uploadsOf(device).last()["sha256"].toString(), digest);
             QVERIFY(uploadsOf(device).last()["complete"].toBool());
         }
         QVERIFY(uris(m_fleet.requests(host(Session))).contains("POST /checklogin.php"));
         QVERIFY(!uris(m_fleet.requests(host(Plain))).contains("POST /checklogin.php"));
-        // The body file is gone with the run.
+        // No copy of the image was written.
         QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
     }
 
-    // The body a device receives is the installation dialogs' body, byte for byte: read while
-    // kvnctl waits for a device that never answers, then compared with the device's record.
+    // The body a device receives is the installation dialogs' body, byte for byte: the image
+    // in the part "binfile" named by its path, streamed from the image while kvnctl waits
+    // for a device that never answers, with no copy of the image on the disk.
     void uploadBodyIsTheWindows()
     {
         QProcess process;
@@ -286,17 +288,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!uploadsOf(Hanging).isEmpty() &&
                                      uploadsOf(Hanging).first()["complete"].toBool(),
                                  60000);
-        const QStringList bodies = QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files);
-        QCOMPARE(bodies.size(), 1);
-        const QString bodyPath = QDir(m_tempDir).filePath(bodies.first());
-        QFile body(bodyPath);
-        QVERIFY(body.open(QIODevice::ReadOnly));
-        const QString recorded = uploadsOf(Hanging).first()["sha256"].toString();
-        QCOMPARE(sha256Of(body.readAll()), recorded);
-        QCOMPARE(recorded, expectedDigest(bodyPath.toLatin1(), m_image));
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
+        QCOMPARE(uploadsOf(Hanging).first()["sha256"].toString(),
+                 expectedDigest(m_image.toUtf8(), m_image));
         process.kill();
         process.waitForFinished();
-        QFile::remove(bodyPath);
     }
 
     void alreadyOnVersion_data()
@@ -951,8 +947,8 @@ private slots:
         QTest::newRow("SIGHUP") << int(SIGHUP);
     }
 
-    // A signal in the middle of an upload: the body file goes, the device is named as
-    // left unfinished, and the rows that finished are printed.
+    // A signal in the middle of an upload: the device is named as left unfinished, the rows
+    // that finished are printed, and no file is left behind (the image is streamed).
     void interruptedInstall()
     {
         QFETCH(int, signal);
@@ -962,7 +958,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!uploadsOf(Hanging).isEmpty() &&
                                      uploadsOf(Hanging).first()["complete"].toBool(),
                                  60000);
-        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files).size(), 1);
+        QCOMPARE(QDir(m_tempDir).entryList({"kvnupload*"}, QDir::Files), QStringList());
         ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);

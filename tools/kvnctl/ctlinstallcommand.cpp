@@ -1,7 +1,5 @@
 #include "ctlinstallcommand.h"
 
-#include "ctlinstallbody.h"
-
 #include <QCommandLineParser>
 
 namespace {
@@ -79,11 +77,10 @@ void CtlInstallCommand::prepare(CtlContext &)
                                  .arg(m_imagePath, m_options.image.errorString()));
         return;
     }
-    m_body = new CtlInstallBody(m_options.image, this);
     emit prepared(true, QString());
 }
 
 CtlJob *CtlInstallCommand::createJob(const QString &host, CtlContext &)
 {
-    return new CtlInstallJob(host, m_options, m_body);
+    return new CtlInstallJob(host, m_options);
 }

@@ -3,10 +3,6 @@
 #include "ctlcommand.h"
 #include "ctlinstalljob.h"
 
-#include <QPointer>
-
-class CtlInstallBody;
-
 // kvnctl install IMAGE HOST...: the image checked as the installation dialogs check it,
 // then installed on each device by the protocol it speaks (see CtlInstallJob). With
 // --dry-run only the summaries are read, to say which devices would get the image.
@@ -30,5 +26,4 @@ public:
 private:
     QString m_imagePath;
     CtlInstallOptions m_options;
-    QPointer<CtlInstallBody> m_body;
 };

@@ -1,6 +1,5 @@
 #include "ctlinstalljob.h"
 
-#include "ctlinstallbody.h"
 #include "ctlinstallfailure.h"
 #include "ctlsummaryrequest.h"
 
@@ -10,10 +9,8 @@
 #include "actions/oldinstallaction.h"
 #include "device/kvnrequest.h"
 
-CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &options,
-                             CtlInstallBody *body, QObject *parent)
-    : CtlJob(host, parent), m_options(options), m_body(body),
-      m_summary(std::make_unique<CtlSummaryRequest>())
+CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &options, QObject *parent)
+    : CtlJob(host, parent), m_options(options), m_summary(std::make_unique<CtlSummaryRequest>())
 {
     m_pollTimer.setSingleShot(true);
     m_pollTimer.setInterval(options.pollIntervalMs);
@@ -94,19 +91,14 @@ void CtlInstallJob::decide()
         startAction(m_action.get());
         return;
     }
-    connect(m_body, &CtlInstallBody::ready, this, &CtlInstallJob::bodyReady);
-    m_body->request();
-}
-
-void CtlInstallJob::bodyReady(bool ok)
-{
-    disconnect(m_body, &CtlInstallBody::ready, this, &CtlInstallJob::bodyReady);
-    if (!ok) {
-        conclude(QStringLiteral("failed"), false, m_body->errorString());
+    // The image goes out as it was read when the run began, or not at all.
+    if (!m_options.image.isUnchanged()) {
+        conclude(QStringLiteral("failed"), false,
+                 tr("The image %1 has changed since it was read").arg(m_options.image.path()));
         return;
     }
     auto action = std::make_unique<InstallAction>();
-    action->setBodyPath(m_body->path());
+    action->setImage(m_options.image);
     action->setVersion(host(), m_summary->parameter(QStringLiteral("swversion")));
     m_action = std::move(action);
     startAction(m_action.get());

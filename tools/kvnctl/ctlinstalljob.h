@@ -7,12 +7,10 @@
 #include "actions/softwareimage.h"
 
 #include <QJsonObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <memory>
 
-class CtlInstallBody;
 class CtlSummaryRequest;
 class InstallationCheck;
 
@@ -33,7 +31,8 @@ struct CtlInstallOptions
 // unless forced) or the old one (then only software and module images are taken). Only a
 // summary answered 404 is the sign of the old protocol; any other failure of the summary
 // fails the device with its own error, and it is sent nothing. The current protocol posts
-// the shared upload body, the old one the image and its apply; transport failures are
+// the image as it was read when the run began (one that changed since fails the device),
+// the old one the image and its apply; transport failures are
 // retried as the installation work does. Afterwards the device is read again every few
 // seconds until it reports the image's version or the check time is up: only then does it
 // count as installed. That check runs beside the next devices' uploads (sendingDone()).
@@ -41,8 +40,7 @@ class CtlInstallJob : public CtlJob
 {
     Q_OBJECT
 public:
-    CtlInstallJob(const QString &host, const CtlInstallOptions &options, CtlInstallBody *body,
-                  QObject *parent = nullptr);
+    CtlInstallJob(const QString &host, const CtlInstallOptions &options, QObject *parent = nullptr);
     ~CtlInstallJob() override;
 
     void start() override;
@@ -51,7 +49,6 @@ public:
 private:
     void summaryDone(bool ok);
     void decide();
-    void bodyReady(bool ok);
     void startAction(DeviceAction *action);
     void actionDone(const QString &device, DeviceAction::Outcome outcome);
     void startCheck();
@@ -64,7 +61,6 @@ private:
     QString versionKey() const;
 
     CtlInstallOptions m_options;
-    QPointer<CtlInstallBody> m_body;
     std::unique_ptr<CtlSummaryRequest> m_summary;
     std::unique_ptr<DeviceAction> m_action;
     std::unique_ptr<InstallationCheck> m_check;

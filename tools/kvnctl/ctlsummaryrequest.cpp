@@ -9,16 +9,16 @@ CtlSummaryRequest::CtlSummaryRequest(QObject *parent)
     : QObject(parent), m_request(new KVNRequest(nullptr))
 {
     m_request->setParent(this);
-    connect(m_request, &KVNRequest::done, this, [this](int, bool error) {
-        m_ok = !error;
-        if (m_ok)
-            m_parameters = m_request->parameters();
-        emit done(m_ok);
-    });
 }
 
 bool CtlSummaryRequest::start(const QString &host)
 {
+    m_request->whenDone(this, [this](bool failed) {
+        m_ok = !failed;
+        if (m_ok)
+            m_parameters = m_request->parameters();
+        emit done(m_ok);
+    });
     return m_request->doRequest(host, DeviceOperations::uri(DeviceOperations::summary));
 }
 
