@@ -8,9 +8,11 @@
 #include "fleet/devicestate.h"
 #include "fleet/fleetalerts.h"
 #include "fleet/fleetdevice.h"
+#include "fleet/fleetexport.h"
 #include "fleet/fleetfilter.h"
 #include "fleet/fleetpreferences.h"
 #include "fleet/fleetrefresh.h"
+#include "peertool.h"
 #include "simfleet.h"
 
 #include <QCoreApplication>
@@ -421,6 +423,50 @@ private slots:
         const QStringList row{"10.0.0.1", "Lager Süd", "16.1.5", "no response", "16.0.3",
                               "port:8080"};
         QCOMPARE(FleetFilter(query, columns).matches(row), shown);
+    }
+
+    // The exported list read back by others: Python's csv module and a JSON parser get the
+    // texts as they were, commas, quotes, line breaks and non-ASCII letters included.
+    void exportReadsBack()
+    {
+        const QList<FleetExport::Column> columns{
+            {"ipaddr", "IP-Adresse"}, {"hostname", "Host, \"Name\""}, {"state", "Status"}};
+        const QList<QStringList> rows{
+            {"10.0.0.1", "Halle 3, \"Nord\"\nLager Süd", "ok"},
+            {"10.0.0.2", "", "no response"},
+            {"10.0.0.3", "  Blanks ", "a\r\nb"}};
+        QTemporaryDir directory;
+        const QString csvPath = directory.filePath("devices.csv");
+        QString error;
+        QVERIFY2(FleetExport::write(csvPath, FleetExport::Csv, columns, rows, &error),
+                 qPrintable(error));
+        const PeerToolResult read = PeerTool::run(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv, json, sys\n"
+                            "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                            "    print(json.dumps(list(csv.reader(f))))"),
+             csvPath});
+        QVERIFY2(read.exitCode == 0, read.err.constData());
+        QJsonArray expected{QJsonArray{"IP-Adresse", "Host, \"Name\"", "Status"}};
+        for (const QStringList &row : rows)
+            expected.append(QJsonArray::fromStringList(row));
+        QCOMPARE(QJsonDocument::fromJson(read.out).array(), expected);
+
+        const QString jsonPath = directory.filePath("devices.json");
+        QVERIFY2(FleetExport::write(jsonPath, FleetExport::Json, columns, rows, &error),
+                 qPrintable(error));
+        QFile json(jsonPath);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QJsonArray objects = QJsonDocument::fromJson(json.readAll()).array();
+        QCOMPARE(objects.size(), rows.size());
+        QCOMPARE(objects.at(0).toObject().value("hostname").toString(), rows.at(0).at(1));
+        QCOMPARE(objects.at(2).toObject().value("state").toString(), rows.at(2).at(2));
+
+        const QString nowhere = directory.filePath("missing/devices.csv");
+        QVERIFY(!FleetExport::write(nowhere, FleetExport::Csv, columns, rows, &error));
+        QVERIFY2(error.startsWith(nowhere + ": "), qPrintable(error));
+        QVERIFY(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden).size() == 2);
     }
 
     // Alerts follow the refresh cycle by cycle: one missed answer is no alarm, two are; a
