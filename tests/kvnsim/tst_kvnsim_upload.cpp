@@ -29,6 +29,9 @@ private slots:
     void oldProtocolUploadAndApply();
     void uploadCutAfterBytes_data();
     void uploadCutAfterBytes();
+    void installationFaults_data();
+    void installationFaults();
+    void deviceGoneAfterACutUpload();
     void deviceWritingTheImage();
     void slowDeviceTakesUploads();
 
@@ -328,6 +331,66 @@ void TestKvnsimUpload::uploadCutAfterBytes()
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("swversion").toString(),
              QString(cuts == 0 ? "16.1.5" : "16.1.7"));
     QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(0), {}));
+}
+
+void TestKvnsimUpload::installationFaults_data()
+{
+    QTest::addColumn<QJsonObject>("faults");
+    QTest::addColumn<QStringList>("outcomes"); // per upload: the reply's error, or "installed"
+    QTest::addColumn<QString>("version");      // the device's afterwards
+    QTest::newRow("fails twice, then installs")
+        << QJsonObject{{"installFailures", 2}}
+        << QStringList{"Installation failed: the flash memory could not be written",
+                       "Installation failed: the flash memory could not be written", "installed"}
+        << "16.1.7";
+    QTest::newRow("keeps its version")
+        << QJsonObject{{"keepsVersion", true}} << QStringList{"installed", "installed"} << "16.1.5";
+}
+
+// A device whose installations fail a number of times, or that answers as if it had
+// installed the image and keeps its version: what the manager's rollouts must cope with.
+void TestKvnsimUpload::installationFaults()
+{
+    QFETCH(QJsonObject, faults);
+    QFETCH(QStringList, outcomes);
+    QFETCH(QString, version);
+    const QString device = SimFleet::deviceAddress(0);
+    QVERIFY(m_fleet.setDeviceState(device, {{"swversion", "16.1.5"}}));
+    QVERIFY(m_fleet.setFaults(device, faults));
+    for (const QString &outcome : outcomes) {
+        const DeviceReply reply = DeviceReply::parse(
+            post(0, "/binary/bin/upload", "binfile", TestImages::image("sw", 16, 1, 7, 1000)).body);
+        if (outcome == "installed") {
+            QVERIFY(!reply.hasError);
+            QCOMPARE(reply.response, QString("Installed sw image 16.1.7"));
+        } else {
+            QCOMPARE(reply.error, outcome);
+        }
+    }
+    QCOMPARE(m_fleet.device(device).value("swversion").toString(), version);
+    QVERIFY(m_fleet.setFaults(device, {}));
+    QVERIFY(m_fleet.setDeviceState(device, {{"swversion", "16.1.5"}}));
+}
+
+// A device that goes away during an upload: the upload is cut and the device refuses
+// connections until its reboot time has passed.
+void TestKvnsimUpload::deviceGoneAfterACutUpload()
+{
+    const QString device = SimFleet::deviceAddress(0);
+    QVERIFY(m_fleet.setDeviceState(device, {{"swversion", "16.1.5"}, {"rebootSeconds", 3}}));
+    QVERIFY(m_fleet.setFaults(device, {{"cutUploadAfterBytes", 5000},
+                                       {"cutUploads", 1},
+                                       {"offlineAfterCut", true},
+                                       {"match", "/binary/bin/upload"}}));
+    const CurlReply cut =
+        post(0, "/binary/bin/upload", "binfile", TestImages::image("sw", 16, 1, 7, 300000));
+    QVERIFY(cut.exitCode != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fleet.device(device).value("online").toBool(), 10000);
+    QVERIFY(curlFetch({deviceUrl(0, "/binary/info")}).exitCode != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fleet.device(device).value("online").toBool(), 30000);
+    QCOMPARE(curlFetch({deviceUrl(0, "/binary/info")}).status, 200);
+    QCOMPARE(m_fleet.device(device).value("swversion").toString(), QString("16.1.5"));
+    QVERIFY(m_fleet.setFaults(device, {}));
 }
 
 // A device that takes its time to write an image says nothing until it is done.

@@ -19,6 +19,10 @@ bool *deviceFlag(Faults *faults, const QString &key)
         return &faults->sessionAuthenticates;
     if (key == "protectDataPaths")
         return &faults->protectDataPaths;
+    if (key == "offlineAfterCut")
+        return &faults->offlineAfterCut;
+    if (key == "keepsVersion")
+        return &faults->keepsVersion;
     return nullptr;
 }
 
@@ -77,6 +81,8 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             result.cutUploadAfterBytes = qint64(value.toDouble(-1));
         } else if (key == "cutUploads") {
             result.cutUploads = value.toInt(-1);
+        } else if (key == "installFailures") {
+            result.installFailures = value.toInt(-1);
         } else if (bool *flag = deviceFlag(&result, key)) {
             if (!value.isBool()) {
                 *error = QStringLiteral("%1 must be true or false").arg(key);
@@ -107,7 +113,8 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
         return false;
     }
     for (const char *key :
-         {"cutAfterBytes", "splitAfterBytes", "splitDelayMs", "cutUploadAfterBytes", "cutUploads"}) {
+         {"cutAfterBytes", "splitAfterBytes", "splitDelayMs", "cutUploadAfterBytes", "cutUploads",
+          "installFailures"}) {
         if (json.contains(key) && !(json.value(key).toDouble(-1) >= 0)) {
             *error = QStringLiteral("%1 must be a number of at least 0").arg(key);
             return false;
@@ -156,6 +163,12 @@ QJsonObject Faults::toJson() const
         json.insert("cutUploadAfterBytes", double(cutUploadAfterBytes));
         json.insert("cutUploads", cutUploads);
     }
+    if (offlineAfterCut)
+        json.insert("offlineAfterCut", true);
+    if (installFailures > 0)
+        json.insert("installFailures", installFailures);
+    if (keepsVersion)
+        json.insert("keepsVersion", true);
     return json;
 }
 
@@ -189,7 +202,9 @@ QString Faults::describe() const
                      .arg(splitAfterBytes)
                      .arg(splitDelayMs);
     if (cutUploadAfterBytes >= 0)
-        parts << QStringLiteral("uploads cut after %1 bytes").arg(cutUploadAfterBytes);
+        parts << QStringLiteral("uploads cut after %1 bytes%2")
+                     .arg(cutUploadAfterBytes)
+                     .arg(offlineAfterCut ? QStringLiteral(", then offline") : QString());
     if (!snmp.isEmpty())
         parts << QStringLiteral("SNMP %1").arg(snmp);
     QString text = parts.join(", ");
@@ -205,6 +220,10 @@ QString Faults::describe() const
         deviceParts << "a session stands in for the password";
     if (protectDataPaths)
         deviceParts << "queues, drivers and backups want the password";
+    if (installFailures > 0)
+        deviceParts << QStringLiteral("the next %1 installations fail").arg(installFailures);
+    if (keepsVersion)
+        deviceParts << "installations leave the version as it was";
     if (!deviceParts.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + deviceParts.join(", ");
     return text;

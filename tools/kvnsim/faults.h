@@ -36,6 +36,14 @@ struct Faults
     // are cut, then the fault is gone.
     qint64 cutUploadAfterBytes = -1;
     int cutUploads = 0;
+    // With cutUploadAfterBytes: once an upload is cut the device goes away as in a reboot
+    // (offline for its reboot time), as a device that loses power during an upload.
+    bool offlineAfterCut = false;
+    // Installation faults of the device itself, whatever the path: the next N images it
+    // receives whole fail to install (an error, the version unchanged); an image that
+    // "installs" and leaves the version as it was.
+    int installFailures = 0;
+    bool keepsVersion = false;
     // Backup faults of the device itself, whatever the path (match does not apply):
     bool backupNoImage = false;   // a backup process runs its time and leaves no image
     bool emptyBackupList = false; // the backup list is answered with no entry at all

@@ -401,6 +401,7 @@ void HttpConnection::feedBody(const char *data, qsizetype size)
         size = qsizetype(dropAt - m_bodyLength);
         m_hash.addData(data, size);
         m_bodyLength += size;
+        emit m_exchange->bodyDropped();
         closeNow();
         return;
     }

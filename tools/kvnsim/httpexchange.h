@@ -45,6 +45,8 @@ public:
 
 signals:
     void responseReady();
+    // The connection was dropped at the drop point (dropAfterBody()).
+    void bodyDropped();
 
 private:
     HttpRequest m_request;

@@ -33,7 +33,7 @@ int ImageInstall::typeForMajor(int major)
     return 153;
 }
 
-bool ImageInstall::apply(DeviceState *device, const ImageHeader &image, QString *result)
+bool ImageInstall::applyCurrent(DeviceState *device, const ImageHeader &image, QString *result)
 {
     const QString version = image.versionText();
     const bool versioned = image.kind != "3rd" && image.kind != "bsp";
@@ -63,7 +63,8 @@ bool ImageInstall::apply(DeviceState *device, const ImageHeader &image, QString 
     return true;
 }
 
-bool ImageInstall::applyOld(DeviceState *device, const ImageHeader &image, QString *result)
+bool ImageInstall::applyOldProtocol(DeviceState *device, const ImageHeader &image,
+                                    QString *result)
 {
     if (image.kind == "mod") {
         device->params.insert(traceKey(image.kind),
@@ -82,4 +83,31 @@ bool ImageInstall::applyOld(DeviceState *device, const ImageHeader &image, QStri
     }
     *result = device->swversion;
     return true;
+}
+
+bool ImageInstall::apply(DeviceState *device, const ImageHeader &image, QString *result)
+{
+    return applyWithFaults(device, image, result, &ImageInstall::applyCurrent);
+}
+
+bool ImageInstall::applyOld(DeviceState *device, const ImageHeader &image, QString *result)
+{
+    return applyWithFaults(device, image, result, &ImageInstall::applyOldProtocol);
+}
+
+// The device's installation faults: a failure used up per image, or an installation that
+// answers as it would and changes nothing.
+bool ImageInstall::applyWithFaults(DeviceState *device, const ImageHeader &image, QString *result,
+                                   Installer install)
+{
+    if (device->faults.installFailures > 0) {
+        --device->faults.installFailures;
+        *result = QStringLiteral("Installation failed: the flash memory could not be written");
+        return false;
+    }
+    if (device->faults.keepsVersion) {
+        DeviceState untouched = *device;
+        return install(&untouched, image, result);
+    }
+    return install(device, image, result);
 }

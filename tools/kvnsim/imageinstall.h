@@ -6,7 +6,8 @@ struct DeviceState;
 struct ImageHeader;
 
 // What installing a checked image does to a device: software and firmware images set
-// the versions, the other kinds leave a trace in the device's parameters.
+// the versions, the other kinds leave a trace in the device's parameters. The device's
+// installation faults (installFailures, keepsVersion) apply to both protocols.
 class ImageInstall
 {
 public:
@@ -19,4 +20,11 @@ public:
     static bool applyOld(DeviceState *device, const ImageHeader &image, QString *result);
     // The SNMP type number that goes with a software major version.
     static int typeForMajor(int major);
+
+private:
+    using Installer = bool (*)(DeviceState *, const ImageHeader &, QString *);
+    static bool applyCurrent(DeviceState *device, const ImageHeader &image, QString *result);
+    static bool applyOldProtocol(DeviceState *device, const ImageHeader &image, QString *result);
+    static bool applyWithFaults(DeviceState *device, const ImageHeader &image, QString *result,
+                                Installer install);
 };

@@ -219,6 +219,10 @@ void SimDevice::cutUpload(HttpExchange *exchange)
         !(request.hasHeader("Content-Length") || request.hasHeader("Transfer-Encoding")))
         return;
     exchange->dropAfterBody(faults.cutUploadAfterBytes);
+    if (faults.offlineAfterCut)
+        // Queued: the connection that drops is still in its own call.
+        connect(exchange, &HttpExchange::bodyDropped, this, &SimDevice::reboot,
+                Qt::QueuedConnection);
     // A fault for a number of uploads is used up by them.
     if (faults.cutUploads > 0 && --faults.cutUploads == 0)
         faults.cutUploadAfterBytes = -1;
