@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QTimer;
 class QTreeWidgetItem;
 class Server;
@@ -72,8 +74,8 @@ private:
     void startProgress(qint64 total, int ranges);
     void showProgress();
 
-    Ui::Finder *ui;
-    Server *m_server;
+    std::unique_ptr<Ui::Finder> ui;
+    Server *m_server; // the dialog's child
     QList<QHostAddress> m_listed;
     // Progress of the running search, counted in the engine's ticks.
     qint64 m_total = 0;     // addresses to ask

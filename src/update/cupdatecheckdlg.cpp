@@ -72,14 +72,13 @@ void CUpdateCheckDlg::download()
     m_signature.close();
     m_signature.setData(QByteArray());
     m_signature.open(QIODevice::WriteOnly);
-    delete m_http;
-    m_http = new CHttp(this);
+    m_http = std::make_unique<CHttp>();
     // The same server and proxy as the check itself.
     m_http->setHost(UpdateSite::host(), UpdateSite::port());
     m_http->setProxy(UpdateSite::proxy());
     m_http->setIdleTimeout(downloadIdleTimeoutMs);
-    connect(m_http, &CHttp::dataReadProgress, this, &CUpdateCheckDlg::updateProgress);
-    connect(m_http, &CHttp::done, this, &CUpdateCheckDlg::httpRequestDone);
+    connect(m_http.get(), &CHttp::dataReadProgress, this, &CUpdateCheckDlg::updateProgress);
+    connect(m_http.get(), &CHttp::done, this, &CUpdateCheckDlg::httpRequestDone);
     m_aborted = false;
     const QString serverPath = QStringLiteral("/download/tools/") + proposed;
     m_httpGetId = m_http->get(serverPath, m_file.get());

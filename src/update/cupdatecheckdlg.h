@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDate>
 #include <QDialog>
-#include <QPointer>
 #include <memory>
 
 class CHttp;
@@ -50,7 +49,7 @@ private:
     void fail(const QString &reason);
 
     std::unique_ptr<Ui::UpdateCheckDlg> m_ui;
-    QPointer<CHttp> m_http;
+    std::unique_ptr<CHttp> m_http;
     std::unique_ptr<DownloadFile> m_file;
     QBuffer m_signature;
     QDate m_buildDate;

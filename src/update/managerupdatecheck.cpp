@@ -32,11 +32,7 @@ QString headline(const QString &text)
 
 ManagerUpdateCheck::ManagerUpdateCheck(QWidget *window) : QObject(window), m_window(window) {}
 
-ManagerUpdateCheck::~ManagerUpdateCheck()
-{
-    delete m_updateDialog;
-    delete m_updateProgress;
-}
+ManagerUpdateCheck::~ManagerUpdateCheck() = default;
 
 bool ManagerUpdateCheck::isRunning() const
 {
@@ -57,30 +53,29 @@ void ManagerUpdateCheck::checkForUpdates(bool silent)
         QMetaObject::invokeMethod(this, &ManagerUpdateCheck::end, Qt::QueuedConnection);
         return;
     }
-    delete m_updateHttp;
-    m_updateHttp = new CHttp(this);
+    m_updateHttp = std::make_unique<CHttp>();
     m_updateHttp->silent = silent;
     m_updateHttp->setHost(UpdateSite::host(), UpdateSite::port());
     m_updateHttp->setProxy(UpdateSite::proxy());
     m_updateHttp->setHeaderTimeout(connectTimeoutMs);
     m_updateHttp->setIdleTimeout(idleTimeoutMs);
-    connect(m_updateHttp, &CHttp::done, this, &ManagerUpdateCheck::updateCheckDone);
+    connect(m_updateHttp.get(), &CHttp::done, this, &ManagerUpdateCheck::updateCheckDone);
 
     m_updateBuffer.close();
     m_updateBuffer.setData(QByteArray());
     m_updateBuffer.open(QIODevice::WriteOnly);
 
-    delete m_updateProgress;
+    m_updateProgress.reset();
     if (!silent) {
-        m_updateProgress = new QProgressDialog(m_window);
+        m_updateProgress = std::make_unique<QProgressDialog>(m_window);
         m_updateProgress->setWindowTitle(QCoreApplication::applicationName());
         m_updateProgress->setLabelText(tr("Checking for updates."));
         m_updateProgress->setMinimumDuration(1000);
         m_updateProgress->setRange(0, 100);
         m_updateProgress->setValue(0);
-        connect(m_updateProgress, &QProgressDialog::canceled, this,
+        connect(m_updateProgress.get(), &QProgressDialog::canceled, this,
                 &ManagerUpdateCheck::cancelUpdateCheck);
-        connect(m_updateHttp, &CHttp::dataReadProgress, this,
+        connect(m_updateHttp.get(), &CHttp::dataReadProgress, this,
                 &ManagerUpdateCheck::updateCheckUpdateProgress);
     }
     m_versionRequestId = m_updateHttp->get(QLatin1String(versionPath), &m_updateBuffer);
@@ -105,7 +100,7 @@ void ManagerUpdateCheck::cancelUpdateCheck()
 void ManagerUpdateCheck::updateCheckDone(bool)
 {
     debugLog(1, "<9>updateCheckDone()\n");
-    delete m_updateProgress;
+    m_updateProgress.reset();
     m_updateBuffer.close();
     if (!m_updateHttp || m_updateHttp->cancelled) {
         end();
@@ -121,8 +116,7 @@ void ManagerUpdateCheck::updateCheckDone(bool)
         return;
     }
     const ManagerVersionFile file = ManagerVersionFile::parse(m_updateBuffer.data());
-    delete m_updateDialog;
-    m_updateDialog = new CUpdateCheckDlg(m_window);
+    m_updateDialog = std::make_unique<CUpdateCheckDlg>(m_window);
     Ui::UpdateCheckDlg *form = m_updateDialog->form();
     form->m_installedVers->setText(displayVersion());
     m_updateDialog->setBuildDate(buildDate());
@@ -140,7 +134,7 @@ void ManagerUpdateCheck::updateCheckDone(bool)
         m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
         m_updateDialog->exec();
     }
-    delete m_updateDialog;
+    m_updateDialog.reset();
     end();
 }
 
@@ -151,7 +145,7 @@ void ManagerUpdateCheck::getReadmeFile()
         return;
     m_updateHttp->silent = true;
     m_updateHttp->disconnect(this);
-    connect(m_updateHttp, &CHttp::done, this, &ManagerUpdateCheck::getReadmeDone);
+    connect(m_updateHttp.get(), &CHttp::done, this, &ManagerUpdateCheck::getReadmeDone);
     m_updateBuffer.setData(QByteArray());
     m_updateBuffer.open(QIODevice::WriteOnly);
     const QString path = QStringLiteral("/download/tools/readme-kvnmanager-%1.html")
@@ -185,7 +179,7 @@ void ManagerUpdateCheck::getReadmeDone(bool)
         m_installerPath = m_updateDialog->installerPath();
         startInstaller(m_installerPath, m_updateDialog->signature());
     }
-    delete m_updateDialog;
+    m_updateDialog.reset();
     end();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "device/kvn.h"
+
 #include <QList>
 #include <QString>
 #include <QTreeWidget>
 
-class KVN;
+#include <memory>
+
 class KVNInfo;
 
 // The properties pane: one device's settings grouped by topic, with its queues and
@@ -43,8 +46,8 @@ private:
     QTreeWidgetItem *addListGroup(const QString &name, const QStringList &entries);
 
     QString m_host;
-    KVNInfo *m_loader = nullptr;
-    QList<KVN *> m_cache; // oldest first
+    std::unique_ptr<KVNInfo> m_loader;
+    QList<KVN> m_cache; // oldest first
     QTreeWidgetItem *m_queuesItem = nullptr;
     QTreeWidgetItem *m_driversItem = nullptr;
 };
