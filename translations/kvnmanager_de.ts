@@ -19,6 +19,14 @@
         <source>&amp;Close</source>
         <translation>S&amp;chließen</translation>
     </message>
+    <message>
+        <source>%1 (%2/%3) ...</source>
+        <translation>%1 (%2/%3) ...</translation>
+    </message>
+    <message>
+        <source>Failed to login on %1.</source>
+        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
+    </message>
 </context>
 <context>
     <name>BackupDialog</name>
@@ -1307,14 +1315,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <translation>KVN-Konfigurationsdatei wird übertragen ...</translation>
     </message>
     <message>
-        <source>%1 (%2/%3) ...</source>
-        <translation>%1 (%2/%3) ...</translation>
-    </message>
-    <message>
-        <source>Failed to login on %1.</source>
-        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
-    </message>
-    <message>
         <source>not logged in</source>
         <translation>nicht angemeldet</translation>
     </message>
@@ -1549,14 +1549,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>Install software</source>
         <translation>Software installieren</translation>
-    </message>
-    <message>
-        <source>%1 (%2/%3) ...</source>
-        <translation>%1 (%2/%3) ...</translation>
-    </message>
-    <message>
-        <source>Failed to login on %1.</source>
-        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>%1 (%2/%3) ... trying again (%4 of %5)</source>
@@ -3163,10 +3155,6 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>KVN %v of %m</source>
         <translation>KVN %v von %m</translation>
-    </message>
-    <message>
-        <source>Failed to login on %1.</source>
-        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>Reboot KVN</source>

@@ -111,6 +111,7 @@ private slots:
         m_database = std::make_unique<QTemporaryDir>();
         QVERIFY(openDatabase(m_database->path()));
         QVERIFY(m_fleet.setDeviceState(host(Source), sourceDevice()));
+        QVERIFY(m_fleet.setFaults(host(Session), {}));
         for (int device : {Plain, Session})
             QVERIFY(m_fleet.setDeviceState(
                 host(device),
@@ -190,6 +191,38 @@ private slots:
         QTest::newRow("none") << QList<int>{Failing}
                               << "Failed to transmit the KVN configuration file to the "
                                  "selected device(s)!";
+    }
+
+    // While the image goes out the status line names the device in hand and its place in
+    // the list; a session login that fails is said in a box titled like the dialog, and the
+    // next device is served.
+    void statusLineAndLoginFailure()
+    {
+        QVERIFY(m_fleet.setFaults(host(Session),
+                                  {{"status", 500}, {"match", "/checklogin.php"}}));
+        duplicate({":Q4:"});
+        ExportDialog dialog;
+        for (int device : {Session, Plain})
+            dialog.setVersion(host(device), m_fleet.device(host(device))["swversion"].toString());
+        dialog.setTargets({host(Session), host(Plain)}, {":Q4:" + host(Source)});
+        QStringList shown;
+        connect(dialog.exportAction(), &DeviceAction::requestStarted, &dialog, [&] {
+            shown << dialog.findChild<QLabel *>("lbAction")->text() + " | " +
+                         dialog.findChild<QLabel *>("lbStatistic")->text();
+        });
+        QSignalSpy done(&dialog, &ExportDialog::installDone);
+        dialog.setAutoClose(true);
+        dialog.exec();
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(done.at(0), (QVariantList{host(Session), true}));
+        QCOMPARE(done.at(1), (QVariantList{host(Plain), false}));
+        QCOMPARE(shown, QStringList{"Transmitting KVN configuration file ... | " + host(Plain) +
+                                    " (2/2) ..."});
+        QCOMPARE(UiAnswers::warnings,
+                 QStringList{"Install queues and drivers: Failed to login on " + host(Session) +
+                             "."});
+        QVERIFY(g_log.contains("0 Failed to install queues and drivers on " + host(Session) +
+                               ": not logged in"));
     }
 
     // A queue-only selection: no drivers element and no files reach the device.
