@@ -354,6 +354,14 @@ Overwrite?</source>
         <source>Update failed.</source>
         <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>Eine neue Version ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>You already have the latest version.</source>
+        <translation>Sie haben bereits die neueste Version.</translation>
+    </message>
 </context>
 <context>
     <name>CtlBackupCommand</name>
@@ -2043,6 +2051,26 @@ Das Image erneut darauf installieren?</translation>
         <source>The backup directory %1 cannot be created.</source>
         <translation>Das Backup-Verzeichnis %1 kann nicht angelegt werden.</translation>
     </message>
+    <message>
+        <source>30 Seconds</source>
+        <translation>30 Sekunden</translation>
+    </message>
+    <message>
+        <source>1 Minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <source>5 Minutes</source>
+        <translation>5 Minuten</translation>
+    </message>
+    <message>
+        <source>20 Minutes</source>
+        <translation>20 Minuten</translation>
+    </message>
+    <message>
+        <source>60 Minutes</source>
+        <translation>60 Minuten</translation>
+    </message>
 </context>
 <context>
     <name>KVNRequest</name>
@@ -2228,26 +2256,6 @@ Das Image erneut darauf installieren?</translation>
     <message>
         <source>A software update is available.</source>
         <translation>Ein Software-Update ist verfügbar.</translation>
-    </message>
-    <message>
-        <source>30 Seconds</source>
-        <translation>30 Sekunden</translation>
-    </message>
-    <message>
-        <source>1 Minute</source>
-        <translation>1 Minute</translation>
-    </message>
-    <message>
-        <source>5 Minutes</source>
-        <translation>5 Minuten</translation>
-    </message>
-    <message>
-        <source>20 Minutes</source>
-        <translation>20 Minuten</translation>
-    </message>
-    <message>
-        <source>60 Minutes</source>
-        <translation>60 Minuten</translation>
     </message>
     <message>
         <source>Alter database directory</source>
@@ -2511,14 +2519,6 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Update failed.</source>
         <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
-    </message>
-    <message>
-        <source>A new version is available.</source>
-        <translation>Eine neue Version ist verfügbar.</translation>
-    </message>
-    <message>
-        <source>You already have the latest version.</source>
-        <translation>Sie haben bereits die neueste Version.</translation>
     </message>
     <message>
         <source>The installer %1 is missing.</source>

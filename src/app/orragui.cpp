@@ -70,7 +70,6 @@ OrraGui::OrraGui(QWidget *parent)
     setMenuEnabled(0, 0);
     Log::info(tr("Korvath KVN Manager started"));
 
-    m_ui->buTest->hide();
     // Notes sit beside the status line, so that the refresh's progress does not wipe them.
     m_statusNote->setObjectName(QStringLiteral("lbStatusNote"));
     statusBar()->addPermanentWidget(m_statusNote);

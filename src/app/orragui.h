@@ -27,7 +27,6 @@ public:
     explicit OrraGui(QWidget *parent = nullptr);
     ~OrraGui() override;
 
-    Ui::OrraGui *form() const { return m_ui.get(); }
     QString databaseDirectory() const { return m_databaseDir; }
 
 public slots:

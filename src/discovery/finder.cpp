@@ -78,11 +78,6 @@ Finder::~Finder()
     saveRanges();
 }
 
-bool Finder::isSearching() const
-{
-    return m_server->isActive();
-}
-
 void Finder::loadRanges()
 {
     ScopedSettings settings;

@@ -36,7 +36,6 @@ public:
     // The search slot done() below hides QDialog's done(int) otherwise.
     using QDialog::done;
 
-    bool isSearching() const;
     // The addresses of the devices already in the list; results among them are marked.
     void setListedAddresses(const QStringList &addresses);
 

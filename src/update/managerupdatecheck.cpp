@@ -4,7 +4,6 @@
 #include "base/eventlog.h"
 #include "base/uihooks.h"
 #include "base/version.h"
-#include "ui_updatecheckdlg.h"
 #include "update/chttp.h"
 #include "update/cupdatecheckdlg.h"
 #include "update/installerstarter.h"
@@ -15,18 +14,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProgressDialog>
-#include <QTextCursor>
 
 const char *const ManagerUpdateCheck::versionPath = "/download/tools/kvnmanager-version";
 
 namespace {
 
 const char *const dateFormat = "yyyy/MM/dd";
-
-QString headline(const QString &text)
-{
-    return QStringLiteral("<b><font color=\"darkred\">") + text + QStringLiteral("</font></b>");
-}
 
 } // namespace
 
@@ -117,20 +110,16 @@ void ManagerUpdateCheck::updateCheckDone(bool)
     }
     const ManagerVersionFile file = ManagerVersionFile::parse(m_updateBuffer.data());
     m_updateDialog = std::make_unique<CUpdateCheckDlg>(m_window);
-    Ui::UpdateCheckDlg *form = m_updateDialog->form();
-    form->m_installedVers->setText(displayVersion());
+    m_updateDialog->setVersions(displayVersion(), file.version());
     m_updateDialog->setBuildDate(buildDate());
-    form->m_latestVers->setText(file.version());
     if (m_updateDialog->isNewerVersion(file.version(), file.releaseDate(),
                                        QLatin1String(dateFormat))) {
-        form->m_updateInfo->setText(headline(tr("A new version is available.")));
-        form->m_updateButton->setEnabled(true);
+        m_updateDialog->setNewerAvailable(true);
         getReadmeFile(); // the dialog shows once the release notes are in
         return;
     }
     if (!m_updateHttp->silent) {
-        form->m_updateInfo->setText(headline(tr("You already have the latest version.")));
-        form->m_updateButton->setEnabled(false);
+        m_updateDialog->setNewerAvailable(false);
         m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
         m_updateDialog->exec();
     }
@@ -149,7 +138,7 @@ void ManagerUpdateCheck::getReadmeFile()
     m_updateBuffer.setData(QByteArray());
     m_updateBuffer.open(QIODevice::WriteOnly);
     const QString path = QStringLiteral("/download/tools/readme-kvnmanager-%1.html")
-                             .arg(m_updateDialog->form()->m_latestVers->text());
+                             .arg(m_updateDialog->latestVersion());
     debugLog(1, "<9>GET %s\n", qPrintable(path));
     m_readmeRequestId = m_updateHttp->get(path, &m_updateBuffer);
 }
@@ -167,11 +156,8 @@ void ManagerUpdateCheck::getReadmeDone(bool)
     if (m_updateHttp && !m_updateHttp->cancelled &&
         m_updateHttp->errorString(m_readmeRequestId).isEmpty())
         text = QString::fromUtf8(m_updateBuffer.data()).trimmed();
-    Ui::UpdateCheckDlg *form = m_updateDialog->form();
     if (!text.isEmpty()) {
-        form->m_infoText->setHtml(text);
-        form->m_infoText->moveCursor(QTextCursor::Start);
-        form->m_infoGroupBox->show();
+        m_updateDialog->setReleaseNotes(text);
     } else {
         m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
     }

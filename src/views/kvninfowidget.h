@@ -22,10 +22,6 @@ public:
 
     static constexpr int maximumCached = 11;
 
-    QString shownHost() const { return m_host; }
-    int cacheSize() const { return int(m_cache.size()); }
-    const KVN *kvnFromCache(const QString &host) const;
-
 public slots:
     void load(const QString &host);
     void show(const QString &host);
@@ -38,6 +34,7 @@ protected slots:
     void slItemExpanded(QTreeWidgetItem *item);
 
 private:
+    const KVN *kvnFromCache(const QString &host) const;
     bool display(const KVN *record);
     void addToCache(const KVN &record);
     void removeFromCache(const QString &host);
