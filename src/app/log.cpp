@@ -22,10 +22,7 @@ namespace {
 Log *g_log = nullptr;
 }
 
-Log::Log(QTreeWidget *view)
-    : QObject(view), m_view(view)
-{
-}
+Log::Log(QTreeWidget *view) : QObject(view), m_view(view) {}
 
 Log::~Log()
 {

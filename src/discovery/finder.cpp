@@ -35,7 +35,8 @@ QString clockText(qint64 milliseconds)
 } // namespace
 
 Finder::Finder(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Finder>()), m_server(new Server(this)), m_clock(new QTimer(this))
+    : QDialog(parent), ui(std::make_unique<Ui::Finder>()), m_server(new Server(this)),
+      m_clock(new QTimer(this))
 {
     ui->setupUi(this);
     setWindowTitle(tr("Find KVNs"));

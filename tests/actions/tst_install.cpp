@@ -639,9 +639,9 @@ private slots:
     // retry; the bar starts over for each upload.
     void statusLine()
     {
-        QVERIFY(m_fleet.setFaults(host(Cutting), {{"cutUploadAfterBytes", 100000},
-                                                  {"cutUploads", 1},
-                                                  {"match", "/binary/bin/upload"}}));
+        QVERIFY(m_fleet.setFaults(
+            host(Cutting),
+            {{"cutUploadAfterBytes", 100000}, {"cutUploads", 1}, {"match", "/binary/bin/upload"}}));
         UpdateDialog dialog;
         fillDialog(dialog, {Plain, Cutting});
         QStringList shown;
@@ -667,8 +667,7 @@ private slots:
     // titled like the dialog; the device fails and the next one is served.
     void loginFailure()
     {
-        QVERIFY(m_fleet.setFaults(host(Session),
-                                  {{"status", 500}, {"match", "/checklogin.php"}}));
+        QVERIFY(m_fleet.setFaults(host(Session), {{"status", 500}, {"match", "/checklogin.php"}}));
         g_answers = {"secret"};
         UpdateDialog dialog;
         fillDialog(dialog, {Session, Plain});
@@ -677,8 +676,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
         QCOMPARE(results.at(0), (QVariantList{host(Session), true}));
         QCOMPARE(results.at(1), (QVariantList{host(Plain), false}));
-        QCOMPARE(g_warnings, QStringList{"Install software: Failed to login on " +
-                                         host(Session) + "."});
+        QCOMPARE(g_warnings,
+                 QStringList{"Install software: Failed to login on " + host(Session) + "."});
         QVERIFY(g_log.contains("2 Failed to install software on \"" + host(Session) +
                                "\": not logged in"));
         QCOMPARE(uploadsOf(Session).size(), 0);

@@ -308,10 +308,9 @@ private slots:
         QSignalSpy results(&dialog, &RebootDialog::rebootDone);
         dialog.show();
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 15000);
-        QCOMPARE(shown, (QStringList{host(Plain) + "... | KVN 1 of 2",
-                                     host(Plain) + "... | KVN 1 of 2",
-                                     host(Slow) + "... | KVN 2 of 2",
-                                     host(Slow) + "... | KVN 2 of 2"}));
+        QCOMPARE(shown,
+                 (QStringList{host(Plain) + "... | KVN 1 of 2", host(Plain) + "... | KVN 1 of 2",
+                              host(Slow) + "... | KVN 2 of 2", host(Slow) + "... | KVN 2 of 2"}));
     }
 
     // A failed login fails its device once, and the next device is handled.

@@ -203,8 +203,7 @@ private slots:
     // next device is served.
     void statusLineAndLoginFailure()
     {
-        QVERIFY(m_fleet.setFaults(host(Session),
-                                  {{"status", 500}, {"match", "/checklogin.php"}}));
+        QVERIFY(m_fleet.setFaults(host(Session), {{"status", 500}, {"match", "/checklogin.php"}}));
         duplicate({":Q4:"});
         ExportDialog dialog;
         for (int device : {Session, Plain})
@@ -223,9 +222,9 @@ private slots:
         QCOMPARE(done.at(1), (QVariantList{host(Plain), false}));
         QCOMPARE(shown, QStringList{"Transmitting KVN configuration file ... | " + host(Plain) +
                                     " (2/2) ..."});
-        QCOMPARE(UiAnswers::warnings,
-                 QStringList{"Install queues and drivers: Failed to login on " + host(Session) +
-                             "."});
+        QCOMPARE(
+            UiAnswers::warnings,
+            QStringList{"Install queues and drivers: Failed to login on " + host(Session) + "."});
         QVERIFY(g_log.contains("0 Failed to install queues and drivers on " + host(Session) +
                                ": not logged in"));
     }
