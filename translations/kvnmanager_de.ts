@@ -19,6 +19,14 @@
         <source>&amp;Close</source>
         <translation>S&amp;chließen</translation>
     </message>
+    <message>
+        <source>%1 (%2/%3) ...</source>
+        <translation>%1 (%2/%3) ...</translation>
+    </message>
+    <message>
+        <source>Failed to login on %1.</source>
+        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
+    </message>
 </context>
 <context>
     <name>BackupDialog</name>
@@ -345,6 +353,14 @@ Overwrite?</source>
     <message>
         <source>Update failed.</source>
         <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>A new version is available.</source>
+        <translation>Eine neue Version ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>You already have the latest version.</source>
+        <translation>Sie haben bereits die neueste Version.</translation>
     </message>
 </context>
 <context>
@@ -1365,14 +1381,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <translation>KVN-Konfigurationsdatei wird übertragen ...</translation>
     </message>
     <message>
-        <source>%1 (%2/%3) ...</source>
-        <translation>%1 (%2/%3) ...</translation>
-    </message>
-    <message>
-        <source>Failed to login on %1.</source>
-        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
-    </message>
-    <message>
         <source>not logged in</source>
         <translation>nicht angemeldet</translation>
     </message>
@@ -1622,14 +1630,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>Install software</source>
         <translation>Software installieren</translation>
-    </message>
-    <message>
-        <source>%1 (%2/%3) ...</source>
-        <translation>%1 (%2/%3) ...</translation>
-    </message>
-    <message>
-        <source>Failed to login on %1.</source>
-        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>%1 (%2/%3) ... trying again (%4 of %5)</source>
@@ -2124,6 +2124,26 @@ Das Image erneut darauf installieren?</translation>
         <source>The backup directory %1 cannot be created.</source>
         <translation>Das Backup-Verzeichnis %1 kann nicht angelegt werden.</translation>
     </message>
+    <message>
+        <source>30 Seconds</source>
+        <translation>30 Sekunden</translation>
+    </message>
+    <message>
+        <source>1 Minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <source>5 Minutes</source>
+        <translation>5 Minuten</translation>
+    </message>
+    <message>
+        <source>20 Minutes</source>
+        <translation>20 Minuten</translation>
+    </message>
+    <message>
+        <source>60 Minutes</source>
+        <translation>60 Minuten</translation>
+    </message>
 </context>
 <context>
     <name>KVNRequest</name>
@@ -2309,26 +2329,6 @@ Das Image erneut darauf installieren?</translation>
     <message>
         <source>A software update is available.</source>
         <translation>Ein Software-Update ist verfügbar.</translation>
-    </message>
-    <message>
-        <source>30 Seconds</source>
-        <translation>30 Sekunden</translation>
-    </message>
-    <message>
-        <source>1 Minute</source>
-        <translation>1 Minute</translation>
-    </message>
-    <message>
-        <source>5 Minutes</source>
-        <translation>5 Minuten</translation>
-    </message>
-    <message>
-        <source>20 Minutes</source>
-        <translation>20 Minuten</translation>
-    </message>
-    <message>
-        <source>60 Minutes</source>
-        <translation>60 Minuten</translation>
     </message>
     <message>
         <source>Alter database directory</source>
@@ -2592,14 +2592,6 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Update failed.</source>
         <translation>Die Aktualisierung ist fehlgeschlagen.</translation>
-    </message>
-    <message>
-        <source>A new version is available.</source>
-        <translation>Eine neue Version ist verfügbar.</translation>
-    </message>
-    <message>
-        <source>You already have the latest version.</source>
-        <translation>Sie haben bereits die neueste Version.</translation>
     </message>
     <message>
         <source>The installer %1 is missing.</source>
@@ -3244,10 +3236,6 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>KVN %v of %m</source>
         <translation>KVN %v von %m</translation>
-    </message>
-    <message>
-        <source>Failed to login on %1.</source>
-        <translation>Die Anmeldung an %1 ist fehlgeschlagen.</translation>
     </message>
     <message>
         <source>Reboot KVN</source>

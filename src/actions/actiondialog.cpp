@@ -1,6 +1,7 @@
 #include "actions/actiondialog.h"
 
-#include "actions/deviceaction.h"
+#include "base/uihooks.h"
+#include "device/kvnrequest.h"
 #include "ui_fileloader.h"
 
 #include <QTimer>
@@ -27,6 +28,12 @@ void ActionDialog::setAction(DeviceAction *action)
 {
     m_action = action;
     m_action->setParent(this);
+    connect(action, &DeviceAction::requestStarted, this, &ActionDialog::requestStarted);
+    connect(action, &DeviceAction::loginFailed, this, &ActionDialog::loginFailed);
+    connect(action, &DeviceAction::retrying, this, &ActionDialog::retrying);
+    connect(action, &DeviceAction::deviceDone, this, &ActionDialog::deviceDone);
+    connect(action, &DeviceAction::finished, this, &ActionDialog::actionFinished);
+    connect(action->request(), &KVNRequest::transmitted, this, &ActionDialog::transferProgress);
 }
 
 KVNRequest *ActionDialog::request() const
@@ -92,4 +99,37 @@ void ActionDialog::finish(const QString &text)
     m_ui->lbAction->setText(tr("Done"));
     if (!text.isNull())
         m_ui->lbAction->setText(text);
+}
+
+QString ActionDialog::resultText() const
+{
+    return QString();
+}
+
+void ActionDialog::requestStarted(int index, const QString &device)
+{
+    m_ui->lbStatistic->setText(
+        tr("%1 (%2/%3) ...").arg(device).arg(index + 1).arg(m_action->total()));
+    m_ui->pbTotal->resetFormat();
+    m_ui->pbTotal->setValue(0);
+}
+
+void ActionDialog::transferProgress(int done, int total)
+{
+    m_ui->pbTotal->setMaximum(total);
+    m_ui->pbTotal->setValue(done);
+}
+
+void ActionDialog::loginFailed(const QString &device)
+{
+    UiHooks::warning(this, windowTitle(), tr("Failed to login on %1.").arg(device));
+}
+
+void ActionDialog::retrying(const QString &, int, int, const QString &) {}
+
+void ActionDialog::deviceDone(const QString &, DeviceAction::Outcome) {}
+
+void ActionDialog::actionFinished()
+{
+    finish(resultText());
 }

@@ -11,31 +11,6 @@ InstallDialog::InstallDialog(QWidget *parent) : ActionDialog(parent)
     setWindowTitle(tr("Install software"));
 }
 
-void InstallDialog::useAction(DeviceAction *action)
-{
-    setAction(action);
-    connect(action, &DeviceAction::requestStarted, this, &InstallDialog::requestStarted);
-    connect(action, &DeviceAction::loginFailed, this, &InstallDialog::loginFailed);
-    connect(action, &DeviceAction::retrying, this, &InstallDialog::retrying);
-    connect(action, &DeviceAction::deviceDone, this, &InstallDialog::deviceDone);
-    connect(action, &DeviceAction::finished, this, &InstallDialog::actionFinished);
-    connect(action->request(), &KVNRequest::transmitted, this, &InstallDialog::setProgress);
-}
-
-void InstallDialog::setProgress(int done, int total)
-{
-    form()->pbTotal->setMaximum(total);
-    form()->pbTotal->setValue(done);
-}
-
-void InstallDialog::requestStarted(int index, const QString &address)
-{
-    form()->lbStatistic->setText(
-        tr("%1 (%2/%3) ...").arg(address).arg(index + 1).arg(action()->total()));
-    form()->pbTotal->resetFormat();
-    form()->pbTotal->setValue(0);
-}
-
 void InstallDialog::showWriting(const QString &address)
 {
     form()->pbTotal->setFormat(tr("%1 is writing the image…").arg(address));
@@ -62,11 +37,6 @@ void InstallDialog::abort()
                          "it may still install it.")
                           .arg(holder));
     emit imageDelivered(holder);
-}
-
-void InstallDialog::loginFailed(const QString &address)
-{
-    UiHooks::warning(this, tr("Install software"), tr("Failed to login on %1.").arg(address));
 }
 
 void InstallDialog::retrying(const QString &address, int attempt, int attempts, const QString &)
@@ -105,9 +75,4 @@ void InstallDialog::failAll(const QStringList &devices, const QString &reason)
         EventLog::info(tr("Failed to install software on \"%1\": %2").arg(address, reason));
         emit installDone(address, true);
     }
-}
-
-void InstallDialog::actionFinished()
-{
-    finish(resultText());
 }

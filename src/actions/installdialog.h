@@ -7,7 +7,7 @@
 
 // What the two upload dialogs of a software installation share: the window title, the
 // boxes and event-log entries for each device, the per-device result with
-// installDone(address, failed), the progress of a transfer and the result text.
+// installDone(address, failed), and the transfer's retries on the status line.
 //
 // Cancel stops the installation and logs which devices it did not reach. A device that
 // had the whole image by then is no failure: it writes the image whatever this side does,
@@ -25,28 +25,20 @@ signals:
     void imageDelivered(const QString &address);
 
 public slots:
-    void setProgress(int done, int total);
     void abort() override;
 
 protected:
-    // The action this dialog runs (it owns it), reported through the slots below.
-    void useAction(DeviceAction *action);
     // Nothing could be sent: every device is reported failed, with the reason logged.
     void failAll(const QStringList &devices, const QString &reason);
-    virtual QString resultText() const = 0;
     // The device that has the whole image and is writing it, if any.
     virtual QString imageHolder() const { return QString(); }
     // The bar says that the device is at work on the image, not that it is done.
     void showWriting(const QString &address);
 
 protected slots:
-    virtual void requestStarted(int index, const QString &address);
-    virtual void deviceDone(const QString &address, DeviceAction::Outcome outcome);
-
-private slots:
-    void loginFailed(const QString &address);
-    void retrying(const QString &address, int attempt, int attempts, const QString &reason);
-    void actionFinished();
+    void retrying(const QString &address, int attempt, int attempts,
+                  const QString &reason) override;
+    void deviceDone(const QString &address, DeviceAction::Outcome outcome) override;
 
 private:
     bool m_failedToStart = false; // failAll(): the dialog ends, but nothing was cancelled

@@ -11,10 +11,6 @@ RebootDialog::RebootDialog(QWidget *parent) : ActionDialog(parent), m_reboot(new
     setAction(m_reboot);
     setWindowTitle(tr("Reboot KVNs"));
     form()->pbTotal->setFormat(tr("KVN %v of %m"));
-    connect(m_reboot, &DeviceAction::requestStarted, this, &RebootDialog::requestStarted);
-    connect(m_reboot, &DeviceAction::loginFailed, this, &RebootDialog::loginFailed);
-    connect(m_reboot, &DeviceAction::deviceDone, this, &RebootDialog::deviceDone);
-    connect(m_reboot, &DeviceAction::finished, this, &RebootDialog::actionFinished);
 }
 
 void RebootDialog::setDevices(const QStringList &addresses)
@@ -31,11 +27,6 @@ void RebootDialog::requestStarted(int index, const QString &address)
     form()->pbTotal->setValue(index + 1);
 }
 
-void RebootDialog::loginFailed(const QString &address)
-{
-    UiHooks::warning(this, tr("Reboot KVNs"), tr("Failed to login on %1.").arg(address));
-}
-
 void RebootDialog::deviceDone(const QString &address, DeviceAction::Outcome outcome)
 {
     const bool failed = outcome != DeviceAction::Succeeded;
@@ -50,7 +41,7 @@ void RebootDialog::deviceDone(const QString &address, DeviceAction::Outcome outc
         EventLog::info(tr("Successfully sent reboot request to %1").arg(address));
 }
 
-void RebootDialog::actionFinished()
+QString RebootDialog::resultText() const
 {
-    finish(m_reboot->resultText());
+    return m_reboot->resultText();
 }

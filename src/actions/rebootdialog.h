@@ -6,7 +6,7 @@
 class RebootAction;
 
 // Sends the reboot request to each device in turn and reports each device's result with
-// rebootDone(address, failed).
+// rebootDone(address, failed). Its bar counts the devices.
 class RebootDialog : public ActionDialog
 {
     Q_OBJECT
@@ -18,11 +18,12 @@ public:
 signals:
     void rebootDone(const QString &address, bool error);
 
-private slots:
-    void requestStarted(int index, const QString &address);
-    void loginFailed(const QString &address);
-    void deviceDone(const QString &address, DeviceAction::Outcome outcome);
-    void actionFinished();
+protected:
+    QString resultText() const override;
+
+protected slots:
+    void requestStarted(int index, const QString &address) override;
+    void deviceDone(const QString &address, DeviceAction::Outcome outcome) override;
 
 private:
     RebootAction *m_reboot;

@@ -10,7 +10,7 @@
 
 UpdateDialog::UpdateDialog(QWidget *parent) : InstallDialog(parent), m_install(new InstallAction)
 {
-    useAction(m_install);
+    setAction(m_install);
     InstallSettings().applyTo(m_install);
     connect(m_install, &InstallAction::writingImage, this, &UpdateDialog::showWriting);
 }

@@ -13,7 +13,7 @@
 UpdateOldDialog::UpdateOldDialog(QWidget *parent)
     : InstallDialog(parent), m_install(new OldInstallAction)
 {
-    useAction(m_install);
+    setAction(m_install);
     InstallSettings().applyTo(m_install);
 }
 

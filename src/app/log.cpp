@@ -22,10 +22,7 @@ namespace {
 Log *g_log = nullptr;
 }
 
-Log::Log(QTreeWidget *view)
-    : m_view(view)
-{
-}
+Log::Log(QTreeWidget *view) : QObject(view), m_view(view) {}
 
 Log::~Log()
 {
@@ -37,7 +34,8 @@ Log::~Log()
 
 void Log::attach(QTreeWidget *view)
 {
-    delete g_log;
+    // The log is its pane's child and goes with it, so that nothing writes into a
+    // destroyed view; an earlier pane keeps its own, which no longer receives entries.
     g_log = new Log(view);
 
     view->setSelectionMode(QAbstractItemView::NoSelection);
@@ -47,8 +45,6 @@ void Log::attach(QTreeWidget *view)
     view->setColumnCount(columnCount);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, g_log, &Log::contextMenu);
-    // The log goes with its pane, so that nothing writes into a destroyed view.
-    connect(view, &QObject::destroyed, g_log, [] { delete g_log; });
 
     debugLog(0, "<9>log columns: %d\n", view->columnCount());
     EventLog::setSink(&Log::add);

@@ -43,10 +43,8 @@ int main(int argc, char *argv[])
     logDataDirectories();
 
     // The window lives until the process ends; quit() saves its state on the way out.
-    auto *window = new OrraGui;
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, window, &OrraGui::quit);
-    window->show();
-    const int code = application.exec();
-    delete window;
-    return code;
+    OrraGui window;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &window, &OrraGui::quit);
+    window.show();
+    return application.exec();
 }

@@ -54,7 +54,7 @@ constexpr int statusNoteMs = 5000;
 } // namespace
 
 OrraGui::OrraGui(QWidget *parent)
-    : QMainWindow(parent), m_ui(new Ui::OrraGui), m_startTimer(new QTimer(this)),
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::OrraGui>()), m_startTimer(new QTimer(this)),
       m_statusNote(new QLabel(this)), m_statusNoteTimer(new QTimer(this)),
       m_actionReloadTimer(new QTimer(this)), m_updateCheck(new ManagerUpdateCheck(this))
 {
@@ -70,7 +70,6 @@ OrraGui::OrraGui(QWidget *parent)
     setMenuEnabled(0, 0);
     Log::info(tr("Korvath KVN Manager started"));
 
-    m_ui->buTest->hide();
     // Notes sit beside the status line, so that the refresh's progress does not wipe them.
     m_statusNote->setObjectName(QStringLiteral("lbStatusNote"));
     statusBar()->addPermanentWidget(m_statusNote);
@@ -100,11 +99,7 @@ OrraGui::OrraGui(QWidget *parent)
     m_startTimer->start(0);
 }
 
-OrraGui::~OrraGui()
-{
-    delete m_packageLoader;
-    delete m_ui;
-}
+OrraGui::~OrraGui() = default;
 
 void OrraGui::readSettings()
 {
@@ -597,8 +592,8 @@ void OrraGui::driverpackage()
     if (hosts.size() != 1 || m_packageLoader)
         return;
     debugLog(0, "<9>Create Profile of kvn %s...\n", qPrintable(hosts.first()));
-    m_packageLoader = new KVNInfo(this);
-    connect(m_packageLoader, &KVNInfo::loaded, this, &OrraGui::loadPackageDone);
+    m_packageLoader = std::make_unique<KVNInfo>(this);
+    connect(m_packageLoader.get(), &KVNInfo::loaded, this, &OrraGui::loadPackageDone);
     m_packageLoader->load(hosts.first());
 }
 
@@ -607,11 +602,10 @@ void OrraGui::loadPackageDone(bool error)
     debugLog(0, "<9>loadPackageDone: %s\n", error ? "ERROR" : "SUCCESS");
     if (!m_packageLoader)
         return;
-    disconnect(m_packageLoader, &KVNInfo::loaded, this, &OrraGui::loadPackageDone);
+    disconnect(m_packageLoader.get(), &KVNInfo::loaded, this, &OrraGui::loadPackageDone);
     if (error) {
         // This runs inside the loader's own signal: it goes once that has returned.
-        m_packageLoader->deleteLater();
-        m_packageLoader = nullptr;
+        m_packageLoader.release()->deleteLater();
         return;
     }
     // The dialogs run nested event loops: not inside the loader's signal.
@@ -638,8 +632,7 @@ void OrraGui::duplicatePackage()
             debugLog(0, "<9>read the contents from KVN failed.\n");
         }
     }
-    m_packageLoader->deleteLater();
-    m_packageLoader = nullptr;
+    m_packageLoader.reset();
 }
 
 void OrraGui::startKvnUpdateWizard()
@@ -685,7 +678,6 @@ void OrraGui::checkForNewKvnVersions()
     debugLog(0, "<9>checkForNewKvnVersions()\n");
     // Once per run: after the first refresh that has completed.
     disconnect(m_ui->kvnTree, &KVNTree::requestsCompleted, this, &OrraGui::checkForNewKvnVersions);
-    delete m_checkWizard;
     m_checkWizard = new DeviceVersionCheck(this);
     connect(m_checkWizard, &DeviceVersionCheck::checkDone, this, &OrraGui::showUpdateIcons);
     m_checkWizard->start();

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
 class DeviceVersionCheck;
 class KVNInfo;
 class ManagerUpdateCheck;
@@ -25,7 +27,6 @@ public:
     explicit OrraGui(QWidget *parent = nullptr);
     ~OrraGui() override;
 
-    Ui::OrraGui *form() const { return m_ui; }
     QString databaseDirectory() const { return m_databaseDir; }
 
 public slots:
@@ -69,12 +70,14 @@ private:
     void showOutcome(const QString &action, const QString &outcome);
     void duplicatePackage();
 
-    Ui::OrraGui *m_ui;
+    std::unique_ptr<Ui::OrraGui> m_ui;
     QTimer *m_startTimer;
     QByteArray m_splitterState;
     QByteArray m_splitter2State;
     QString m_databaseDir;
-    KVNInfo *m_packageLoader = nullptr;
+    // Loads the device to duplicate from; it goes with the window's members, before the
+    // widgets its progress window and boxes belong to.
+    std::unique_ptr<KVNInfo> m_packageLoader;
     QString m_downloadDir;
     bool m_quitting = false;
     QLabel *m_statusNote;      // why a device was not added, and the like
@@ -86,5 +89,5 @@ private:
     QTimer *m_actionReloadTimer;
     // The manager's own update check, and the background check of the device software.
     ManagerUpdateCheck *m_updateCheck;
-    QPointer<DeviceVersionCheck> m_checkWizard;
+    QPointer<DeviceVersionCheck> m_checkWizard; // a child, gone once it has reported
 };

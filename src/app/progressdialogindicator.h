@@ -24,5 +24,7 @@ public:
     void cancel() override;
 
 private:
+    // The indicator's own, deleted with it; a child of the parent window so that it opens
+    // over it, and so gone first when that window closes before the request ends.
     QPointer<QProgressDialog> m_dialog;
 };

@@ -3,13 +3,13 @@
 #include "base/commandline.h"
 #include "base/datadirectory.h"
 #include "base/debuglog.h"
+#include "base/translationfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 
 bool applyCommandLine(int argc, const char *const *argv)
 {
@@ -31,19 +31,9 @@ void setApplicationNames()
 
 bool loadTranslations(const QLocale &locale, const QString &directory)
 {
-    auto *qt = new QTranslator(QCoreApplication::instance());
-    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qt);
-    else
-        delete qt;
-    auto *program = new QTranslator(QCoreApplication::instance());
-    if (!program->load(locale, QStringLiteral("kvnmanager"), QStringLiteral("_"), directory)) {
-        delete program;
-        return false;
-    }
-    QCoreApplication::installTranslator(program);
-    return true;
+    installTranslation(locale, QStringLiteral("qtbase"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    return installTranslation(locale, QStringLiteral("kvnmanager"), directory);
 }
 
 void logDataDirectories()

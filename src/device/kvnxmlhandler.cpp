@@ -23,10 +23,7 @@ QString KVNXmlAttributes::value(QByteArrayView name) const
 
 KVNXmlHandler::KVNXmlHandler() = default;
 
-KVNXmlHandler::~KVNXmlHandler()
-{
-    delete m_record;
-}
+KVNXmlHandler::~KVNXmlHandler() = default;
 
 bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &attributes)
 {
@@ -54,8 +51,7 @@ bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &at
         m_currentDriver.clear();
         m_context = Context::Driver;
     } else if (is(name, "kvninfo")) {
-        delete m_record;
-        m_record = new KVN(attributes.value("name"));
+        m_record = std::make_unique<KVN>(attributes.value("name"));
         m_parameters.clear();
     }
     m_currentText.clear();
@@ -111,12 +107,12 @@ bool KVNXmlHandler::endElement(QByteArrayView name)
             m_progress = 0;
     } else if (is(name, "printer")) {
         if (m_record == nullptr)
-            m_record = new KVN(QString());
+            m_record = std::make_unique<KVN>();
         m_record->addPrinter(m_currentPrinter);
         m_context = Context::None;
     } else if (is(name, "driver")) {
         if (m_record == nullptr)
-            m_record = new KVN(QString());
+            m_record = std::make_unique<KVN>();
         m_record->addDriver(m_currentDriver);
         m_context = Context::None;
     } else if (is(name, "response")) {
@@ -166,8 +162,7 @@ void KVNXmlHandler::clear()
     m_currentText.clear();
     m_moreText.clear();
     m_parameterName.clear();
-    delete m_record;
-    m_record = nullptr;
+    m_record.reset();
 }
 
 QList<Printer *> KVNXmlHandler::printers() const

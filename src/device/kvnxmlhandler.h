@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class KVN;
 
 // One attribute of a start tag: its name and its value with "&" already decoded, both
@@ -65,7 +67,7 @@ public:
     virtual void clear();
 
     // The record of the reply (owned here), or null.
-    KVN *record() const { return m_record; }
+    KVN *record() const { return m_record.get(); }
     const QHash<QString, QString> &parameters() const { return m_parameters; }
     const QStringList &strings() const { return m_strings; }
     QList<Printer *> printers() const;
@@ -81,7 +83,7 @@ private:
     const QString &currentText();
 
     Context m_context = Context::None;
-    KVN *m_record = nullptr;
+    std::unique_ptr<KVN> m_record;
     QString m_response;
     QStringList m_strings;
     QString m_errorText;

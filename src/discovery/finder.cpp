@@ -35,7 +35,8 @@ QString clockText(qint64 milliseconds)
 } // namespace
 
 Finder::Finder(QWidget *parent)
-    : QDialog(parent), ui(new Ui::Finder), m_server(new Server(this)), m_clock(new QTimer(this))
+    : QDialog(parent), ui(std::make_unique<Ui::Finder>()), m_server(new Server(this)),
+      m_clock(new QTimer(this))
 {
     ui->setupUi(this);
     setWindowTitle(tr("Find KVNs"));
@@ -75,14 +76,7 @@ Finder::~Finder()
 {
     if (m_server->isActive())
         m_server->cancel();
-    delete m_server;
     saveRanges();
-    delete ui;
-}
-
-bool Finder::isSearching() const
-{
-    return m_server->isActive();
 }
 
 void Finder::loadRanges()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QTimer;
 class QTreeWidgetItem;
 class Server;
@@ -34,7 +36,6 @@ public:
     // The search slot done() below hides QDialog's done(int) otherwise.
     using QDialog::done;
 
-    bool isSearching() const;
     // The addresses of the devices already in the list; results among them are marked.
     void setListedAddresses(const QStringList &addresses);
 
@@ -72,8 +73,8 @@ private:
     void startProgress(qint64 total, int ranges);
     void showProgress();
 
-    Ui::Finder *ui;
-    Server *m_server;
+    std::unique_ptr<Ui::Finder> ui;
+    Server *m_server; // the dialog's child
     QList<QHostAddress> m_listed;
     // Progress of the running search, counted in the engine's ticks.
     qint64 m_total = 0;     // addresses to ask

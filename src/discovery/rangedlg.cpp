@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-RangeDlg::RangeDlg(QWidget *parent) : QDialog(parent), ui(new Ui::RangeDlg)
+RangeDlg::RangeDlg(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::RangeDlg>())
 {
     ui->setupUi(this);
     setWindowTitle(tr("Search via IP range"));
@@ -28,10 +28,7 @@ RangeDlg::RangeDlg(QWidget *parent) : QDialog(parent), ui(new Ui::RangeDlg)
     ui->leFrom->setCursorPosition(0);
 }
 
-RangeDlg::~RangeDlg()
-{
-    delete ui;
-}
+RangeDlg::~RangeDlg() = default;
 
 QHostAddress RangeDlg::from() const
 {

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <memory>
+
 namespace Ui {
 class RangeDlg;
 }
@@ -31,6 +33,6 @@ private:
     // Why the two addresses make no range; empty when they do.
     QString problem() const;
 
-    Ui::RangeDlg *ui;
+    std::unique_ptr<Ui::RangeDlg> ui;
     bool m_editing = false; // filled by setRange(): the warning names the parsed addresses
 };

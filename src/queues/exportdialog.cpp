@@ -28,11 +28,6 @@ ExportDialog::ExportDialog(QWidget *parent, Qt::WindowFlags flags)
     setAction(m_export);
     InstallSettings().applyTo(m_export);
     setWindowTitle(tr("Install queues and drivers"));
-    connect(m_export, &DeviceAction::requestStarted, this, &ExportDialog::requestStarted);
-    connect(m_export, &DeviceAction::loginFailed, this, &ExportDialog::loginFailed);
-    connect(m_export, &DeviceAction::deviceDone, this, &ExportDialog::deviceDone);
-    connect(m_export, &DeviceAction::finished, this, &ExportDialog::actionFinished);
-    connect(m_export->request(), &KVNRequest::transmitted, this, &ExportDialog::setProgress);
 }
 
 ExportDialog::~ExportDialog() = default;
@@ -91,10 +86,9 @@ void ExportDialog::failBeforeSending(const QString &reason)
     setState(Done);
 }
 
-void ExportDialog::setProgress(int done, int total)
+void ExportDialog::transferProgress(int done, int total)
 {
-    form()->pbTotal->setMaximum(total);
-    form()->pbTotal->setValue(done);
+    ActionDialog::transferProgress(done, total);
     if (total > 0 && done == total) {
         debugLog(0, "<13>ExportDialog - (%d / %d) set wait cursor\n", done, total);
         form()->lbAction->setText(tr("Waiting for acknowledgment..."));
@@ -137,15 +131,7 @@ void ExportDialog::setState(int state)
 void ExportDialog::requestStarted(int index, const QString &address)
 {
     form()->lbAction->setText(tr("Transmitting KVN configuration file ..."));
-    form()->lbStatistic->setText(
-        tr("%1 (%2/%3) ...").arg(address).arg(index + 1).arg(m_export->total()));
-    form()->pbTotal->setValue(0);
-}
-
-void ExportDialog::loginFailed(const QString &address)
-{
-    UiHooks::warning(this, tr("Install queues and drivers"),
-                     tr("Failed to login on %1.").arg(address));
+    ActionDialog::requestStarted(index, address);
 }
 
 void ExportDialog::deviceDone(const QString &address, DeviceAction::Outcome outcome)

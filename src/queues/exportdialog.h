@@ -34,16 +34,14 @@ signals:
 public slots:
     void start() override;
     void abort() override;
-    void setProgress(int done, int total);
 
 protected slots:
     void setState(int state);
-
-private slots:
-    void requestStarted(int index, const QString &address);
-    void loginFailed(const QString &address);
-    void deviceDone(const QString &address, DeviceAction::Outcome outcome);
-    void actionFinished();
+    void requestStarted(int index, const QString &address) override;
+    // When the whole image is out, the device is waited for.
+    void transferProgress(int done, int total) override;
+    void deviceDone(const QString &address, DeviceAction::Outcome outcome) override;
+    void actionFinished() override;
 
 private:
     void failBeforeSending(const QString &reason);

@@ -34,8 +34,6 @@ public:
     QList<QStringList> selectedDriverRows() const;
     QList<QStringList> selectedPrinterRows() const;
 
-    Ui::PackageDialog *form() const { return m_ui.get(); }
-
 protected slots:
     void setAllPrinters(bool on);
     void setAllDrivers(bool on);

@@ -33,8 +33,6 @@ public:
     // How the installation ended, for the status line; empty before "Install".
     QString outcomeText() const { return m_outcome; }
 
-    Ui::QaDDialog *form() const { return m_ui.get(); }
-
 protected slots:
     void install();
     void installDone(const QString &address, bool error);

@@ -23,13 +23,13 @@ CHttp::CHttp(QObject *parent) : QObject(parent) {}
 
 CHttp::~CHttp()
 {
-    // Replies must not report into a half-destroyed client.
+    // Replies must not report into a half-destroyed client. The manager, their parent,
+    // deletes them as it goes.
     const QList<QNetworkReply *> replies = m_transfers.keys();
     m_transfers.clear();
     for (QNetworkReply *reply : replies) {
         reply->disconnect(this);
         reply->abort();
-        delete reply;
     }
 }
 
@@ -74,11 +74,11 @@ void CHttp::send(QNetworkReply *previous, Transfer transfer, const QUrl &url)
     QNetworkReply *reply = m_manager.get(request);
     if (previous)
         m_transfers.remove(previous);
-    if (!transfer.timer) {
-        transfer.timer = new QTimer(this);
-        transfer.timer->setSingleShot(true);
-    }
-    transfer.timer->disconnect(this);
+    if (transfer.timer)
+        transfer.timer->stop(); // the redirected reply's, which goes with it
+    // Each reply has its own timer, which goes with it.
+    transfer.timer = new QTimer(reply);
+    transfer.timer->setSingleShot(true);
     connect(transfer.timer, &QTimer::timeout, this, [this, reply] { timeout(reply); });
     transfer.headerSeen = false;
     transfer.timer->start(m_headerTimeoutMs > 0 ? m_headerTimeoutMs : m_idleTimeoutMs);
@@ -207,7 +207,7 @@ void CHttp::replyFinished(QNetworkReply *reply)
 void CHttp::finish(QNetworkReply *reply, const QString &error)
 {
     const Transfer transfer = m_transfers.take(reply);
-    delete transfer.timer;
+    transfer.timer->stop();
     reply->disconnect(this);
     reply->deleteLater();
     const bool failed = !error.isEmpty();

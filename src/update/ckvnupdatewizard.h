@@ -39,7 +39,6 @@ public:
     void setDevices(const QList<QStringList> &table) { m_devices = table; }
     QStringList availableVersions() const;
 
-    Ui::KvnUpdateWizard *form() const { return m_ui.get(); }
     // What the installations reported: address -> failed.
     QMap<QString, bool> results() const { return m_results; }
 

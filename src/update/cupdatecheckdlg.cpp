@@ -11,6 +11,7 @@
 #include "update/updatesite.h"
 
 #include <QCoreApplication>
+#include <QTextCursor>
 
 namespace {
 
@@ -20,6 +21,11 @@ QString installerName(const QString &version)
 }
 
 constexpr int downloadIdleTimeoutMs = 30000;
+
+QString headline(const QString &text)
+{
+    return QStringLiteral("<b><font color=\"darkred\">") + text + QStringLiteral("</font></b>");
+}
 
 } // namespace
 
@@ -37,6 +43,31 @@ CUpdateCheckDlg::~CUpdateCheckDlg() = default;
 QString CUpdateCheckDlg::downloadDirectory()
 {
     return AppSettings::dataDirectory(QStringLiteral("updates"));
+}
+
+void CUpdateCheckDlg::setVersions(const QString &installed, const QString &latest)
+{
+    m_ui->m_installedVers->setText(installed);
+    m_ui->m_latestVers->setText(latest);
+}
+
+QString CUpdateCheckDlg::latestVersion() const
+{
+    return m_ui->m_latestVers->text();
+}
+
+void CUpdateCheckDlg::setNewerAvailable(bool newer)
+{
+    m_ui->m_updateInfo->setText(headline(newer ? tr("A new version is available.")
+                                               : tr("You already have the latest version.")));
+    m_ui->m_updateButton->setEnabled(newer);
+}
+
+void CUpdateCheckDlg::setReleaseNotes(const QString &html)
+{
+    m_ui->m_infoText->setHtml(html);
+    m_ui->m_infoText->moveCursor(QTextCursor::Start);
+    m_ui->m_infoGroupBox->show();
 }
 
 bool CUpdateCheckDlg::isNewerVersion(const QString &latest, const QString &dateText,
@@ -72,14 +103,13 @@ void CUpdateCheckDlg::download()
     m_signature.close();
     m_signature.setData(QByteArray());
     m_signature.open(QIODevice::WriteOnly);
-    delete m_http;
-    m_http = new CHttp(this);
+    m_http = std::make_unique<CHttp>();
     // The same server and proxy as the check itself.
     m_http->setHost(UpdateSite::host(), UpdateSite::port());
     m_http->setProxy(UpdateSite::proxy());
     m_http->setIdleTimeout(downloadIdleTimeoutMs);
-    connect(m_http, &CHttp::dataReadProgress, this, &CUpdateCheckDlg::updateProgress);
-    connect(m_http, &CHttp::done, this, &CUpdateCheckDlg::httpRequestDone);
+    connect(m_http.get(), &CHttp::dataReadProgress, this, &CUpdateCheckDlg::updateProgress);
+    connect(m_http.get(), &CHttp::done, this, &CUpdateCheckDlg::httpRequestDone);
     m_aborted = false;
     const QString serverPath = QStringLiteral("/download/tools/") + proposed;
     m_httpGetId = m_http->get(serverPath, m_file.get());

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDate>
 #include <QDialog>
-#include <QPointer>
 #include <memory>
 
 class CHttp;
@@ -25,10 +24,16 @@ public:
     explicit CUpdateCheckDlg(QWidget *parent = nullptr);
     ~CUpdateCheckDlg() override;
 
-    Ui::UpdateCheckDlg *form() const { return m_ui.get(); }
+    // The installed version and the latest one the server names.
+    void setVersions(const QString &installed, const QString &latest);
+    QString latestVersion() const;
     void setBuildDate(const QDate &date) { m_buildDate = date; }
     bool isNewerVersion(const QString &latest, const QString &dateText,
                         const QString &format) const;
+    // Says whether a newer version is available; only then can it be downloaded.
+    void setNewerAvailable(bool newer);
+    // Shows the release notes of the latest version (HTML), from their start.
+    void setReleaseNotes(const QString &html);
 
     // The downloaded installer (empty before a download) and its signature as the server
     // sent it (empty when it sent none).
@@ -50,7 +55,7 @@ private:
     void fail(const QString &reason);
 
     std::unique_ptr<Ui::UpdateCheckDlg> m_ui;
-    QPointer<CHttp> m_http;
+    std::unique_ptr<CHttp> m_http;
     std::unique_ptr<DownloadFile> m_file;
     QBuffer m_signature;
     QDate m_buildDate;

@@ -4,7 +4,6 @@
 #include "base/eventlog.h"
 #include "base/uihooks.h"
 #include "base/version.h"
-#include "ui_updatecheckdlg.h"
 #include "update/chttp.h"
 #include "update/cupdatecheckdlg.h"
 #include "update/installerstarter.h"
@@ -15,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProgressDialog>
-#include <QTextCursor>
 
 const char *const ManagerUpdateCheck::versionPath = "/download/tools/kvnmanager-version";
 
@@ -23,20 +21,11 @@ namespace {
 
 const char *const dateFormat = "yyyy/MM/dd";
 
-QString headline(const QString &text)
-{
-    return QStringLiteral("<b><font color=\"darkred\">") + text + QStringLiteral("</font></b>");
-}
-
 } // namespace
 
 ManagerUpdateCheck::ManagerUpdateCheck(QWidget *window) : QObject(window), m_window(window) {}
 
-ManagerUpdateCheck::~ManagerUpdateCheck()
-{
-    delete m_updateDialog;
-    delete m_updateProgress;
-}
+ManagerUpdateCheck::~ManagerUpdateCheck() = default;
 
 bool ManagerUpdateCheck::isRunning() const
 {
@@ -57,30 +46,29 @@ void ManagerUpdateCheck::checkForUpdates(bool silent)
         QMetaObject::invokeMethod(this, &ManagerUpdateCheck::end, Qt::QueuedConnection);
         return;
     }
-    delete m_updateHttp;
-    m_updateHttp = new CHttp(this);
+    m_updateHttp = std::make_unique<CHttp>();
     m_updateHttp->silent = silent;
     m_updateHttp->setHost(UpdateSite::host(), UpdateSite::port());
     m_updateHttp->setProxy(UpdateSite::proxy());
     m_updateHttp->setHeaderTimeout(connectTimeoutMs);
     m_updateHttp->setIdleTimeout(idleTimeoutMs);
-    connect(m_updateHttp, &CHttp::done, this, &ManagerUpdateCheck::updateCheckDone);
+    connect(m_updateHttp.get(), &CHttp::done, this, &ManagerUpdateCheck::updateCheckDone);
 
     m_updateBuffer.close();
     m_updateBuffer.setData(QByteArray());
     m_updateBuffer.open(QIODevice::WriteOnly);
 
-    delete m_updateProgress;
+    m_updateProgress.reset();
     if (!silent) {
-        m_updateProgress = new QProgressDialog(m_window);
+        m_updateProgress = std::make_unique<QProgressDialog>(m_window);
         m_updateProgress->setWindowTitle(QCoreApplication::applicationName());
         m_updateProgress->setLabelText(tr("Checking for updates."));
         m_updateProgress->setMinimumDuration(1000);
         m_updateProgress->setRange(0, 100);
         m_updateProgress->setValue(0);
-        connect(m_updateProgress, &QProgressDialog::canceled, this,
+        connect(m_updateProgress.get(), &QProgressDialog::canceled, this,
                 &ManagerUpdateCheck::cancelUpdateCheck);
-        connect(m_updateHttp, &CHttp::dataReadProgress, this,
+        connect(m_updateHttp.get(), &CHttp::dataReadProgress, this,
                 &ManagerUpdateCheck::updateCheckUpdateProgress);
     }
     m_versionRequestId = m_updateHttp->get(QLatin1String(versionPath), &m_updateBuffer);
@@ -105,7 +93,7 @@ void ManagerUpdateCheck::cancelUpdateCheck()
 void ManagerUpdateCheck::updateCheckDone(bool)
 {
     debugLog(1, "<9>updateCheckDone()\n");
-    delete m_updateProgress;
+    m_updateProgress.reset();
     m_updateBuffer.close();
     if (!m_updateHttp || m_updateHttp->cancelled) {
         end();
@@ -121,26 +109,21 @@ void ManagerUpdateCheck::updateCheckDone(bool)
         return;
     }
     const ManagerVersionFile file = ManagerVersionFile::parse(m_updateBuffer.data());
-    delete m_updateDialog;
-    m_updateDialog = new CUpdateCheckDlg(m_window);
-    Ui::UpdateCheckDlg *form = m_updateDialog->form();
-    form->m_installedVers->setText(displayVersion());
+    m_updateDialog = std::make_unique<CUpdateCheckDlg>(m_window);
+    m_updateDialog->setVersions(displayVersion(), file.version());
     m_updateDialog->setBuildDate(buildDate());
-    form->m_latestVers->setText(file.version());
     if (m_updateDialog->isNewerVersion(file.version(), file.releaseDate(),
                                        QLatin1String(dateFormat))) {
-        form->m_updateInfo->setText(headline(tr("A new version is available.")));
-        form->m_updateButton->setEnabled(true);
+        m_updateDialog->setNewerAvailable(true);
         getReadmeFile(); // the dialog shows once the release notes are in
         return;
     }
     if (!m_updateHttp->silent) {
-        form->m_updateInfo->setText(headline(tr("You already have the latest version.")));
-        form->m_updateButton->setEnabled(false);
+        m_updateDialog->setNewerAvailable(false);
         m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
         m_updateDialog->exec();
     }
-    delete m_updateDialog;
+    m_updateDialog.reset();
     end();
 }
 
@@ -151,11 +134,11 @@ void ManagerUpdateCheck::getReadmeFile()
         return;
     m_updateHttp->silent = true;
     m_updateHttp->disconnect(this);
-    connect(m_updateHttp, &CHttp::done, this, &ManagerUpdateCheck::getReadmeDone);
+    connect(m_updateHttp.get(), &CHttp::done, this, &ManagerUpdateCheck::getReadmeDone);
     m_updateBuffer.setData(QByteArray());
     m_updateBuffer.open(QIODevice::WriteOnly);
     const QString path = QStringLiteral("/download/tools/readme-kvnmanager-%1.html")
-                             .arg(m_updateDialog->form()->m_latestVers->text());
+                             .arg(m_updateDialog->latestVersion());
     debugLog(1, "<9>GET %s\n", qPrintable(path));
     m_readmeRequestId = m_updateHttp->get(path, &m_updateBuffer);
 }
@@ -173,11 +156,8 @@ void ManagerUpdateCheck::getReadmeDone(bool)
     if (m_updateHttp && !m_updateHttp->cancelled &&
         m_updateHttp->errorString(m_readmeRequestId).isEmpty())
         text = QString::fromUtf8(m_updateBuffer.data()).trimmed();
-    Ui::UpdateCheckDlg *form = m_updateDialog->form();
     if (!text.isEmpty()) {
-        form->m_infoText->setHtml(text);
-        form->m_infoText->moveCursor(QTextCursor::Start);
-        form->m_infoGroupBox->show();
+        m_updateDialog->setReleaseNotes(text);
     } else {
         m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
     }
@@ -185,7 +165,7 @@ void ManagerUpdateCheck::getReadmeDone(bool)
         m_installerPath = m_updateDialog->installerPath();
         startInstaller(m_installerPath, m_updateDialog->signature());
     }
-    delete m_updateDialog;
+    m_updateDialog.reset();
     end();
 }
 

@@ -2,7 +2,8 @@
 
 #include <QBuffer>
 #include <QObject>
-#include <QPointer>
+
+#include <memory>
 
 class CHttp;
 class CUpdateCheckDlg;
@@ -50,10 +51,12 @@ private:
     void end();
 
     QWidget *m_window;
-    QPointer<CHttp> m_updateHttp;
+    std::unique_ptr<CHttp> m_updateHttp;
     QBuffer m_updateBuffer;
-    QPointer<QProgressDialog> m_updateProgress;
-    QPointer<CUpdateCheckDlg> m_updateDialog;
+    // Both open over the window, as its children; this object, the window's child made
+    // before them, deletes them first.
+    std::unique_ptr<QProgressDialog> m_updateProgress;
+    std::unique_ptr<CUpdateCheckDlg> m_updateDialog;
     int m_versionRequestId = 0;
     int m_readmeRequestId = 0;
     QString m_installerPath;

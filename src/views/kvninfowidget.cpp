@@ -32,11 +32,7 @@ KVNInfoWidget::KVNInfoWidget(QWidget *parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::itemExpanded, this, &KVNInfoWidget::slItemExpanded);
 }
 
-KVNInfoWidget::~KVNInfoWidget()
-{
-    delete m_loader;
-    qDeleteAll(m_cache);
-}
+KVNInfoWidget::~KVNInfoWidget() = default;
 
 // ---------------------------------------------------------------- slots
 
@@ -63,9 +59,8 @@ void KVNInfoWidget::forceLoad(const QString &host)
     debugLog(0, "<2>forceLoad : %s\n", qPrintable(host));
     if (host.isEmpty())
         return;
-    delete m_loader;
-    m_loader = new KVNInfo(this);
-    connect(m_loader, &KVNInfo::loaded, this, &KVNInfoWidget::loadKVNDone);
+    m_loader = std::make_unique<KVNInfo>(this);
+    connect(m_loader.get(), &KVNInfo::loaded, this, &KVNInfoWidget::loadKVNDone);
     m_loader->load(host);
 }
 
@@ -84,14 +79,13 @@ void KVNInfoWidget::refresh()
 
 void KVNInfoWidget::loadKVNDone(bool error)
 {
-    disconnect(m_loader, &KVNInfo::loaded, this, &KVNInfoWidget::loadKVNDone);
+    disconnect(m_loader.get(), &KVNInfo::loaded, this, &KVNInfoWidget::loadKVNDone);
     if (error)
         return; // the loader has told the user; the display stays
     addToCache(m_loader->record());
-    display(m_cache.last());
+    display(&m_cache.last());
     // This slot runs inside the loader's own signal.
-    m_loader->deleteLater();
-    m_loader = nullptr;
+    m_loader.release()->deleteLater();
 }
 
 void KVNInfoWidget::slItemCollapsed(QTreeWidgetItem *item)
@@ -111,9 +105,9 @@ void KVNInfoWidget::slItemExpanded(QTreeWidgetItem *item)
 const KVN *KVNInfoWidget::kvnFromCache(const QString &host) const
 {
     const KVN *found = nullptr;
-    for (const KVN *record : m_cache) {
-        if (record->value(QStringLiteral("ipaddr")) == host) {
-            found = record;
+    for (const KVN &record : m_cache) {
+        if (record.value(QStringLiteral("ipaddr")) == host) {
+            found = &record;
             break;
         }
     }
@@ -127,8 +121,8 @@ void KVNInfoWidget::removeFromCache(const QString &host)
     if (host.isEmpty())
         return;
     for (int i = 0; i < m_cache.size(); ++i) {
-        if (m_cache.at(i)->value(QStringLiteral("ipaddr")) == host) {
-            delete m_cache.takeAt(i);
+        if (m_cache.at(i).value(QStringLiteral("ipaddr")) == host) {
+            m_cache.removeAt(i);
             return;
         }
     }
@@ -138,8 +132,8 @@ void KVNInfoWidget::addToCache(const KVN &record)
 {
     removeFromCache(record.value(QStringLiteral("ipaddr")));
     if (m_cache.size() > maximumCached - 1)
-        delete m_cache.takeFirst();
-    m_cache.append(new KVN(record));
+        m_cache.removeFirst();
+    m_cache.append(record);
 }
 
 // ---------------------------------------------------------------- display

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "device/kvn.h"
+
 #include <QList>
 #include <QString>
 #include <QTreeWidget>
 
-class KVN;
+#include <memory>
+
 class KVNInfo;
 
 // The properties pane: one device's settings grouped by topic, with its queues and
@@ -19,10 +22,6 @@ public:
 
     static constexpr int maximumCached = 11;
 
-    QString shownHost() const { return m_host; }
-    int cacheSize() const { return int(m_cache.size()); }
-    const KVN *kvnFromCache(const QString &host) const;
-
 public slots:
     void load(const QString &host);
     void show(const QString &host);
@@ -35,6 +34,7 @@ protected slots:
     void slItemExpanded(QTreeWidgetItem *item);
 
 private:
+    const KVN *kvnFromCache(const QString &host) const;
     bool display(const KVN *record);
     void addToCache(const KVN &record);
     void removeFromCache(const QString &host);
@@ -43,8 +43,8 @@ private:
     QTreeWidgetItem *addListGroup(const QString &name, const QStringList &entries);
 
     QString m_host;
-    KVNInfo *m_loader = nullptr;
-    QList<KVN *> m_cache; // oldest first
+    std::unique_ptr<KVNInfo> m_loader;
+    QList<KVN> m_cache; // oldest first
     QTreeWidgetItem *m_queuesItem = nullptr;
     QTreeWidgetItem *m_driversItem = nullptr;
 };

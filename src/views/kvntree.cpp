@@ -200,16 +200,6 @@ void KVNTree::saveSettings()
     m_preferences.save(settings);
 }
 
-void KVNTree::setBackupDirectory(const QString &directory)
-{
-    m_preferences.backupDirectory = directory;
-}
-
-void KVNTree::setAutoDownload(bool on)
-{
-    m_preferences.autoDownload = on;
-}
-
 void KVNTree::writeColumnSettings(QSettings &settings)
 {
     settings.setValue(QStringLiteral("Magic"), 3);
@@ -684,11 +674,6 @@ void KVNTree::headerMenu(const QPoint &pos)
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
     writeColumnSettings(settings);
-}
-
-void KVNTree::test()
-{
-    debugLog(0, "<3>test\n");
 }
 
 void KVNTree::offerUpdates(const QStringList &versions)

@@ -66,13 +66,10 @@ public:
     // number into its update versions and shows the update icon when one is newer.
     void offerUpdates(const QStringList &versions);
     KVNTreeItem *row(int index) const;
-    // Shown in place of the rows while there are none.
-    EmptyListHint *emptyListHint() const { return m_emptyHint; }
 
     // Columns
     void applyColumns();
     void storeColumnState();
-    QList<KVNColumn> &columns() { return m_columns; }
     bool shortView() const { return m_shortView; }
 
     // Refresh and backups (the fleet refresh's)
@@ -80,9 +77,6 @@ public:
     void setRefreshEnabled(bool on);
     void doPendingRequests();
     void downloadImage(const QString &host, const QString &image);
-    bool autoRefresh() const { return m_preferences.autoRefresh; }
-    int refreshInterval() const { return m_preferences.refreshInterval; }
-    bool refreshSuspended() const { return m_refresh->refreshSuspended(); }
     int pendingCount() const { return m_refresh->pendingCount(); }
     int runningCount() const { return m_refresh->runningCount(); }
     QTimer *refreshTimer() { return m_refresh->refreshTimer(); }
@@ -90,8 +84,9 @@ public:
     // The preferences kept with the tree, as loaded or last accepted.
     const FleetPreferences &preferenceValues() const { return m_preferences; }
     QString backupDirectory() const { return m_preferences.backupDirectory; }
-    void setBackupDirectory(const QString &directory);
-    void setAutoDownload(bool on);
+    // Takes these preferences: the automatic refresh and the proxy take effect at once.
+    // saveSettings() stores them.
+    void applyPreferences(const FleetPreferences &preferences);
 
 signals:
     void doubleClicked(const QString &host);
@@ -133,7 +128,6 @@ protected slots:
 
 private slots:
     void selectionChanged();
-    void test();
     void headerMenu(const QPoint &pos);
 
 private:

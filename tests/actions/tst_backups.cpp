@@ -17,13 +17,14 @@
 #include "device/kvnrequest.h"
 #include "fleethosts.h"
 #include "modalstep.h"
+#include "namedchild.h"
 #include "queues/database.h"
 #include "simfleet.h"
-#include "ui_orragui.h"
 #include "uianswers.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
@@ -1047,7 +1048,7 @@ private slots:
         ScopedSettings().setValue("Config/manualdir", automatic);
         {
             OrraGui window;
-            KVNTree *tree = window.form()->kvnTree;
+            auto *tree = namedChild<KVNTree>(&window, "kvnTree");
             QCOMPARE(tree->backupDirectory(), automatic);
             QVERIFY(tree->addHost(host(Plain), false, QString()));
             QVERIFY(tree->addHost(host(Session), false, QString()));
@@ -1064,7 +1065,7 @@ private slots:
                     dialog->reject();
                 }
             });
-            window.form()->actionManage_backup->trigger();
+            namedChild<QAction>(&window, "actionManage_backup")->trigger();
             QCoreApplication::processEvents();
             QVERIFY(!opened);
 
@@ -1082,7 +1083,7 @@ private slots:
                                           ->button(QDialogButtonBox::Close),
                                       Qt::LeftButton);
                 });
-                window.form()->actionManage_backup->trigger();
+                namedChild<QAction>(&window, "actionManage_backup")->trigger();
             }
             // The device's own folder, where the automatic downloads go too.
             QCOMPARE(seen, (QStringList{
@@ -1096,7 +1097,7 @@ private slots:
                     seen << child<QLineEdit>(dialog, "leDest")->text();
                     dialog->reject();
                 });
-                window.form()->actionManage_backup->trigger();
+                namedChild<QAction>(&window, "actionManage_backup")->trigger();
             }
             QCOMPARE(seen, QStringList{QDir::toNativeSeparators(chosen)});
             window.quit();

@@ -625,6 +625,54 @@ private slots:
                  failed ? QString("16.1.5") : QString("16.4.3"));
     }
 
+    // The status line names the device in hand and its place in the list, and counts a
+    // retry; the bar starts over for each upload.
+    void statusLine()
+    {
+        QVERIFY(m_fleet.setFaults(
+            host(Cutting),
+            {{"cutUploadAfterBytes", 100000}, {"cutUploads", 1}, {"match", "/binary/bin/upload"}}));
+        UpdateDialog dialog;
+        fillDialog(dialog, {Plain, Cutting});
+        QStringList shown;
+        auto note = [&] {
+            shown << dialog.findChild<QLabel *>("lbStatistic")->text() + " | " +
+                         QString::number(dialog.findChild<QProgressBar *>("pbTotal")->value());
+        };
+        connect(dialog.installAction(), &DeviceAction::requestStarted, &dialog, note);
+        connect(dialog.installAction(), &DeviceAction::retrying, &dialog, note);
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 60000);
+        QCOMPARE(results.at(1), (QVariantList{host(Cutting), false}));
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(0), host(Plain) + " (1/2) ... | 0");
+        QCOMPARE(shown.at(1), host(Cutting) + " (2/2) ... | 0");
+        QVERIFY2(shown.at(2).startsWith(host(Cutting) + " (2/2) ... trying again (1 of 2) | "),
+                 qPrintable(shown.at(2)));
+        QCOMPARE(shown.at(3), host(Cutting) + " (2/2) ... | 0");
+    }
+
+    // A session login that fails for another reason than the password is said in a box
+    // titled like the dialog; the device fails and the next one is served.
+    void loginFailure()
+    {
+        QVERIFY(m_fleet.setFaults(host(Session), {{"status", 500}, {"match", "/checklogin.php"}}));
+        g_answers = {"secret"};
+        UpdateDialog dialog;
+        fillDialog(dialog, {Session, Plain});
+        QSignalSpy results(&dialog, &UpdateDialog::installDone);
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+        QCOMPARE(results.at(0), (QVariantList{host(Session), true}));
+        QCOMPARE(results.at(1), (QVariantList{host(Plain), false}));
+        QCOMPARE(g_warnings,
+                 QStringList{"Install software: Failed to login on " + host(Session) + "."});
+        QVERIFY(g_log.contains("2 Failed to install software on \"" + host(Session) +
+                               "\": not logged in"));
+        QCOMPARE(uploadsOf(Session).size(), 0);
+    }
+
     // A device that is silent for longer than the idle time-out while it writes the image
     // is waited for.
     void deviceWritingTheImage()

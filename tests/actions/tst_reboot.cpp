@@ -293,6 +293,26 @@ private slots:
         QTest::newRow("status 500") << QStringList{"secret"} << 500 << 1;
     }
 
+    // The bar counts the devices and the status line names the device in hand.
+    void progressCountsDevices()
+    {
+        RebootDialog dialog;
+        fillDialog(dialog, {Plain, Slow});
+        QStringList shown;
+        auto note = [&] {
+            shown << dialog.findChild<QLabel *>("lbStatistic")->text() + " | " +
+                         dialog.findChild<QProgressBar *>("pbTotal")->text();
+        };
+        connect(dialog.action(), &DeviceAction::requestStarted, &dialog, note);
+        connect(dialog.action(), &DeviceAction::deviceDone, &dialog, note);
+        QSignalSpy results(&dialog, &RebootDialog::rebootDone);
+        dialog.show();
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 15000);
+        QCOMPARE(shown,
+                 (QStringList{host(Plain) + "... | KVN 1 of 2", host(Plain) + "... | KVN 1 of 2",
+                              host(Slow) + "... | KVN 2 of 2", host(Slow) + "... | KVN 2 of 2"}));
+    }
+
     // A failed login fails its device once, and the next device is handled.
     void loginFailures()
     {

@@ -13,13 +13,13 @@
 #include "base/uihooks.h"
 #include "base/version.h"
 #include "discovery/finder.h"
+#include "mainwindowparts.h"
 #include "modalstep.h"
 #include "queues/database.h"
 #include "queues/packagedialog.h"
 #include "queues/qaddialog.h"
 #include "simfleet.h"
 #include "testimage.h"
-#include "ui_orragui.h"
 #include "views/emptylisthint.h"
 #include "views/kvninfowidget.h"
 #include "views/kvntree.h"
@@ -108,7 +108,7 @@ bool chooseFromContextMenu(KVNTree *tree, const QString &text)
 QStringList logEntries(const OrraGui &window)
 {
     QStringList entries;
-    const QTreeWidget *log = window.form()->logTree;
+    const auto *log = namedChild<QTreeWidget>(&window, "logTree");
     for (int i = 0; i < log->topLevelItemCount(); ++i)
         entries << log->topLevelItem(i)->text(2);
     return entries;
@@ -209,31 +209,31 @@ private slots:
     void firstStart()
     {
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
+        const MainWindowParts ui(window);
         QCOMPARE(window.windowTitle(), QStringLiteral("Korvath KVN Manager 1.0.28"));
         QCOMPARE(window.pos(), QPoint(200, 200));
         QCOMPARE(window.size(), window.size().expandedTo(QSize(400, 400)));
         QVERIFY(QRect(0, 0, 1280, 800).contains(QRect(window.pos(), window.size())));
-        QVERIFY(ui->kvnInfo->isHidden());
-        QVERIFY(ui->logTree->isHidden());
-        QVERIFY(!ui->actionShow_Eventlog->isChecked());
-        QVERIFY(ui->buTest->isHidden());
-        QCOMPARE(ui->actionRefresh->shortcut(), QKeySequence(Qt::Key_F5));
-        QCOMPARE(ui->actionE_xit->shortcut(), QKeySequence("Ctrl+Q"));
+        QVERIFY(ui.kvnInfo->isHidden());
+        QVERIFY(ui.logTree->isHidden());
+        QVERIFY(!ui.actionShow_Eventlog->isChecked());
+        QVERIFY(!window.findChild<QAbstractButton *>("buTest")); // no button for trying things
+        QCOMPARE(ui.actionRefresh->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(ui.actionE_xit->shortcut(), QKeySequence("Ctrl+Q"));
         QCOMPARE(window.styleSheet(),
                  QStringLiteral("QMainWindow, QSplitter {background-image: url(:gui/blue.png);}"));
-        QCOMPARE(ui->buView->icon().pixmap(16).toImage(),
+        QCOMPARE(ui.buView->icon().pixmap(16).toImage(),
                  QIcon(":/buttons/left_arrow.png").pixmap(16).toImage());
         const QString expected =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
             "/Korvath/Korvath KVN Manager/db";
         QCOMPARE(window.databaseDirectory(), expected);
         QVERIFY(QDir(expected).exists());
-        QCOMPARE(ui->logTree->topLevelItemCount(), 1);
-        QCOMPARE(ui->logTree->topLevelItem(0)->text(2),
+        QCOMPARE(ui.logTree->topLevelItemCount(), 1);
+        QCOMPARE(ui.logTree->topLevelItem(0)->text(2),
                  QStringLiteral("Korvath KVN Manager started"));
-        QVERIFY(!ui->menuKVN->isEnabled());
-        QVERIFY(!ui->menuAction->isEnabled());
+        QVERIFY(!ui.menuKVN->isEnabled());
+        QVERIFY(!ui.menuAction->isEnabled());
 
         // The start-up runs from the event loop: database open, first reload half a second on.
         QTRY_COMPARE(databaseDirectory(), expected);
@@ -243,9 +243,9 @@ private slots:
     void menus()
     {
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
+        const MainWindowParts ui(window);
         QStringList titles;
-        for (QAction *menu : ui->menubar->actions())
+        for (QAction *menu : ui.menubar->actions())
             titles << plain(menu->text());
         QCOMPARE(titles, (QStringList{"Program", "List", "KVN", "Action", "Help"}));
         // The visible texts; the mnemonic markers are checked in mnemonics().
@@ -255,17 +255,17 @@ private slots:
                 result << (action->isSeparator() ? "-" : plain(action->text()));
             return result;
         };
-        QCOMPARE(ui->actionE_xit->text(), QStringLiteral("&Quit"));
-        QCOMPARE(texts(ui->menuFile), (QStringList{"Preferences", "Show eventlog", "Quit"}));
-        QCOMPARE(texts(ui->menuList),
+        QCOMPARE(ui.actionE_xit->text(), QStringLiteral("&Quit"));
+        QCOMPARE(texts(ui.menuFile), (QStringList{"Preferences", "Show eventlog", "Quit"}));
+        QCOMPARE(texts(ui.menuList),
                  (QStringList{"Refresh", "Add KVN ", "Find KVNs", "-", "Adjust columns"}));
-        QCOMPARE(texts(ui->menuKVN), (QStringList{"Refresh", "Remove from list",
-                                                  "Enter HTTP password", "-", "Homepage"}));
-        QCOMPARE(texts(ui->menuAction),
+        QCOMPARE(texts(ui.menuKVN), (QStringList{"Refresh", "Remove from list",
+                                                 "Enter HTTP password", "-", "Homepage"}));
+        QCOMPARE(texts(ui.menuAction),
                  (QStringList{"Install software", "Manage backup images",
                               "Install queues and drivers", "Duplicate queues and drivers",
                               "Check for software updates", "-", "Reboot"}));
-        QCOMPARE(texts(ui->menuHelp), (QStringList{"Online Help", "Check for updates", "About"}));
+        QCOMPARE(texts(ui.menuHelp), (QStringList{"Online Help", "Check for updates", "About"}));
         for (const char *name :
              {"actionAutorefresh", "actionEdit", "actionSettings", "actionStart_backup_process"})
             QVERIFY(window.findChild<QAction *>(name));
@@ -276,7 +276,7 @@ private slots:
     void mnemonics()
     {
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
+        const MainWindowParts ui(window);
         auto letters = [](const QList<QAction *> &actions) {
             QString result;
             for (QAction *action : actions) {
@@ -293,17 +293,17 @@ private slots:
             }
             return result;
         };
-        QCOMPARE(letters(ui->menubar->actions()), QStringLiteral("plkah"));
-        QCOMPARE(letters(ui->menuFile->actions()), QStringLiteral("psq"));
-        for (QMenu *menu : {ui->menuList, ui->menuKVN, ui->menuAction, ui->menuHelp}) {
+        QCOMPARE(letters(ui.menubar->actions()), QStringLiteral("plkah"));
+        QCOMPARE(letters(ui.menuFile->actions()), QStringLiteral("psq"));
+        for (QMenu *menu : {ui.menuList, ui.menuKVN, ui.menuAction, ui.menuHelp}) {
             const QString result = letters(menu->actions());
             QVERIFY2(!result.contains(' '), qPrintable(result));
         }
 
-        emit ui->kvnTree->kvnsSelected(1, 0); // the KVN menu is enabled with a selection
+        emit ui.kvnTree->kvnsSelected(1, 0); // the KVN menu is enabled with a selection
         QVERIFY(activate(&window));
         QTest::keyClick(&window, Qt::Key_K, Qt::AltModifier);
-        QTRY_COMPARE(QApplication::activePopupWidget(), ui->menuKVN);
+        QTRY_COMPARE(QApplication::activePopupWidget(), ui.menuKVN);
         QApplication::activePopupWidget()->close();
     }
 
@@ -339,35 +339,35 @@ private slots:
         QFETCH(QStringList, enabled);
         QFETCH(QStringList, disabled);
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
+        const MainWindowParts ui(window);
         // Start from the opposite state, so that every rule must act.
-        emit ui->kvnTree->kvnsSelected(2, 0);
-        emit ui->kvnTree->kvnsSelected(n, o);
-        QCOMPARE(ui->menuKVN->isEnabled(), menus);
-        QCOMPARE(ui->menuAction->isEnabled(), menus);
+        emit ui.kvnTree->kvnsSelected(2, 0);
+        emit ui.kvnTree->kvnsSelected(n, o);
+        QCOMPARE(ui.menuKVN->isEnabled(), menus);
+        QCOMPARE(ui.menuAction->isEnabled(), menus);
         for (const QString &name : enabled)
             QVERIFY2(window.findChild<QAction *>(name)->isEnabled(), qPrintable(name));
         for (const QString &name : disabled)
             QVERIFY2(!window.findChild<QAction *>(name)->isEnabled(), qPrintable(name));
-        QVERIFY(ui->actionRemove_from_view->isEnabled());
-        QVERIFY(ui->actionKvnUpdateCheck->isEnabled());
+        QVERIFY(ui.actionRemove_from_view->isEnabled());
+        QVERIFY(ui.actionKvnUpdateCheck->isEnabled());
     }
 
     void layoutRoundTrip()
     {
         {
             OrraGui window;
-            Ui::OrraGui *ui = window.form();
+            const MainWindowParts ui(window);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             window.resize(900, 600);
             window.move(50, 60);
-            ui->actionShow_Eventlog->trigger();
-            QVERIFY(ui->logTree->isVisible());
-            ui->buView->click();
-            QVERIFY(ui->kvnInfo->isVisible());
-            QVERIFY(ui->kvnTree->shortView());
-            ui->splitter->setSizes({300, 500});
+            ui.actionShow_Eventlog->trigger();
+            QVERIFY(ui.logTree->isVisible());
+            ui.buView->click();
+            QVERIFY(ui.kvnInfo->isVisible());
+            QVERIFY(ui.kvnTree->shortView());
+            ui.splitter->setSizes({300, 500});
             window.quit();
         }
         {
@@ -380,12 +380,12 @@ private slots:
             QVERIFY(settings.value("KVNTree/Magic").toInt() == 3);
         }
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
-        QVERIFY(!ui->kvnInfo->isHidden());
-        QVERIFY(!ui->logTree->isHidden());
-        QVERIFY(ui->actionShow_Eventlog->isChecked());
-        QVERIFY(ui->kvnTree->shortView());
-        QCOMPARE(ui->buView->icon().pixmap(16).toImage(),
+        const MainWindowParts ui(window);
+        QVERIFY(!ui.kvnInfo->isHidden());
+        QVERIFY(!ui.logTree->isHidden());
+        QVERIFY(ui.actionShow_Eventlog->isChecked());
+        QVERIFY(ui.kvnTree->shortView());
+        QCOMPARE(ui.buView->icon().pixmap(16).toImage(),
                  QIcon(":/buttons/right_arrow.png").pixmap(16).toImage());
         QCOMPARE(window.size(), QSize(900, 600));
     }
@@ -402,11 +402,11 @@ private slots:
         QByteArray hiddenState;
         {
             OrraGui window;
-            Ui::OrraGui *ui = window.form();
+            const MainWindowParts ui(window);
             window.show();
-            ui->buView->click(); // shown
-            ui->splitter->setSizes({200, 400});
-            ui->buView->click(); // hidden again: its state is kept
+            ui.buView->click(); // shown
+            ui.splitter->setSizes({200, 400});
+            ui.buView->click(); // hidden again: its state is kept
             window.quit();
         }
         QVERIFY(!ScopedSettings().value("MainWindow/splitter").toByteArray().isEmpty());
@@ -476,7 +476,7 @@ private slots:
             settings.setValue("Installer Language", installer);
         }
         OrraGui window;
-        window.form()->actionOnline_Help->trigger();
+        triggerAction(window, "actionOnline_Help");
         QCOMPARE(m_catcher.urls.size(), 1);
         QFETCH(QString, opened);
         QCOMPARE(m_catcher.urls.first().toLocalFile(), doc + "/" + opened + "/index.htm");
@@ -492,7 +492,7 @@ private slots:
         SeenBox seen;
         {
             ModalStep<QMessageBox> box(noteAndClose(&seen));
-            window.form()->actionOnline_Help->trigger();
+            triggerAction(window, "actionOnline_Help");
         }
         QDesktopServices::setUrlHandler("file", &m_catcher, "open");
         QCOMPARE(seen.title, QStringLiteral("Online Help"));
@@ -510,7 +510,7 @@ private slots:
             picture = box->iconPixmap().size();
             box->accept();
         });
-        window.form()->actionAbout->trigger();
+        triggerAction(window, "actionAbout");
         QCOMPARE(title, QStringLiteral("About Korvath KVN Manager"));
         QCOMPARE(picture, QSize(64, 64));
     }
@@ -529,7 +529,7 @@ private slots:
     {
         QFETCH(QString, entry);
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         const QString host = SimFleet::deviceAddress(0);
         QVERIFY(tree->addHost(host, false, QString()));
         // After the first reading of the list at start-up.
@@ -580,7 +580,7 @@ private slots:
     void rebootAndTheReloadAfterIt()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         const QString host = SimFleet::deviceAddress(0);
         QVERIFY(m_fleet.setDeviceState(host, {{"rebootSeconds", 0}}));
         QVERIFY(tree->addHost(host, false, QString()));
@@ -614,13 +614,13 @@ private slots:
     void rebootCancelled()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(tree->addHost(SimFleet::block() + ".7", false, QString()));
         tree->row(0)->setSelected(true);
         tree->row(0)->loaded = true;
         ModalStep<PrRebootDialog> reboot(
             [](PrRebootDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-        window.form()->actionReboot->trigger();
+        triggerAction(window, "actionReboot");
         QVERIFY(!window.findChild<QTimer *>("actionReloadTimer")->isActive());
         QVERIFY(tree->row(0)->loaded);
     }
@@ -636,9 +636,7 @@ private slots:
             settings.endArray();
         }
         OrraGui window;
-        QStringList entries;
-        for (int i = 0; i < window.form()->logTree->topLevelItemCount(); ++i)
-            entries << window.form()->logTree->topLevelItem(i)->text(2);
+        const QStringList entries = logEntries(window);
         QVERIFY(entries.contains("Failed to resolve host name \"999.1.1.1\"."));
         QCOMPARE(entries.last(), QStringLiteral("Korvath KVN Manager started"));
     }
@@ -647,14 +645,14 @@ private slots:
     void passwordDialogEscape()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(tree->addHost(SimFleet::block() + ".7", false, "old"));
         tree->row(0)->setSelected(true);
         ModalStep<PasswordDialog> password([](PasswordDialog *dialog) {
             QTest::keyClicks(dialog->findChild<QLineEdit *>(), "new");
             QTest::keyClick(dialog->findChild<QLineEdit *>(), Qt::Key_Escape);
         });
-        window.form()->actionEnter_HTTP_password->trigger();
+        triggerAction(window, "actionEnter_HTTP_password");
         QCOMPARE(tree->row(0)->password, QStringLiteral("old"));
     }
 
@@ -662,20 +660,22 @@ private slots:
     void doubleClickOpensTheProperties()
     {
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
-        KVNTree *tree = ui->kvnTree;
+        const MainWindowParts ui(window);
+        KVNTree *tree = ui.kvnTree;
         const QString host = SimFleet::deviceAddress(0);
         QVERIFY(tree->addHost(host, false, QString()));
         QVERIFY(activate(&window));
-        QVERIFY(ui->kvnInfo->isHidden());
+        QVERIFY(ui.kvnInfo->isHidden());
         const QRect row = tree->visualItemRect(tree->topLevelItem(0));
         doubleClick(tree->viewport(), row.center());
 
-        QVERIFY(ui->kvnInfo->isVisible());
+        QVERIFY(ui.kvnInfo->isVisible());
         QVERIFY(tree->shortView());
-        QCOMPARE(ui->buView->icon().pixmap(16).toImage(),
+        QCOMPARE(ui.buView->icon().pixmap(16).toImage(),
                  QIcon(":/buttons/right_arrow.png").pixmap(16).toImage());
-        QTRY_COMPARE_WITH_TIMEOUT(ui->kvnInfo->shownHost(), host, 10000);
+        // The properties pane shows the device: its address is among the rows.
+        QTRY_VERIFY_WITH_TIMEOUT(!ui.kvnInfo->findItems(host, Qt::MatchExactly, 1).isEmpty(),
+                                 10000);
         QVERIFY(askedUris(m_fleet, host).contains("/binary/details"));
     }
 
@@ -683,18 +683,18 @@ private slots:
     void deleteKeyRemovesTheSelection()
     {
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
-        KVNTree *tree = ui->kvnTree;
+        const MainWindowParts ui(window);
+        KVNTree *tree = ui.kvnTree;
         const QString block = SimFleet::block();
         for (const QString &host : {block + ".7", block + ".8", block + ".9"})
             QVERIFY(tree->addHost(host, false, QString()));
-        ui->actionShow_Eventlog->trigger();
+        ui.actionShow_Eventlog->trigger();
         QVERIFY(activate(&window));
-        QCOMPARE(ui->actionRemove_from_view->shortcut(), QKeySequence(QKeySequence::Delete));
+        QCOMPARE(ui.actionRemove_from_view->shortcut(), QKeySequence(QKeySequence::Delete));
 
         tree->row(1)->setSelected(true);
-        ui->logTree->setFocus();
-        QTest::keyClick(ui->logTree, Qt::Key_Delete);
+        ui.logTree->setFocus();
+        QTest::keyClick(ui.logTree, Qt::Key_Delete);
         QCOMPARE(tree->topLevelItemCount(), 3);
 
         tree->setFocus();
@@ -729,7 +729,7 @@ private slots:
     {
         QFETCH(QStringList, hosts);
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         for (const char *suffix : {".20", ".21", ".22"})
             QVERIFY(tree->addHost(SimFleet::block() + suffix, false, QString()));
         QMetaObject::invokeMethod(&window, "addKVNs", Q_ARG(QStringList &, hosts));
@@ -743,7 +743,7 @@ private slots:
     {
         OrraGui window;
         const QString listed = SimFleet::block() + ".20";
-        QVERIFY(window.form()->kvnTree->addHost(listed, false, QString()));
+        QVERIFY(namedChild<KVNTree>(&window, "kvnTree")->addHost(listed, false, QString()));
         QString listedNote;
         QString newNote;
         ModalStep<Finder> discovery([&](Finder *finder) {
@@ -757,7 +757,7 @@ private slots:
             newNote = results->topLevelItem(1)->toolTip(0);
             finder->reject();
         });
-        window.form()->actionSearch_KVNs->trigger();
+        triggerAction(window, "actionSearch_KVNs");
         QCOMPARE(listedNote, listed + " is already in the list");
         QCOMPARE(newNote, QString());
     }
@@ -766,16 +766,19 @@ private slots:
     void defaultSizeFitsTheColumns()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(tree->addHost(SimFleet::block() + ".30", false, QString()));
-        const QMap<QString, QString> typical{
-            {"ipaddr", "192.168.100.200"}, {"hostname", "kvn-sales-2nd-floor"},
-            {"swversion", "16.4.12"},      {"state", "Backup running"},
-            {"mac", "00:1A:2B:3C:4D:5E"},  {"longtime", "23:59:59"},
-            {"date", "2025-12-31"}};
-        for (const KVNColumn &column : tree->columns()) {
-            if (typical.contains(column.key))
-                tree->row(0)->setText(column.number, typical.value(column.key));
+        const QMap<QString, QString> typical{{"IP Address", "192.168.100.200"},
+                                             {"Host Name", "kvn-sales-2nd-floor"},
+                                             {"SW Version", "16.4.12"},
+                                             {"Status", "Backup running"},
+                                             {"HW Address", "00:1A:2B:3C:4D:5E"},
+                                             {"Time", "23:59:59"},
+                                             {"Date", "2025-12-31"}};
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            const QString title = tree->headerItem()->text(column);
+            if (typical.contains(title))
+                tree->row(0)->setText(column, typical.value(title));
         }
         QVERIFY(activate(&window));
         tree->adjust();
@@ -798,7 +801,7 @@ private slots:
                 opened = dialog->metaObject()->className();
                 dialog->reject();
             });
-            window.form()->actionSearch_KVNs->trigger();
+            triggerAction(window, "actionSearch_KVNs");
         }
         QCOMPARE(opened, QStringLiteral("Finder"));
     }
@@ -806,7 +809,7 @@ private slots:
     void foundDevicesJoinTheTree()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         // Addresses of this test's block: the refresh that follows asks them.
         const QString block = SimFleet::block();
         QStringList hosts{block + ".7", block + ".8", block + ".7"};
@@ -837,7 +840,7 @@ private slots:
         ScopedSettings().setValue("Install/checkTime", 3);
 
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(tree->addHost(host, false, QString()));
         QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->ok && tree->runningCount() == 0, 15000);
         tree->row(0)->setSelected(true);
@@ -850,7 +853,7 @@ private slots:
             installed = installer->installedHosts() == QStringList{host};
             QTest::mouseClick(ok, Qt::LeftButton);
         });
-        window.form()->actionSoftware_update->trigger();
+        triggerAction(window, "actionSoftware_update");
         UiHooks::setOpenFileChooser(nullptr);
         QVERIFY(installed);
         QCOMPARE(window.findChild<QLabel *>("lbStatusNote")->text(),
@@ -880,7 +883,7 @@ private slots:
     void shiftF10OpensTheContextMenu()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(tree->addHost(SimFleet::deviceAddress(0), false, QString()));
         QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->ok && tree->runningCount() == 0, 15000);
         QVERIFY(activate(&window));
@@ -909,9 +912,9 @@ private slots:
     void emptyListShowsHowToFillIt()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(activate(&window));
-        EmptyListHint *hint = tree->emptyListHint();
+        auto *hint = namedChild<EmptyListHint>(tree, "emptyListHint");
         QVERIFY(hint->isVisible());
         QVERIFY(tree->viewport()->rect().contains(hint->geometry()));
         QVERIFY(hint->findChild<QLabel *>("lbEmptyHint")->text().contains("empty"));
@@ -985,7 +988,7 @@ private slots:
     void rebootListsNoErrorText()
     {
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         const QString host = SimFleet::block() + ".7"; // nothing listens there
         QVERIFY(tree->addHost(host, false, QString()));
         QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->loaded && tree->runningCount() == 0, 15000);
@@ -998,7 +1001,7 @@ private slots:
                 listed << list->topLevelItem(0)->text(column);
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        window.form()->actionReboot->trigger();
+        triggerAction(window, "actionReboot");
         QCOMPARE(listed, (QStringList{host, QString()}));
     }
 

@@ -6,8 +6,8 @@
 #include "app/orragui.h"
 #include "app/startup.h"
 #include "base/datadirectory.h"
+#include "mainwindowparts.h"
 #include "queues/database.h"
-#include "ui_orragui.h"
 #include "views/kvntree.h"
 #include "views/kvntreemenu.h"
 
@@ -234,31 +234,31 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QVERIFY(loadTranslations(QLocale(), compiledTranslations));
         OrraGui window;
-        Ui::OrraGui *ui = window.form();
+        const MainWindowParts ui(window);
         QStringList titles;
-        for (QAction *menu : ui->menubar->actions())
+        for (QAction *menu : ui.menubar->actions())
             titles << menu->text();
         QCOMPARE(titles, (QStringList{"&Programm", "&Liste", "&KVN", "&Aktion", "&Hilfe"}));
-        QCOMPARE(ui->actionE_xit->text(), QStringLiteral("&Beenden"));
-        QCOMPARE(ui->actionOnline_Help->text(), QStringLiteral("&Online-Hilfe"));
-        QCOMPARE(ui->kvnTree->headerItem()->text(1), QStringLiteral("IP-Adresse"));
-        QCOMPARE(ui->logTree->topLevelItem(0)->text(2),
+        QCOMPARE(ui.actionE_xit->text(), QStringLiteral("&Beenden"));
+        QCOMPARE(ui.actionOnline_Help->text(), QStringLiteral("&Online-Hilfe"));
+        QCOMPARE(ui.kvnTree->headerItem()->text(1), QStringLiteral("IP-Adresse"));
+        QCOMPARE(ui.logTree->topLevelItem(0)->text(2),
                  QStringLiteral("Korvath KVN Manager gestartet"));
         // The log's kind words, still in columns, and the refresh's status line.
-        QCOMPARE(ui->logTree->topLevelItem(0)->text(1), QStringLiteral("Information"));
+        QCOMPARE(ui.logTree->topLevelItem(0)->text(1), QStringLiteral("Information"));
         QStringList kinds;
         for (int kind : {0, 1, 2, 3})
             kinds << Log::kindText(kind);
         QCOMPARE(kinds, (QStringList{"Fehler     ", "Warnung    ", "Information", "Debug      "}));
-        QSignalSpy status(ui->kvnTree, &KVNTree::setStatus);
-        ui->kvnTree->refresh();
+        QSignalSpy status(ui.kvnTree, &KVNTree::setStatus);
+        ui.kvnTree->refresh();
         QVERIFY(!status.isEmpty());
         QCOMPARE(status.last().first().toString(), QStringLiteral("0 von 0 Anfragen erledigt."));
         // The menus keep one mnemonic each, unique within the menu, in German too; so does
         // the device list's context menu.
         KVNTreeMenu contextMenu(nullptr, 1, 0);
-        for (QMenu *menu : {ui->menuFile, ui->menuList, ui->menuKVN, ui->menuAction,
-                            ui->menuHelp, static_cast<QMenu *>(&contextMenu)}) {
+        for (QMenu *menu : {ui.menuFile, ui.menuList, ui.menuKVN, ui.menuAction, ui.menuHelp,
+                            static_cast<QMenu *>(&contextMenu)}) {
             QString letters;
             for (QAction *action : menu->actions()) {
                 if (action->isSeparator())

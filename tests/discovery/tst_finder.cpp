@@ -129,6 +129,12 @@ template <typename T> T *child(QWidget &parent, const char *name)
     return parent.findChild<T *>(QLatin1String(name));
 }
 
+// A search runs while its button offers to cancel it.
+bool searchRuns(Finder &finder)
+{
+    return child<QPushButton>(finder, "buStart")->text() == QLatin1String("Cancel");
+}
+
 // Picks the entry of the open pop-up menu with this text, as the keyboard would.
 bool chooseFromPopup(const QString &text)
 {
@@ -462,7 +468,7 @@ private slots:
                 ->button(QDialogButtonBox::Cancel)
                 ->click();
         });
-        finder.addRange();
+        child<QPushButton>(finder, "buAddRange")->click();
         QCOMPARE(rangeRows(finder), QStringList());
     }
 
@@ -509,7 +515,7 @@ private slots:
             stillOpen = dialog->isVisible();
             dialog->reject();
         });
-        finder.editRange();
+        child<QPushButton>(finder, "buEditRange")->click();
         QCOMPARE(text, QStringLiteral("The range 10.0.0.5 - 10.0.0.5 is not valid."));
         QCOMPARE(informative, QStringLiteral("The first address is the same as the last."));
         QVERIFY(stillOpen);
@@ -555,7 +561,7 @@ private slots:
             ranges->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
             ranges->topLevelItem(3)->setCheckState(0, Qt::Checked);
             ranges->topLevelItem(2)->setSelected(true);
-            finder.removeRanges();
+            child<QPushButton>(finder, "buRemoveRange")->click();
             // Nothing is written while the dialog is open.
             QCOMPARE(storedRanges().size(), 4);
         }
@@ -615,7 +621,7 @@ private slots:
 
         results->clearSelection();
         QVERIFY(!add->isEnabled());
-        finder.add();
+        add->click();
         QCOMPARE(emitted.size(), 2);
     }
 
@@ -624,7 +630,9 @@ private slots:
         Finder finder;
         int emitted = 0;
         connect(&finder, &Finder::selected, this, [&](QStringList &) { ++emitted; });
-        finder.addAll();
+        auto *addAll = child<QPushButton>(finder, "buAddAll");
+        QVERIFY(!addAll->isEnabled());
+        addAll->click();
         QCOMPARE(emitted, 0);
     }
 
@@ -638,13 +646,11 @@ private slots:
         auto *action = child<QLabel>(finder, "lbAction");
         for (int round = 0; round < 2; ++round) {
             start->click();
-            QVERIFY(finder.isSearching());
             QCOMPARE(start->text(), QStringLiteral("Cancel"));
             QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
             QTRY_COMPARE_WITH_TIMEOUT(action->text(), QStringLiteral("Search complete."), 8000);
             QCOMPARE(start->text(), QStringLiteral("Start"));
             QCOMPARE(child<QLabel>(finder, "lbIP")->text(), QString());
-            QVERIFY(!finder.isSearching());
         }
     }
 
@@ -655,7 +661,6 @@ private slots:
         Finder finder;
         auto *start = child<QPushButton>(finder, "buStart");
         start->click();
-        QVERIFY(!finder.isSearching());
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QCOMPARE(child<QLabel>(finder, "lbAction")->text(),
                  QStringLiteral("No range is ticked: tick the ranges to search."));
@@ -698,7 +703,7 @@ private slots:
         QCOMPARE(progress->value(), 0);
         QCOMPARE(progress->maximum(), qMax(total, 1));
         QTEST(progress->text(), "text");
-        finder.cancel();
+        child<QPushButton>(finder, "buStart")->click(); // "Cancel"
         QCOMPARE(progress->text(), QStringLiteral("0 of %1 addresses asked").arg(total));
     }
 
@@ -775,15 +780,15 @@ private slots:
             auto *ranges = child<QTreeWidget>(*shown, "twRanges");
             ranges->setFocus();
             QTest::keyClick(ranges, Qt::Key_Return);
-            searching = shown->isSearching();
+            searching = searchRuns(*shown);
             QTest::keyClick(ranges, Qt::Key_Return);
-            cancelled = !shown->isSearching();
+            cancelled = !searchRuns(*shown);
 
             auto *results = child<QTreeWidget>(*shown, "twKVN");
             results->setFocus();
             results->topLevelItem(1)->setSelected(true);
             QTest::keyClick(results, Qt::Key_Return);
-            QVERIFY(!shown->isSearching());
+            QVERIFY(!searchRuns(*shown));
             QTest::keyClick(results, Qt::Key_Escape);
         });
         QCOMPARE(finder.exec(), int(QDialog::Rejected));
@@ -804,7 +809,6 @@ private slots:
         start->click();
         QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));
         start->click();
-        QVERIFY(!finder.isSearching());
         QCOMPARE(start->text(), QStringLiteral("Start"));
         QCOMPARE(child<QLabel>(finder, "lbIP")->text(), QStringLiteral("Canceled"));
         QCOMPARE(action->text(), QStringLiteral("Waiting for late responses ..."));

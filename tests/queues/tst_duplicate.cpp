@@ -6,11 +6,11 @@
 #include "base/eventlog.h"
 #include "device/kvninfo.h"
 #include "device/kvnrequest.h"
+#include "namedchild.h"
 #include "queues/import2dialog.h"
 #include "queues/packagedialog.h"
 #include "queues/queueimport.h"
 #include "queuetest.h"
-#include "ui_packagedialog.h"
 #include "uianswers.h"
 
 #include <QCheckBox>
@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace QueueTest;
@@ -333,9 +334,9 @@ private slots:
         PackageDialog selection;
         selection.setKVN(record);
         QCOMPARE(selection.windowTitle(), host() + " Duplicate Queues and Drivers");
-        Ui::PackageDialog *form = selection.form();
-        form->cbAutoSelectDrivers->setChecked(true);
-        rowNamed(form->twPrinters, QStringLiteral("B\u00fcro \u4e2d"))
+        namedChild<QCheckBox>(&selection, "cbAutoSelectDrivers")->setChecked(true);
+        rowNamed(namedChild<QTreeWidget>(&selection, "twPrinters"),
+                 QStringLiteral("B\u00fcro \u4e2d"))
             ->setCheckState(0, Qt::Checked);
         const QStringList keys = selection.selectedKeys();
         QCOMPARE(keys, (QStringList{colorKey, queueKey(QStringLiteral("B\u00fcro \u4e2d"))}));
@@ -355,16 +356,19 @@ private slots:
         const KVN record = loadRecord();
         PackageDialog dialog;
         dialog.setKVN(record);
-        Ui::PackageDialog *form = dialog.form();
-        QTreeWidgetItem *q1 = rowNamed(form->twPrinters, "Q1");
-        QTreeWidgetItem *rd = rowNamed(form->twPrinters, "R&D west");
-        QTreeWidgetItem *laser = rowNamed(form->twDrivers, "Laser 5");
-        QTreeWidgetItem *broken = rowNamed(form->twDrivers, "Broken");
+        auto *printers = namedChild<QTreeWidget>(&dialog, "twPrinters");
+        auto *drivers = namedChild<QTreeWidget>(&dialog, "twDrivers");
+        auto *autoSelect = namedChild<QCheckBox>(&dialog, "cbAutoSelectDrivers");
+        auto *allDrivers = namedChild<QCheckBox>(&dialog, "cbSelectAllDrivers");
+        QTreeWidgetItem *q1 = rowNamed(printers, "Q1");
+        QTreeWidgetItem *rd = rowNamed(printers, "R&D west");
+        QTreeWidgetItem *laser = rowNamed(drivers, "Laser 5");
+        QTreeWidgetItem *broken = rowNamed(drivers, "Broken");
 
         broken->setCheckState(0, Qt::Checked);
         q1->setCheckState(0, Qt::Checked);
         QCOMPARE(laser->checkState(0), Qt::Unchecked); // auto-select is off
-        form->cbAutoSelectDrivers->setChecked(true);
+        autoSelect->setChecked(true);
         // Turning it on keeps only the drivers ticked queues use.
         QCOMPARE(laser->checkState(0), Qt::Checked);
         QCOMPARE(broken->checkState(0), Qt::Unchecked);
@@ -374,13 +378,12 @@ private slots:
         rd->setCheckState(0, Qt::Unchecked);
         QCOMPARE(laser->checkState(0), Qt::Unchecked);
 
-        QTest::mouseClick(form->cbSelectAllDrivers, Qt::LeftButton, {},
-                          QPoint(5, form->cbSelectAllDrivers->height() / 2));
+        QTest::mouseClick(allDrivers, Qt::LeftButton, {}, QPoint(5, allDrivers->height() / 2));
         QCOMPARE(dialog.selectedDriverRows().size(), 4);
         broken->setCheckState(0, Qt::Unchecked);
-        QVERIFY(!form->cbSelectAllDrivers->isChecked());
+        QVERIFY(!allDrivers->isChecked());
         broken->setCheckState(0, Qt::Checked);
-        QVERIFY(!form->cbSelectAllDrivers->isChecked());
+        QVERIFY(!allDrivers->isChecked());
         QCOMPARE(dialog.selectedKeys().first(), laserKey);
     }
 

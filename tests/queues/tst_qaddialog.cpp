@@ -4,14 +4,17 @@
 #include "device/kvn.h"
 #include "device/printer.h"
 #include "modalstep.h"
+#include "namedchild.h"
 #include "queues/packagedialog.h"
 #include "queues/qaddialog.h"
 #include "queuetest.h"
-#include "ui_qaddialog.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -77,13 +80,15 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const int before = dialog.height();
+        auto *printers = namedChild<QTreeWidget>(&dialog, "twPrinters");
+        auto *picks = namedChild<QTabWidget>(&dialog, "twContent");
 
         {
             ModalStep<PackageDialog> pick(QueueTest::pickAll);
-            dialog.form()->buChoose->click();
+            namedChild<QPushButton>(&dialog, "buChoose")->click();
         }
-        QCOMPARE(dialog.form()->twPrinters->topLevelItemCount(), queues);
-        QVERIFY(dialog.form()->twContent->isVisible());
+        QCOMPARE(printers->topLevelItemCount(), queues);
+        QVERIFY(picks->isVisible());
 
         const QRect available = dialog.screen()->availableGeometry();
         QVERIFY2(available.contains(dialog.frameGeometry()),
@@ -96,8 +101,8 @@ private slots:
             QCOMPARE(dialog.height(), before + QaDDialog::contentHeight);
         } else {
             QCOMPARE(dialog.frameGeometry().height(), available.height());
-            dialog.form()->twContent->setCurrentWidget(dialog.form()->tbQueues);
-            QTRY_VERIFY(dialog.form()->twPrinters->verticalScrollBar()->maximum() > 0);
+            picks->setCurrentWidget(namedChild<QWidget>(&dialog, "tbQueues"));
+            QTRY_VERIFY(printers->verticalScrollBar()->maximum() > 0);
         }
     }
 };

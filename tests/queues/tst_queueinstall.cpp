@@ -10,6 +10,7 @@
 #include "device/kvnrequest.h"
 #include "fleethosts.h"
 #include "modalstep.h"
+#include "namedchild.h"
 #include "queues/exportdialog.h"
 #include "queues/import2dialog.h"
 #include "queues/packagedialog.h"
@@ -18,18 +19,18 @@
 #include "queues/queueimport.h"
 #include "queuetest.h"
 #include "simjson.h"
-#include "ui_orragui.h"
-#include "ui_packagedialog.h"
-#include "ui_qaddialog.h"
 #include "uianswers.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace QueueTest;
@@ -111,6 +112,7 @@ private slots:
         m_database = std::make_unique<QTemporaryDir>();
         QVERIFY(openDatabase(m_database->path()));
         QVERIFY(m_fleet.setDeviceState(host(Source), sourceDevice()));
+        QVERIFY(m_fleet.setFaults(host(Session), {}));
         for (int device : {Plain, Session})
             QVERIFY(m_fleet.setDeviceState(
                 host(device),
@@ -131,25 +133,27 @@ private slots:
         QaDDialog dialog;
         dialog.setDatabase(content.get());
         fillTargets(dialog, {Plain, Session, Failing});
-        Ui::QaDDialog *form = dialog.form();
-        QPushButton *install = form->buttonBox->button(QDialogButtonBox::Ok);
+        auto *buttons = namedChild<QDialogButtonBox>(&dialog, "buttonBox");
+        auto *picks = namedChild<QTabWidget>(&dialog, "twContent");
+        auto *choose = namedChild<QPushButton>(&dialog, "buChoose");
+        QPushButton *install = buttons->button(QDialogButtonBox::Ok);
         QVERIFY(!install->isEnabled());
-        QVERIFY(form->twContent->isHidden());
+        QVERIFY(picks->isHidden());
 
         {
             ModalStep<PackageDialog> pick(pickAll);
-            form->buChoose->click();
+            choose->click();
         }
         QCOMPARE(dialog.selection().size(), 5);
-        QVERIFY(!form->twContent->isHidden());
-        QCOMPARE(form->twDrivers->topLevelItemCount(), 2);
-        QCOMPARE(form->twPrinters->topLevelItemCount(), 3);
+        QVERIFY(!picks->isHidden());
+        QCOMPARE(namedChild<QTreeWidget>(&dialog, "twDrivers")->topLevelItemCount(), 2);
+        QCOMPARE(namedChild<QTreeWidget>(&dialog, "twPrinters")->topLevelItemCount(), 3);
         QVERIFY(install->isEnabled());
 
         install->click(); // runs the transmission to its end; it closes itself
         QCOMPARE(install->text(), QStringLiteral("&Close"));
-        QVERIFY(!form->buttonBox->button(QDialogButtonBox::Cancel)->isVisible());
-        QVERIFY(!form->buChoose->isEnabled());
+        QVERIFY(!buttons->button(QDialogButtonBox::Cancel)->isVisible());
+        QVERIFY(!choose->isEnabled());
 
         for (int device : {Plain, Session}) {
             const QJsonObject state = m_fleet.device(host(device));
@@ -173,7 +177,9 @@ private slots:
                                host(Session)));
         for (int row = 0; row < 3; ++row) {
             const QString icon = row == 2 ? ":/tree/error.png" : ":/tree/ok.png";
-            QVERIFY(iconImage(form->twKVNs->topLevelItem(row)->icon(0)) == iconImage(QIcon(icon)));
+            QVERIFY(
+                iconImage(namedChild<QTreeWidget>(&dialog, "twKVNs")->topLevelItem(row)->icon(0)) ==
+                iconImage(QIcon(icon)));
         }
     }
 
@@ -190,6 +196,37 @@ private slots:
         QTest::newRow("none") << QList<int>{Failing}
                               << "Failed to transmit the KVN configuration file to the "
                                  "selected device(s)!";
+    }
+
+    // While the image goes out the status line names the device in hand and its place in
+    // the list; a session login that fails is said in a box titled like the dialog, and the
+    // next device is served.
+    void statusLineAndLoginFailure()
+    {
+        QVERIFY(m_fleet.setFaults(host(Session), {{"status", 500}, {"match", "/checklogin.php"}}));
+        duplicate({":Q4:"});
+        ExportDialog dialog;
+        for (int device : {Session, Plain})
+            dialog.setVersion(host(device), m_fleet.device(host(device))["swversion"].toString());
+        dialog.setTargets({host(Session), host(Plain)}, {":Q4:" + host(Source)});
+        QStringList shown;
+        connect(dialog.exportAction(), &DeviceAction::requestStarted, &dialog, [&] {
+            shown << dialog.findChild<QLabel *>("lbAction")->text() + " | " +
+                         dialog.findChild<QLabel *>("lbStatistic")->text();
+        });
+        QSignalSpy done(&dialog, &ExportDialog::installDone);
+        dialog.setAutoClose(true);
+        dialog.exec();
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(done.at(0), (QVariantList{host(Session), true}));
+        QCOMPARE(done.at(1), (QVariantList{host(Plain), false}));
+        QCOMPARE(shown, QStringList{"Transmitting KVN configuration file ... | " + host(Plain) +
+                                    " (2/2) ..."});
+        QCOMPARE(
+            UiAnswers::warnings,
+            QStringList{"Install queues and drivers: Failed to login on " + host(Session) + "."});
+        QVERIFY(g_log.contains("0 Failed to install queues and drivers on " + host(Session) +
+                               ": not logged in"));
     }
 
     // A queue-only selection: no drivers element and no files reach the device.
@@ -340,13 +377,13 @@ private slots:
         ScopedSettings().clear(); // no device list of an earlier run
         ScopedSettings().setValue("Config/databasedir", m_database->path());
         OrraGui window;
-        KVNTree *tree = window.form()->kvnTree;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
         QVERIFY(tree->addHost(host(Source), false, QString()));
         QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->loaded && tree->runningCount() == 0, 15000);
         QTRY_VERIFY(!databaseDirectory().isEmpty());
         tree->row(0)->setSelected(true);
 
-        window.form()->actionExport_settings->trigger();
+        namedChild<QAction>(&window, "actionExport_settings")->trigger();
         QCOMPARE(UiAnswers::warnings,
                  QStringList{"Install queues and drivers: First you need to duplicate queues and "
                              "driver from an KVN into the local database."});
@@ -362,14 +399,14 @@ private slots:
         });
         ModalStep<PackageDialog> selection([&](PackageDialog *dialog) {
             // A second duplication while this one is open changes nothing.
-            window.form()->actionImport_queues_and_drivers->trigger();
+            namedChild<QAction>(&window, "actionImport_queues_and_drivers")->trigger();
             dialog->findChild<QCheckBox *>("cbAutoSelectDrivers")->click();
             dialog->findChild<QTreeWidget *>("twPrinters")
                 ->topLevelItem(0)
                 ->setCheckState(0, Qt::Checked);
             dialog->accept();
         });
-        window.form()->actionImport_queues_and_drivers->trigger();
+        namedChild<QAction>(&window, "actionImport_queues_and_drivers")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(sawImport, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(
             storedRecords(), (QStringList{"Laser 5/Windows NT x86", "Q1@" + host(Source)}), 30000);
@@ -381,7 +418,7 @@ private slots:
         UiAnswers::clear();
         QCOMPARE(DatabaseTest::sqlite(m_database->path() + "/kvndb", "DROP TABLE drivers;"),
                  QString());
-        window.form()->actionExport_settings->trigger();
+        namedChild<QAction>(&window, "actionExport_settings")->trigger();
         QCOMPARE(UiAnswers::warnings,
                  QStringList{"Install queues and drivers: Failed to load information from "
                              "database!"});

@@ -13,7 +13,7 @@
 // call what opens the dialog (exec() returns once the step has closed it).
 //
 //     ModalStep<QMessageBox> box([&](QMessageBox *box) { text = box->text(); box->accept(); });
-//     window.form()->actionAbout->trigger();
+//     namedChild<QAction>(&window, "actionAbout")->trigger();
 //     QVERIFY(box.ran());
 //
 // The dialog is looked for every 10 ms (also one opened from inside another modal dialog).

@@ -5,9 +5,9 @@
 #include "app/orragui.h"
 #include "app/startup.h"
 #include "base/appsettings.h"
+#include "namedchild.h"
 #include "queues/database.h"
 #include "simfleet.h"
-#include "ui_orragui.h"
 #include "update/chttp.h"
 #include "update/deviceversioncheck.h"
 #include "update/deviceversionlist.h"
@@ -298,7 +298,7 @@ void TestDeviceVersions::latestVersionFor()
 void TestDeviceVersions::firstRefreshMarksRowsWithANewerVersion()
 {
     OrraGui window;
-    KVNTree *tree = window.form()->kvnTree;
+    auto *tree = namedChild<KVNTree>(&window, "kvnTree");
     QVERIFY(tree->preferenceValues().updateCheck);
     for (int i = 0; i < 3; ++i)
         QVERIFY(tree->addHost(SimFleet::deviceAddress(i), false, QString()));

@@ -5,8 +5,8 @@
 #include "app/startup.h"
 #include "base/appsettings.h"
 #include "modalstep.h"
+#include "namedchild.h"
 #include "simfleet.h"
-#include "ui_updatecheckdlg.h"
 #include "uianswers.h"
 #include "update/cupdatecheckdlg.h"
 #include "update/installerstarter.h"
@@ -16,11 +16,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <optional>
@@ -62,14 +65,13 @@ void noteDialog(QWidget *widget, SeenDialog *seen)
 {
     auto *dialog = qobject_cast<CUpdateCheckDlg *>(widget);
     QVERIFY(dialog);
-    Ui::UpdateCheckDlg *form = dialog->form();
     seen->opened = true;
-    seen->info = form->m_updateInfo->text();
-    seen->installed = form->m_installedVers->text();
-    seen->latest = form->m_latestVers->text();
-    seen->updateEnabled = form->m_updateButton->isEnabled();
-    seen->notesShown = form->m_infoGroupBox->isVisibleTo(dialog);
-    seen->notes = form->m_infoText->toPlainText();
+    seen->info = namedChild<QLabel>(dialog, "m_updateInfo")->text();
+    seen->installed = namedChild<QLabel>(dialog, "m_installedVers")->text();
+    seen->latest = namedChild<QLabel>(dialog, "m_latestVers")->text();
+    seen->updateEnabled = namedChild<QPushButton>(dialog, "m_updateButton")->isEnabled();
+    seen->notesShown = namedChild<QGroupBox>(dialog, "m_infoGroupBox")->isVisibleTo(dialog);
+    seen->notes = namedChild<QTextEdit>(dialog, "m_infoText")->toPlainText();
 }
 
 const QString newer = "<b><font color=\"darkred\">A new version is available.</font></b>";

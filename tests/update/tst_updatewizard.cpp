@@ -5,8 +5,8 @@
 #include "app/startup.h"
 #include "base/appsettings.h"
 #include "device/kvnrequest.h"
+#include "namedchild.h"
 #include "simfleet.h"
-#include "ui_kvnupdatewizard.h"
 #include "uianswers.h"
 #include "update/ckvnupdatewizard.h"
 #include "update/csavefilespage.h"
@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -43,6 +46,32 @@ QStringList column(QTreeWidget *tree, int col)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         texts << tree->topLevelItem(i)->text(col);
     return texts;
+}
+
+// The wizard's lists and texts, found by the names its form gives them.
+QTreeWidget *updatableList(const CKvnUpdateWizard &wizard)
+{
+    return namedChild<QTreeWidget>(&wizard, "twUpdatable");
+}
+
+QTextBrowser *releaseNotes(const CKvnUpdateWizard &wizard)
+{
+    return namedChild<QTextBrowser>(&wizard, "tbReadme");
+}
+
+QTreeWidget *uploadList(const CKvnUpdateWizard &wizard)
+{
+    return namedChild<QTreeWidget>(&wizard, "twUpload");
+}
+
+QLabel *uploadLabel(const CKvnUpdateWizard &wizard)
+{
+    return namedChild<QLabel>(&wizard, "lbUpload");
+}
+
+QLabel *checkLabel(const CKvnUpdateWizard &wizard)
+{
+    return namedChild<QLabel>(&wizard, "lbCheck");
 }
 
 int uploadsTo(SimFleet &fleet, const QString &address)
@@ -135,28 +164,27 @@ void TestUpdateWizard::runToUploadPage(CKvnUpdateWizard *wizard, const QList<int
 void TestUpdateWizard::mixedSelectionEndToEnd()
 {
     CKvnUpdateWizard wizard(nullptr, false);
-    Ui::KvnUpdateWizard *form = wizard.form();
     wizard.setDevices(deviceTable({0, 1, 2}));
     QVERIFY(m_fleet.setFaults(SimFleet::deviceAddress(2),
                               {{"status", 500}, {"match", "/binary/bin/upload"}}));
     wizard.checkForUpdates();
     wizard.show();
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UpdatablePage), waitMs);
-    QCOMPARE(column(form->twUpdatable, 3), (QStringList{"16.1.6", "16.4.3", "15.1.10"}));
-    QVERIFY(form->tbReadme->toPlainText().contains("KVN software 16.1.6"));
+    QCOMPARE(column(updatableList(wizard), 3), (QStringList{"16.1.6", "16.4.3", "15.1.10"}));
+    QVERIFY(releaseNotes(wizard)->toPlainText().contains("KVN software 16.1.6"));
     // Unticking every row leaves nothing to go on with.
     for (int i = 0; i < 3; ++i)
-        form->twUpdatable->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        updatableList(wizard)->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled());
     for (int i = 0; i < 3; ++i)
-        form->twUpdatable->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        updatableList(wizard)->topLevelItem(i)->setCheckState(0, Qt::Checked);
     wizard.next();
     wizard.next();
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UploadPage), waitMs);
-    QCOMPARE(column(form->twUpload, 3),
+    QCOMPARE(column(uploadList(wizard), 3),
              (QStringList{"kvnsw-16.1.6.bin", "kvnsw-16.4.3.bin", "kvnsw-15.1.10.bin"}));
     QCOMPARE(wizard.buttonText(QWizard::CustomButton1), QString("&Start"));
-    QVERIFY(form->lbUpload->text().startsWith("Software directory: " + m_directory.path()));
+    QVERIFY(uploadLabel(wizard)->text().startsWith("Software directory: " + m_directory.path()));
 
     QTest::mouseClick(wizard.button(QWizard::CustomButton1), Qt::LeftButton);
     const QMap<QString, bool> expected{{SimFleet::deviceAddress(0), false},
@@ -164,7 +192,7 @@ void TestUpdateWizard::mixedSelectionEndToEnd()
                                        {SimFleet::deviceAddress(2), true}};
     QCOMPARE(wizard.results(), expected);
     for (int i = 0; i < 3; ++i) {
-        const QImage icon = form->twUpload->topLevelItem(i)->icon(0).pixmap(16).toImage();
+        const QImage icon = uploadList(wizard)->topLevelItem(i)->icon(0).pixmap(16).toImage();
         const QString file = i == 2 ? ":/tree/error.png" : ":/tree/ok.png";
         QCOMPARE(icon, QIcon(file).pixmap(16).toImage());
         QCOMPARE(uploadsTo(m_fleet, SimFleet::deviceAddress(i)), 1);
@@ -173,7 +201,7 @@ void TestUpdateWizard::mixedSelectionEndToEnd()
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(0)).value("swversion").toString(), "16.1.6");
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(1)).value("swversion").toString(), "16.4.3");
     QCOMPARE(m_fleet.device(SimFleet::deviceAddress(2)).value("swversion").toString(), "15.1.9");
-    QVERIFY(form->lbUpload->text().contains("Failed: " + SimFleet::deviceAddress(2)));
+    QVERIFY(uploadLabel(wizard)->text().contains("Failed: " + SimFleet::deviceAddress(2)));
     QVERIFY(wizard.button(QWizard::FinishButton)->isVisible());
     // The images were downloaded whole into the chosen directory, nothing else.
     QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files),
@@ -204,11 +232,10 @@ void TestUpdateWizard::brokenImagesAreRefused()
     QVERIFY(m_fleet.setUpdateServer({{"images", QJsonObject{{"16.4.3", image}}}}));
     CKvnUpdateWizard wizard(nullptr, false);
     runToUploadPage(&wizard, {0, 1});
-    Ui::KvnUpdateWizard *form = wizard.form();
     // The good image stays; the broken one is named with its reason.
-    QCOMPARE(column(form->twUpload, 0), QStringList{SimFleet::deviceAddress(0)});
-    QVERIFY2(form->lbUpload->text().endsWith("Not used:\nkvnsw-16.4.3.bin: " + reason),
-             qPrintable(form->lbUpload->text()));
+    QCOMPARE(column(uploadList(wizard), 0), QStringList{SimFleet::deviceAddress(0)});
+    QVERIFY2(uploadLabel(wizard)->text().endsWith("Not used:\nkvnsw-16.4.3.bin: " + reason),
+             qPrintable(uploadLabel(wizard)->text()));
     // The refused image is not kept for a later run.
     QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files), QStringList{"kvnsw-16.1.6.bin"});
     QTest::mouseClick(wizard.button(QWizard::CustomButton1), Qt::LeftButton);
@@ -241,15 +268,15 @@ void TestUpdateWizard::failedTransfersMoveOn()
     wizard.show();
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UpdatablePage), waitMs);
     // A 404 page is no readme.
-    QCOMPARE(wizard.form()->tbReadme->toPlainText().contains("KVN software 16.4.3"),
+    QCOMPARE(releaseNotes(wizard)->toPlainText().contains("KVN software 16.4.3"),
              !readme.isEmpty());
-    QVERIFY(!wizard.form()->tbReadme->toPlainText().contains("404"));
+    QVERIFY(!releaseNotes(wizard)->toPlainText().contains("404"));
     wizard.next();
     wizard.next();
     QTRY_COMPARE_WITH_TIMEOUT(wizard.currentId(), int(CKvnUpdateWizard::UploadPage), waitMs);
-    const QString label = wizard.form()->lbUpload->text();
+    const QString label = uploadLabel(wizard)->text();
     if (notUsed.isEmpty()) {
-        QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
+        QCOMPARE(column(uploadList(wizard), 3), QStringList{"kvnsw-16.4.3.bin"});
     } else {
         // An update exists; what failed is why it cannot be installed.
         QCOMPARE(label, "No update can be installed." + notUsed);
@@ -289,7 +316,7 @@ void TestUpdateWizard::keptFileIsCheckedToo()
     QCOMPARE(UiAnswers::questions,
              whole ? QStringList{"KVN Update Wizard: kvnsw-16.4.3.bin already exists.\nOverwrite?"}
                    : QStringList());
-    QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
+    QCOMPARE(column(uploadList(wizard), 3), QStringList{"kvnsw-16.4.3.bin"});
     int downloads = 0;
     for (const QJsonValue &request : m_fleet.requests("update"))
         downloads += request.toObject().value("uri").toString().endsWith("kvnsw-16.4.3.bin");
@@ -306,8 +333,8 @@ void TestUpdateWizard::refusedImageIsFetchedAgain()
     {
         CKvnUpdateWizard wizard(nullptr, false);
         runToUploadPage(&wizard, {1});
-        QCOMPARE(wizard.form()->twUpload->topLevelItemCount(), 0);
-        QCOMPARE(wizard.form()->lbUpload->text(),
+        QCOMPARE(uploadList(wizard)->topLevelItemCount(), 0);
+        QCOMPARE(uploadLabel(wizard)->text(),
                  QStringLiteral("No update can be installed.\nNot used:\nkvnsw-16.4.3.bin: it is "
                                 "incomplete (1000 of 3128 bytes)"));
         QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -316,7 +343,7 @@ void TestUpdateWizard::refusedImageIsFetchedAgain()
     CKvnUpdateWizard wizard(nullptr, false);
     runToUploadPage(&wizard, {1});
     QCOMPARE(UiAnswers::questions, QStringList());
-    QCOMPARE(column(wizard.form()->twUpload, 3), QStringList{"kvnsw-16.4.3.bin"});
+    QCOMPARE(column(uploadList(wizard), 3), QStringList{"kvnsw-16.4.3.bin"});
     int downloads = 0;
     for (const QJsonValue &request : m_fleet.requests("update"))
         downloads += request.toObject().value("uri").toString().endsWith("kvnsw-16.4.3.bin");
@@ -357,7 +384,7 @@ void TestUpdateWizard::endsOnTheFirstPage()
     wizard.setDevices(deviceTable(devices));
     wizard.checkForUpdates();
     wizard.show();
-    QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), text, waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(checkLabel(wizard)->text(), text, waitMs);
     QCOMPARE(wizard.currentId(), int(CKvnUpdateWizard::CheckPage));
     QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("&Close"));
 }
@@ -377,8 +404,7 @@ void TestUpdateWizard::unusableServerSetting()
     wizard.setDevices(deviceTable({0}));
     wizard.checkForUpdates();
     wizard.show();
-    QTRY_COMPARE_WITH_TIMEOUT(wizard.form()->lbCheck->text(), UpdateSite::configurationError(),
-                              waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(checkLabel(wizard)->text(), UpdateSite::configurationError(), waitMs);
     QCOMPARE(wizard.buttonText(QWizard::CancelButton), QString("&Close"));
     QCOMPARE(UiAnswers::warnings.size(), 1);
     QVERIFY2(UiAnswers::warnings.first().contains('"' + value + '"'),

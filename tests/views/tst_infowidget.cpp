@@ -34,6 +34,21 @@ private:
         return result;
     }
 
+    // The device shown: its address as the view lists it; empty when it shows none.
+    QString shownAddress(const KVNInfoWidget &view) { return rows(view).value("IP Address"); }
+
+    // The devices the view shows at a click without asking them again: those it keeps.
+    QStringList kept(KVNInfoWidget &view)
+    {
+        QStringList result;
+        for (int i = 0; i < deviceCount; ++i) {
+            view.show(host(i));
+            if (shownAddress(view) == host(i))
+                result << host(i);
+        }
+        return result;
+    }
+
     QStringList labels(const KVNInfoWidget &view)
     {
         QStringList result;
@@ -46,9 +61,8 @@ private:
     {
         const int before = int(m_fleet.requests(address).size());
         view.forceLoad(address);
-        QTRY_VERIFY_WITH_TIMEOUT(view.shownHost() == address &&
-                                     m_fleet.requests(address).size() > before,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownAddress(view) == address && m_fleet.requests(address).size() > before, 10000);
     }
 
     // What every device got before a marker sent now to each of the given ones (those a
@@ -250,29 +264,34 @@ private slots:
 
         for (int i = 0; i < 12; ++i)
             loadAndWait(view, host(i));
-        QCOMPARE(view.cacheSize(), 11);
-        QVERIFY(view.kvnFromCache(host(0)) == nullptr); // the oldest went
-        QVERIFY(view.kvnFromCache(host(1)) != nullptr);
+        // The eleven loaded last are kept; the oldest went.
+        m_fleet.clearRequests();
+        QStringList lastEleven;
+        for (int i = 1; i < 12; ++i)
+            lastEleven << host(i);
+        QCOMPARE(kept(view), lastEleven);
+        QVERIFY(m_fleet.requests().isEmpty());
 
         // A click on a cached device shows it without a request.
         m_fleet.clearRequests();
         view.show(host(5));
-        QCOMPARE(view.shownHost(), host(5));
+        QCOMPARE(shownAddress(view), host(5));
         QCOMPARE(rows(view).value("Host name"), QStringLiteral("kvn-5"));
         view.load(host(6));
-        QCOMPARE(view.shownHost(), host(6));
+        QCOMPARE(shownAddress(view), host(6));
         QVERIFY(m_fleet.requests().isEmpty());
 
         // Refresh always asks the device again.
         view.refresh();
         QTRY_COMPARE(m_fleet.requests(host(6)).size(), 1);
-        QTRY_COMPARE(view.shownHost(), host(6));
-        QCOMPARE(view.cacheSize(), 11);
+        QTRY_COMPARE(shownAddress(view), host(6));
+        m_fleet.clearRequests();
+        QCOMPARE(kept(view), lastEleven);
 
         // A click on a device that left the cache clears the view.
         view.show(host(0));
         QCOMPARE(view.topLevelItemCount(), 0);
-        QCOMPARE(view.shownHost(), QString());
+        QCOMPARE(shownAddress(view), QString());
         // Refresh of an empty view asks nothing.
         m_fleet.clearRequests();
         view.refresh();
@@ -304,7 +323,7 @@ private slots:
         // display show anything.
         QTRY_COMPARE_WITH_TIMEOUT(m_fleet.requests(host(7)).size(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 10000);
-        QCOMPARE(view.shownHost(), host(0));
+        QCOMPARE(shownAddress(view), host(0));
         QVERIFY(view.topLevelItemCount() > 2);
         QVERIFY(m_fleet.setFaults(host(7), {}));
     }

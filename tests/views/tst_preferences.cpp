@@ -7,25 +7,31 @@
 #include "base/uihooks.h"
 #include "device/kvnrequest.h"
 #include "forwardingproxy.h"
+#include "namedchild.h"
 #include "queues/database.h"
 #include "simfleet.h"
-#include "ui_kvnpreferencesdlg.h"
 #include "uianswers.h"
 #include "views/kvnpreferencesdlg.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <functional>
@@ -57,15 +63,60 @@ void runPreferences(KVNTree &tree, std::function<void(KVNPreferencesDlg *)> step
     QVERIFY(ran);
 }
 
+// The dialog's widgets, found by the names its form gives them.
+struct PreferencesForm
+{
+    explicit PreferencesForm(KVNPreferencesDlg *dialog)
+        : tabWidget(namedChild<QTabWidget>(dialog, "tabWidget")),
+          tab_2(namedChild<QWidget>(dialog, "tab_2")), proxy(namedChild<QWidget>(dialog, "proxy")),
+          gbAutoRefresh(namedChild<QGroupBox>(dialog, "gbAutoRefresh")),
+          cbIval(namedChild<QComboBox>(dialog, "cbIval")),
+          tvColumns(namedChild<QTreeWidget>(dialog, "tvColumns")),
+          label_3(namedChild<QLabel>(dialog, "label_3")),
+          cbAutoLoad(namedChild<QGroupBox>(dialog, "cbAutoLoad")),
+          leDownloadDir(namedChild<QLineEdit>(dialog, "leDownloadDir")),
+          label_4(namedChild<QLabel>(dialog, "label_4")),
+          leDatabaseDir(namedChild<QLineEdit>(dialog, "leDatabaseDir")),
+          cbHttp(namedChild<QCheckBox>(dialog, "cbHttp")),
+          leHttp(namedChild<QLineEdit>(dialog, "leHttp")),
+          leHttpPort(namedChild<QLineEdit>(dialog, "leHttpPort")),
+          cbNoProxy(namedChild<QCheckBox>(dialog, "cbNoProxy")),
+          teNoProxy(namedChild<QTextEdit>(dialog, "teNoProxy")),
+          cbUpdateCheck(namedChild<QCheckBox>(dialog, "cbUpdateCheck")),
+          buttonBox(namedChild<QDialogButtonBox>(dialog, "buttonBox"))
+    {
+    }
+
+    QTabWidget *tabWidget;
+    QWidget *tab_2; // backups
+    QWidget *proxy;
+    QGroupBox *gbAutoRefresh;
+    QComboBox *cbIval;
+    QTreeWidget *tvColumns;
+    QLabel *label_3;
+    QGroupBox *cbAutoLoad;
+    QLineEdit *leDownloadDir;
+    QLabel *label_4;
+    QLineEdit *leDatabaseDir;
+    QCheckBox *cbHttp;
+    QLineEdit *leHttp;
+    QLineEdit *leHttpPort;
+    QCheckBox *cbNoProxy;
+    QTextEdit *teNoProxy;
+    QCheckBox *cbUpdateCheck;
+    QDialogButtonBox *buttonBox;
+};
+
 void clickOk(KVNPreferencesDlg *dialog)
 {
-    QTest::mouseClick(dialog->form()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(PreferencesForm(dialog).buttonBox->button(QDialogButtonBox::Ok),
+                      Qt::LeftButton);
 }
 
 QTreeWidgetItem *columnRow(KVNPreferencesDlg *dialog, const QString &title)
 {
     const QList<QTreeWidgetItem *> rows =
-        dialog->form()->tvColumns->findItems(title, Qt::MatchExactly);
+        PreferencesForm(dialog).tvColumns->findItems(title, Qt::MatchExactly);
     return rows.isEmpty() ? nullptr : rows.first();
 }
 
@@ -96,7 +147,7 @@ private:
     void prepare(KVNTree &tree)
     {
         tree.loadSettings();
-        tree.setAutoRefresh(false, tree.refreshInterval());
+        tree.setAutoRefresh(false, tree.preferenceValues().refreshInterval);
     }
 
     QString directory(const QString &name)
@@ -138,14 +189,14 @@ private slots:
         KVNTree tree;
         tree.loadSettings();
         runPreferences(tree, [](KVNPreferencesDlg *dialog) {
-            Ui::KVNPreferencesDlg *form = dialog->form();
+            const PreferencesForm form(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Preferences"));
-            QCOMPARE(form->tabWidget->currentIndex(), 0);
+            QCOMPARE(form.tabWidget->currentIndex(), 0);
             // A directory field shows a path of a usual length whole.
             const QString path =
                 QDir::toNativeSeparators("/home/administrator/.local/share/Korvath/Korvath KVN "
                                          "Manager/backups");
-            for (QLineEdit *field : {form->leDownloadDir, form->leDatabaseDir}) {
+            for (QLineEdit *field : {form.leDownloadDir, form.leDatabaseDir}) {
                 const QMargins margins = field->textMargins() + field->contentsMargins();
                 const int needed = field->fontMetrics().horizontalAdvance(path) + margins.left() +
                                    margins.right() + 8;
@@ -156,19 +207,19 @@ private slots:
                                                          .arg(needed)));
             }
             QStringList tabs;
-            for (int i = 0; i < form->tabWidget->count(); ++i)
-                tabs << form->tabWidget->tabText(i);
+            for (int i = 0; i < form.tabWidget->count(); ++i)
+                tabs << form.tabWidget->tabText(i);
             QCOMPARE(tabs, (QStringList{"List", "Backups", "Database", "Proxy", "Program"}));
             QStringList intervals;
-            for (int i = 0; i < form->cbIval->count(); ++i)
-                intervals << form->cbIval->itemText(i) + '=' + form->cbIval->itemData(i).toString();
+            for (int i = 0; i < form.cbIval->count(); ++i)
+                intervals << form.cbIval->itemText(i) + '=' + form.cbIval->itemData(i).toString();
             QCOMPARE(intervals, (QStringList{"30 Seconds=30", "1 Minute=60", "5 Minutes=300",
                                              "20 Minutes=1200", "60 Minutes=3600"}));
-            QCOMPARE(form->cbIval->currentText(), QStringLiteral("1 Minute"));
-            QVERIFY(form->gbAutoRefresh->isChecked());
-            QVERIFY(form->tvColumns->isHeaderHidden());
-            QCOMPARE(form->tvColumns->topLevelItemCount(), KVNTree::numberOfColumns - 1);
-            QTreeWidgetItem *address = form->tvColumns->topLevelItem(0);
+            QCOMPARE(form.cbIval->currentText(), QStringLiteral("1 Minute"));
+            QVERIFY(form.gbAutoRefresh->isChecked());
+            QVERIFY(form.tvColumns->isHeaderHidden());
+            QCOMPARE(form.tvColumns->topLevelItemCount(), KVNTree::numberOfColumns - 1);
+            QTreeWidgetItem *address = form.tvColumns->topLevelItem(0);
             QCOMPARE(address->text(0), QStringLiteral("IP Address"));
             QCOMPARE(address->checkState(0), Qt::Checked);
             QVERIFY(!(address->flags() & Qt::ItemIsEnabled));
@@ -177,25 +228,25 @@ private slots:
             QVERIFY(jobs->flags() & Qt::ItemIsUserCheckable);
             QVERIFY(jobs->flags() & Qt::ItemIsEnabled);
             QCOMPARE(columnRow(dialog, "Status")->checkState(0), Qt::Checked);
-            QCOMPARE(form->label_3->text(),
+            QCOMPARE(form.label_3->text(),
                      QStringLiteral("With automatic backup enabled, new backup files on the "
                                     "monitored KVN(s) in the list will be automatically "
                                     "downloaded and locally stored."));
-            QCOMPARE(form->label_4->text(),
+            QCOMPARE(form.label_4->text(),
                      QStringLiteral("Duplicated queues and drivers will be stored in a local "
                                     "database. Choose the directory, where the database lies."));
-            QCOMPARE(form->cbNoProxy->text(),
+            QCOMPARE(form.cbNoProxy->text(),
                      QStringLiteral("Do not use proxy on the addresses below"));
-            QCOMPARE(form->cbUpdateCheck->text(), QStringLiteral("Check for updates"));
-            QVERIFY(form->cbUpdateCheck->isChecked());
-            QVERIFY(!form->cbHttp->isChecked());
-            QCOMPARE(form->leHttpPort->text(), QStringLiteral("0"));
-            QCOMPARE(form->leHttpPort->maximumWidth(), 80);
-            form->gbAutoRefresh->setChecked(false);
-            form->cbUpdateCheck->setChecked(false);
-            QTest::mouseClick(form->buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QCOMPARE(form.cbUpdateCheck->text(), QStringLiteral("Check for updates"));
+            QVERIFY(form.cbUpdateCheck->isChecked());
+            QVERIFY(!form.cbHttp->isChecked());
+            QCOMPARE(form.leHttpPort->text(), QStringLiteral("0"));
+            QCOMPARE(form.leHttpPort->maximumWidth(), 80);
+            form.gbAutoRefresh->setChecked(false);
+            form.cbUpdateCheck->setChecked(false);
+            QTest::mouseClick(form.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
-        QVERIFY(tree.autoRefresh());
+        QVERIFY(tree.preferenceValues().autoRefresh);
         QVERIFY(tree.preferenceValues().updateCheck);
         QVERIFY(!ScopedSettings().contains("KVNTree/update_check"));
     }
@@ -208,25 +259,25 @@ private slots:
             KVNTree tree;
             prepare(tree);
             runPreferences(tree, [&](KVNPreferencesDlg *dialog) {
-                Ui::KVNPreferencesDlg *form = dialog->form();
-                form->gbAutoRefresh->setChecked(false);
-                form->cbIval->setCurrentIndex(2);
+                const PreferencesForm form(dialog);
+                form.gbAutoRefresh->setChecked(false);
+                form.cbIval->setCurrentIndex(2);
                 columnRow(dialog, "Status")->setCheckState(0, Qt::Unchecked);
                 columnRow(dialog, "Jobs")->setCheckState(0, Qt::Checked);
                 columnRow(dialog, "Host Name")->setCheckState(0, Qt::Unchecked);
-                form->leDownloadDir->setText(backups);
-                form->cbAutoLoad->setChecked(true);
-                form->cbHttp->setChecked(true);
-                form->leHttp->setText("192.0.2.8");
-                form->leHttpPort->setText("8080");
-                form->cbNoProxy->setChecked(true);
-                form->teNoProxy->setPlainText("a\n\nb");
-                form->cbUpdateCheck->setChecked(false);
+                form.leDownloadDir->setText(backups);
+                form.cbAutoLoad->setChecked(true);
+                form.cbHttp->setChecked(true);
+                form.leHttp->setText("192.0.2.8");
+                form.leHttpPort->setText("8080");
+                form.cbNoProxy->setChecked(true);
+                form.teNoProxy->setPlainText("a\n\nb");
+                form.cbUpdateCheck->setChecked(false);
                 clickOk(dialog);
                 QVERIFY(!dialog->isVisible());
             });
-            QVERIFY(!tree.autoRefresh());
-            QCOMPARE(tree.refreshInterval(), 300);
+            QVERIFY(!tree.preferenceValues().autoRefresh);
+            QCOMPARE(tree.preferenceValues().refreshInterval, 300);
             QVERIFY(tree.isColumnHidden(4));
             QVERIFY(!tree.isColumnHidden(15));
             QVERIFY(!tree.isColumnHidden(2)); // the host name always shows
@@ -250,20 +301,20 @@ private slots:
         prepare(again);
         QCOMPARE(again.backupDirectory(), QDir::toNativeSeparators(backups));
         runPreferences(again, [&](KVNPreferencesDlg *dialog) {
-            Ui::KVNPreferencesDlg *form = dialog->form();
-            QVERIFY(!form->gbAutoRefresh->isChecked());
-            QCOMPARE(form->cbIval->currentText(), QStringLiteral("5 Minutes"));
+            const PreferencesForm form(dialog);
+            QVERIFY(!form.gbAutoRefresh->isChecked());
+            QCOMPARE(form.cbIval->currentText(), QStringLiteral("5 Minutes"));
             QCOMPARE(columnRow(dialog, "Status")->checkState(0), Qt::Unchecked);
             QCOMPARE(columnRow(dialog, "Jobs")->checkState(0), Qt::Checked);
             QCOMPARE(columnRow(dialog, "Host Name")->checkState(0), Qt::Checked);
-            QCOMPARE(form->leDownloadDir->text(), QDir::toNativeSeparators(backups));
-            QVERIFY(form->cbAutoLoad->isChecked());
-            QVERIFY(form->cbHttp->isChecked());
-            QCOMPARE(form->leHttp->text(), QStringLiteral("192.0.2.8"));
-            QCOMPARE(form->leHttpPort->text(), QStringLiteral("8080"));
-            QVERIFY(form->cbNoProxy->isChecked());
-            QCOMPARE(form->teNoProxy->toPlainText(), QStringLiteral("a\n\nb"));
-            QVERIFY(!form->cbUpdateCheck->isChecked());
+            QCOMPARE(form.leDownloadDir->text(), QDir::toNativeSeparators(backups));
+            QVERIFY(form.cbAutoLoad->isChecked());
+            QVERIFY(form.cbHttp->isChecked());
+            QCOMPARE(form.leHttp->text(), QStringLiteral("192.0.2.8"));
+            QCOMPARE(form.leHttpPort->text(), QStringLiteral("8080"));
+            QVERIFY(form.cbNoProxy->isChecked());
+            QCOMPARE(form.teNoProxy->toPlainText(), QStringLiteral("a\n\nb"));
+            QVERIFY(!form.cbUpdateCheck->isChecked());
         });
     }
 
@@ -274,10 +325,10 @@ private slots:
         KVNTree tree;
         prepare(tree);
         runPreferences(tree, [](KVNPreferencesDlg *dialog) {
-            QCOMPARE(dialog->form()->cbIval->currentIndex(), -1);
+            QCOMPARE(PreferencesForm(dialog).cbIval->currentIndex(), -1);
             clickOk(dialog);
         });
-        QCOMPARE(tree.refreshInterval(), 45);
+        QCOMPARE(tree.preferenceValues().refreshInterval, 45);
         QCOMPARE(stored("KVNTree/refreshival").toInt(), 45);
         QVERIFY(UiAnswers::questions.isEmpty()); // the database directory was not touched
     }
@@ -365,8 +416,9 @@ private slots:
         KVNTree tree;
         prepare(tree);
         runPreferences(tree, [&](KVNPreferencesDlg *dialog) {
-            QCOMPARE(dialog->form()->leDatabaseDir->text(), QDir::toNativeSeparators(previous));
-            dialog->form()->leDatabaseDir->setText(wanted);
+            QCOMPARE(PreferencesForm(dialog).leDatabaseDir->text(),
+                     QDir::toNativeSeparators(previous));
+            PreferencesForm(dialog).leDatabaseDir->setText(wanted);
             clickOk(dialog);
         });
         QCOMPARE(UiAnswers::questions,
@@ -458,11 +510,11 @@ private slots:
         prepare(tree);
         const QString before = tree.backupDirectory();
         runPreferences(tree, [&](KVNPreferencesDlg *dialog) {
-            Ui::KVNPreferencesDlg *form = dialog->form();
-            form->cbHttp->setChecked(http);
-            form->leHttp->setText(proxyAddress());
-            form->leHttpPort->setText(port);
-            form->leDownloadDir->setText(backups == "b" ? fallback : backups);
+            const PreferencesForm form(dialog);
+            form.cbHttp->setChecked(http);
+            form.leHttp->setText(proxyAddress());
+            form.leHttpPort->setText(port);
+            form.leDownloadDir->setText(backups == "b" ? fallback : backups);
             clickOk(dialog);
             if (warning.isEmpty()) {
                 QVERIFY(!dialog->isVisible());
@@ -470,12 +522,12 @@ private slots:
             }
             QVERIFY(dialog->isVisible());
             QCOMPARE(UiAnswers::warnings, QStringList{warning});
-            QCOMPARE(form->tabWidget->currentWidget(),
-                     backups.trimmed().isEmpty() || unmakable ? form->tab_2 : form->proxy);
+            QCOMPARE(form.tabWidget->currentWidget(),
+                     backups.trimmed().isEmpty() || unmakable ? form.tab_2 : form.proxy);
             QVERIFY(!ScopedSettings().contains("KVNTree/proxy_port"));
             // Corrected, it is taken.
-            form->leHttpPort->setText("3128");
-            form->leDownloadDir->setText(fallback);
+            form.leHttpPort->setText("3128");
+            form.leDownloadDir->setText(fallback);
             clickOk(dialog);
             QVERIFY(!dialog->isVisible());
         });
@@ -513,12 +565,12 @@ private slots:
         prepare(tree);
         QVERIFY(tree.addHost(device, false, QString()));
         runPreferences(tree, [&](KVNPreferencesDlg *dialog) {
-            Ui::KVNPreferencesDlg *form = dialog->form();
-            form->cbHttp->setChecked(http);
-            form->leHttp->setText(address);
-            form->leHttpPort->setText(QString::number(proxyPort));
-            form->cbNoProxy->setChecked(exceptions);
-            form->teNoProxy->setPlainText("192.0.2.1\n" + device);
+            const PreferencesForm form(dialog);
+            form.cbHttp->setChecked(http);
+            form.leHttp->setText(address);
+            form.leHttpPort->setText(QString::number(proxyPort));
+            form.cbNoProxy->setChecked(exceptions);
+            form.teNoProxy->setPlainText("192.0.2.1\n" + device);
             clickOk(dialog);
         });
         QSignalSpy completed(&tree, &KVNTree::requestsCompleted);

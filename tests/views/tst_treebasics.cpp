@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(tree.columnCount(), 18);
         QCOMPARE(shownTitles(tree), (QStringList{" ", "IP Address", "Host Name", "SW Version",
                                                  "Status", "HW Address", "Time", "Date"}));
-        QCOMPARE(tree.refreshInterval(), 60);
-        QVERIFY(tree.autoRefresh());
+        QCOMPARE(tree.preferenceValues().refreshInterval, 60);
+        QVERIFY(tree.preferenceValues().autoRefresh);
         QVERIFY(tree.preferenceValues().updateCheck);
         QVERIFY(!tree.preferenceValues().autoDownload);
         const QString expected =
@@ -158,7 +158,7 @@ private slots:
         }
         KVNTree tree;
         tree.loadSettings();
-        QCOMPARE(tree.refreshInterval(), 30);
+        QCOMPARE(tree.preferenceValues().refreshInterval, 30);
     }
 
     void settingsRoundTripWithoutPasswords()
@@ -172,8 +172,11 @@ private slots:
             tree.setColumnHidden(5, false); // FW Version shown
             tree.setColumnWidth(2, 222);
             tree.header()->moveSection(tree.header()->visualIndex(4), 1);
-            tree.setBackupDirectory(QDir::tempPath() + "/kvn-backups-test");
-            tree.setAutoRefresh(false, 45);
+            FleetPreferences preferences = tree.preferenceValues();
+            preferences.backupDirectory = QDir::tempPath() + "/kvn-backups-test";
+            preferences.autoRefresh = false;
+            preferences.refreshInterval = 45;
+            tree.applyPreferences(preferences);
             tree.saveSettings();
         }
         QFile file(settingsFile());
@@ -194,8 +197,8 @@ private slots:
         QVERIFY(!tree.isColumnHidden(5));
         QCOMPARE(tree.columnWidth(2), 222);
         QCOMPARE(tree.header()->visualIndex(4), 1);
-        QCOMPARE(tree.refreshInterval(), 45);
-        QVERIFY(!tree.autoRefresh());
+        QCOMPARE(tree.preferenceValues().refreshInterval, 45);
+        QVERIFY(!tree.preferenceValues().autoRefresh);
         QCOMPARE(tree.backupDirectory(), QDir::tempPath() + "/kvn-backups-test");
     }
 

@@ -87,8 +87,11 @@ private:
     void fill(KVNTree &tree, int count = deviceCount)
     {
         tree.loadSettings();
-        tree.setAutoRefresh(false, 60);
-        tree.setBackupDirectory(m_backups.path());
+        FleetPreferences preferences = tree.preferenceValues();
+        preferences.autoRefresh = false;
+        preferences.refreshInterval = 60;
+        preferences.backupDirectory = m_backups.path();
+        tree.applyPreferences(preferences);
         for (int i = 0; i < count; ++i)
             QVERIFY(tree.addHost(host(i), false, QString()));
     }
@@ -106,9 +109,12 @@ private:
     void watchBackups(KVNTree &tree, const QString &directory)
     {
         tree.loadSettings();
-        tree.setAutoRefresh(false, 60);
-        tree.setBackupDirectory(directory);
-        tree.setAutoDownload(true);
+        FleetPreferences preferences = tree.preferenceValues();
+        preferences.autoRefresh = false;
+        preferences.refreshInterval = 60;
+        preferences.backupDirectory = directory;
+        preferences.autoDownload = true;
+        tree.applyPreferences(preferences);
     }
 
     void runCycle(KVNTree &tree)

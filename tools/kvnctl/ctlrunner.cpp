@@ -59,10 +59,10 @@ void CtlRunner::startJob(int index)
     connect(job, &CtlJob::progress, this,
             [this, host](qint64 done, qint64 total) { emit progress(host, done, total); });
     if (m_maxTimeMs > 0) {
-        slot.deadline = new QTimer(this);
-        slot.deadline->setSingleShot(true);
-        connect(slot.deadline, &QTimer::timeout, this, [this, index] { cutOff(index); });
-        slot.deadline->start(m_maxTimeMs);
+        auto *deadline = new QTimer(job);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, index] { cutOff(index); });
+        deadline->start(m_maxTimeMs);
     }
     job->start();
 }
@@ -80,6 +80,8 @@ void CtlRunner::release(int index)
 void CtlRunner::cutOff(int index)
 {
     Slot &slot = m_slots[index];
+    if (slot.result)
+        return; // finished as the deadline went off, on its way out
     const QJsonObject fields = slot.job ? slot.job->fieldsSoFar() : QJsonObject();
     delete slot.job.data(); // its requests stop, its temporary files go
     const int seconds = m_maxTimeMs / 1000;
@@ -100,8 +102,6 @@ void CtlRunner::jobFinished(int index, const CtlResult &result)
         slot.job->disconnect(this);
         slot.job->deleteLater();
     }
-    delete slot.deadline;
-    slot.deadline = nullptr;
     slot.result = result;
     // The host as given names the row, whatever the job made of it.
     slot.result->host = m_hosts.at(index);
@@ -142,8 +142,6 @@ QList<CtlResult> CtlRunner::stop(QStringList *unfinished)
     m_stopped = true;
     for (int index = 0; index < m_slots.size(); ++index) {
         Slot &slot = m_slots[index];
-        delete slot.deadline;
-        slot.deadline = nullptr;
         if (slot.job) {
             slot.job->disconnect(this);
             delete slot.job.data();

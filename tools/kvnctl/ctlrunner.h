@@ -11,7 +11,6 @@
 #include <optional>
 
 class CtlJob;
-class QTimer;
 
 // Runs one job per host, at most `parallel` sending at once, and hands the results on in
 // the order of the hosts, whatever order the jobs finish in (a result is passed on as soon
@@ -47,8 +46,7 @@ signals:
 private:
     struct Slot
     {
-        QPointer<CtlJob> job;
-        QTimer *deadline = nullptr;
+        QPointer<CtlJob> job; // a child of the runner, with its deadline as its own child
         bool sending = false; // counts against m_parallel
         std::optional<CtlResult> result;
         bool passed = false;

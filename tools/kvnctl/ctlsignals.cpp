@@ -31,8 +31,8 @@ CtlSignals::CtlSignals(QObject *parent) : QObject(parent)
 {
     if (::pipe2(s_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    m_notifier = new QSocketNotifier(s_wakePipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &CtlSignals::wake);
+    m_notifier = std::make_unique<QSocketNotifier>(s_wakePipe[0], QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &CtlSignals::wake);
     struct sigaction action = {};
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
@@ -52,7 +52,7 @@ CtlSignals::~CtlSignals()
     sigemptyset(&standard.sa_mask);
     for (const int signal : handledSignals)
         ::sigaction(signal, &standard, nullptr);
-    delete m_notifier;
+    m_notifier.reset();
     for (int &fd : s_wakePipe) {
         if (fd >= 0)
             ::close(fd);

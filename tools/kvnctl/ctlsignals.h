@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QSocketNotifier;
 
 // The signals that end a kvnctl run early: SIGINT (Ctrl-C), SIGTERM and SIGHUP. The
@@ -35,6 +37,6 @@ signals:
 private:
     void wake();
 
-    QSocketNotifier *m_notifier = nullptr;
+    std::unique_ptr<QSocketNotifier> m_notifier; // watches the pipe, so goes before it closes
     bool m_reported = false;
 };

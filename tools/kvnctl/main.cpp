@@ -2,35 +2,22 @@
 // with many devices. Same engine and rules as the window, without a display.
 #include "base/appsettings.h"
 #include "base/datadirectory.h"
+#include "base/translationfile.h"
 #include "ctlmain.h"
 #include "device/requestlimits.h"
 #include "standardoutput.h"
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
-
-namespace {
-
-// The manager's translation, from the data folder it is installed in.
-void loadTranslation(QCoreApplication &application)
-{
-    auto *translator = new QTranslator(&application);
-    if (translator->load(QLocale(), QStringLiteral("kvnmanager"), QStringLiteral("_"),
-                         dataDirectory(QStringLiteral("translations"))))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    loadTranslation(application);
+    // The manager's translation, from the data folder it is installed in.
+    installTranslation(QLocale(), QStringLiteral("kvnmanager"),
+                       dataDirectory(QStringLiteral("translations")));
     // The manager's names: its device list, data folders and database are found where
     // the window keeps them.
     QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
