@@ -29,6 +29,13 @@
     </message>
 </context>
 <context>
+    <name>AlertNotifier</name>
+    <message>
+        <source>KVN Manager</source>
+        <translation>KVN Manager</translation>
+    </message>
+</context>
+<context>
     <name>BackupDialog</name>
     <message>
         <source>Manage Backups</source>
@@ -2144,6 +2151,22 @@ Das Image erneut darauf installieren?</translation>
         <source>60 Minutes</source>
         <translation>60 Minuten</translation>
     </message>
+    <message>
+        <source>Alerts</source>
+        <translation>Meldungen</translation>
+    </message>
+    <message>
+        <source>When a KVN stops answering (two refreshes in a row)</source>
+        <translation>Wenn ein KVN nicht mehr antwortet (zwei Aktualisierungen in Folge)</translation>
+    </message>
+    <message>
+        <source>When such a KVN answers again</source>
+        <translation>Wenn ein solcher KVN wieder antwortet</translation>
+    </message>
+    <message>
+        <source>When the software of a KVN changes without an installation from here</source>
+        <translation>Wenn sich die Software eines KVN ohne eine Installation von hier aus ändert</translation>
+    </message>
 </context>
 <context>
     <name>KVNRequest</name>
@@ -2849,6 +2872,50 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Reboot</source>
         <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>Filter the list: words, or column:text (Ctrl+F)</source>
+        <translation>Liste filtern: Wörter oder Spalte:Text (Strg+F)</translation>
+    </message>
+    <message>
+        <source>E&amp;xport list...</source>
+        <translation>Liste e&amp;xportieren...</translation>
+    </message>
+    <message>
+        <source>Write the devices and columns shown to a CSV or JSON file</source>
+        <translation>Die angezeigten Geräte und Spalten in eine CSV- oder JSON-Datei schreiben</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+E</source>
+        <translation>Ctrl+Shift+E</translation>
+    </message>
+    <message>
+        <source>&amp;Filter the list</source>
+        <translation>Liste &amp;filtern</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
+    </message>
+    <message>
+        <source>%1 of %2 shown</source>
+        <translation>%1 von %2 angezeigt</translation>
+    </message>
+    <message>
+        <source>Export device list</source>
+        <translation>Geräteliste exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;JSON files (*.json)</source>
+        <translation>CSV-Dateien (*.csv);;JSON-Dateien (*.json)</translation>
+    </message>
+    <message>
+        <source>The device list could not be written: %1</source>
+        <translation>Die Geräteliste konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Device list written to %1</source>
+        <translation>Geräteliste nach %1 geschrieben</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,7 @@
 #include "update/managerupdatecheck.h"
 #include "views/kvntree.h"
 #include "views/kvntreemenu.h"
+#include "views/treefilter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -55,7 +56,8 @@ constexpr int statusNoteMs = 5000;
 
 OrraGui::OrraGui(QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::OrraGui>()), m_startTimer(new QTimer(this)),
-      m_statusNote(new QLabel(this)), m_statusNoteTimer(new QTimer(this)),
+      m_statusNote(new QLabel(this)), m_filterCount(new QLabel(this)),
+      m_statusNoteTimer(new QTimer(this)),
       m_actionReloadTimer(new QTimer(this)), m_updateCheck(new ManagerUpdateCheck(this))
 {
     AppSettings::readScopeFlag();
@@ -70,6 +72,7 @@ OrraGui::OrraGui(QWidget *parent)
     setMenuEnabled(0, 0);
     Log::info(tr("Korvath KVN Manager started"));
 
+    m_ui->buTest->hide();
     // Notes sit beside the status line, so that the refresh's progress does not wipe them.
     m_statusNote->setObjectName(QStringLiteral("lbStatusNote"));
     statusBar()->addPermanentWidget(m_statusNote);
@@ -87,6 +90,7 @@ OrraGui::OrraGui(QWidget *parent)
     m_ui->actionRemove_from_view->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_ui->kvnTree->addAction(m_ui->actionRemove_from_view);
     connectActions();
+    connectFleetTools();
 
     connect(m_updateCheck, &ManagerUpdateCheck::installerStarted, this, &QWidget::close);
     if (m_ui->kvnTree->preferenceValues().updateCheck) {
@@ -99,7 +103,12 @@ OrraGui::OrraGui(QWidget *parent)
     m_startTimer->start(0);
 }
 
-OrraGui::~OrraGui() = default;
+OrraGui::~OrraGui()
+{
+    // The tree's rows go with the widgets below this part of the window; the filter's
+    // counts of them must not reach it.
+    m_ui->kvnTree->filter()->disconnect(this);
+}
 
 void OrraGui::readSettings()
 {
@@ -495,6 +504,7 @@ void OrraGui::swInstall()
         dialog = std::make_unique<KVNInstaller>(this);
     }
     dialog->setDevices(devices.hosts, devices.table);
+    noteInstallation(devices.hosts);
     const int result = dialog->exec();
     showOutcome(tr("Install software"), dialog->outcomeText());
     if (result != QDialog::Accepted)
@@ -643,7 +653,9 @@ void OrraGui::startKvnUpdateWizard()
     ScopedSettings settings;
     if (settings.contains(sizeKey))
         wizard.resize(settings.value(sizeKey).toSize());
-    wizard.setDevices(m_ui->kvnTree->selectedDevices().table);
+    const KVNTree::SelectedDevices devices = m_ui->kvnTree->selectedDevices();
+    wizard.setDevices(devices.table);
+    noteInstallation(devices.hosts);
     wizard.checkForUpdates();
     wizard.exec();
     if (wizard.width() >= 0 && wizard.height() >= 0)

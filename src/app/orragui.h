@@ -65,6 +65,12 @@ private slots:
 private:
     void readSettings();
     void connectActions();
+    // The filter line, the export of the list, and the alerts (orraguifleet.cpp).
+    void connectFleetTools();
+    void exportDeviceList();
+    void showFilterCounts(int shown, int total);
+    // New software is on its way to these devices: the alerts expect their new version.
+    void noteInstallation(const QStringList &hosts);
     bool isListed(const QString &host) const;
     void reloadAfterAction(const QStringList &hosts);
     void showOutcome(const QString &action, const QString &outcome);
@@ -81,6 +87,7 @@ private:
     QString m_downloadDir;
     bool m_quitting = false;
     QLabel *m_statusNote;      // why a device was not added, and the like
+    QLabel *m_filterCount;     // how many rows the filter shows, while it is on
     QTimer *m_statusNoteTimer; // clears it after a few seconds
     // While addKVNs() runs, the tree's status messages are gathered here.
     bool m_holdStatus = false;

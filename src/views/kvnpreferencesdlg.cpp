@@ -102,6 +102,9 @@ void KVNPreferencesDlg::setPreferences(const FleetPreferences &preferences)
     for (const QString &exception : preferences.proxy.exceptions)
         m_ui->teNoProxy->append(exception);
     m_ui->cbUpdateCheck->setChecked(preferences.updateCheck);
+    m_ui->cbAlertDown->setChecked(preferences.alertDown);
+    m_ui->cbAlertBack->setChecked(preferences.alertBack);
+    m_ui->cbAlertVersion->setChecked(preferences.alertVersion);
 }
 
 FleetPreferences KVNPreferencesDlg::preferences() const
@@ -121,6 +124,9 @@ FleetPreferences KVNPreferencesDlg::preferences() const
     chosen.proxy.useExceptions = m_ui->cbNoProxy->isChecked();
     chosen.proxy.exceptions = linesOf(m_ui->teNoProxy->toPlainText());
     chosen.updateCheck = m_ui->cbUpdateCheck->isChecked();
+    chosen.alertDown = m_ui->cbAlertDown->isChecked();
+    chosen.alertBack = m_ui->cbAlertBack->isChecked();
+    chosen.alertVersion = m_ui->cbAlertVersion->isChecked();
     return chosen;
 }
 

@@ -8,11 +8,13 @@
 #include "device/kvnrequest.h"
 #include "device/requestcontext.h"
 #include "fleet/devicelist.h"
+#include "fleet/fleetalerts.h"
 #include "fleet/fleetdevice.h"
 #include "views/emptylisthint.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
+#include "views/treefilter.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -64,7 +66,8 @@ QHostAddress rowAddress(const QTreeWidgetItem *item)
 KVNTree::KVNTree(QWidget *parent)
     : QTreeWidget(parent), m_emptyHint(new EmptyListHint(viewport())),
       m_deviceList(new DeviceList(this)),
-      m_refresh(std::make_unique<FleetRefresh>(&m_preferences, [this] { return devices(); }))
+      m_refresh(std::make_unique<FleetRefresh>(&m_preferences, [this] { return devices(); })),
+      m_alerts(new FleetAlerts(m_refresh.get(), this)), m_filter(new TreeFilter(this))
 {
     m_emptyHint->setObjectName(QStringLiteral("emptyListHint"));
     connect(m_emptyHint, &EmptyListHint::findRequested, this, &KVNTree::findRequested);
@@ -155,6 +158,7 @@ void KVNTree::loadSettings()
 
     m_preferences.load(settings);
     applyProxy();
+    applyAlertSwitches();
 
     // Rows have no children: without the root decoration the icon column shows the
     // status icon instead of an indentation.
@@ -674,6 +678,18 @@ void KVNTree::headerMenu(const QPoint &pos)
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
     writeColumnSettings(settings);
+}
+
+QString KVNTree::columnTitleInEnglish(int number)
+{
+    return number >= 0 && number < numberOfColumns
+               ? QString::fromLatin1(columnDefaults[number].title)
+               : QString();
+}
+
+void KVNTree::test()
+{
+    debugLog(0, "<3>test\n");
 }
 
 void KVNTree::offerUpdates(const QStringList &versions)

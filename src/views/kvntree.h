@@ -16,6 +16,8 @@
 #include <memory>
 
 class DeviceList;
+class FleetAlerts;
+class TreeFilter;
 class EmptyListHint;
 class FleetDevice;
 class KVN;
@@ -67,7 +69,17 @@ public:
     void offerUpdates(const QStringList &versions);
     KVNTreeItem *row(int index) const;
 
+    // Which rows are shown (the filter line's text), and what the refresh reports as alerts.
+    TreeFilter *filter() const { return m_filter; }
+    FleetAlerts *alerts() const { return m_alerts; }
+
     // Columns
+    const QList<KVNColumn> &columns() const { return m_columns; }
+    // A column's title before translation.
+    static QString columnTitleInEnglish(int number);
+    // Writes the rows and columns shown, as CSV or (a name ending in .json) as JSON; false
+    // and *error when the file cannot be written (kvntreeexport.cpp).
+    bool exportShownRows(const QString &path, QString *error) const;
     void applyColumns();
     void storeColumnState();
     bool shortView() const { return m_shortView; }
@@ -128,6 +140,8 @@ protected slots:
 
 private slots:
     void selectionChanged();
+    // Writes a debug line only; the window's hidden test button stands for it.
+    void test();
     void headerMenu(const QPoint &pos);
 
 private:
@@ -135,6 +149,7 @@ private:
     void updateEmptyListHint();
     void createColumns();
     void applyProxy();
+    void applyAlertSwitches();
     void writeColumnSettings(QSettings &settings);
     void refuseHost(const QString &message);
     bool isListed(const QString &host, const QHostAddress &address) const;
@@ -165,4 +180,6 @@ private:
     DeviceList *m_deviceList;
     // Without a parent: it goes first, while the rows its requests name are still there.
     std::unique_ptr<FleetRefresh> m_refresh;
+    FleetAlerts *m_alerts;
+    TreeFilter *m_filter;
 };

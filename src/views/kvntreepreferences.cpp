@@ -5,6 +5,7 @@
 #include "base/appsettings.h"
 #include "base/debuglog.h"
 #include "base/uihooks.h"
+#include "fleet/fleetalerts.h"
 #include "queues/database.h"
 #include "views/kvnpreferencesdlg.h"
 
@@ -91,5 +92,16 @@ void KVNTree::applyPreferences(const FleetPreferences &preferences)
     m_preferences.autoDownload = preferences.autoDownload;
     m_preferences.proxy = preferences.proxy;
     m_preferences.updateCheck = preferences.updateCheck;
+    m_preferences.alertDown = preferences.alertDown;
+    m_preferences.alertBack = preferences.alertBack;
+    m_preferences.alertVersion = preferences.alertVersion;
+    applyAlertSwitches();
     applyProxy();
+}
+
+void KVNTree::applyAlertSwitches()
+{
+    m_alerts->setEnabled(FleetAlerts::DeviceDown, m_preferences.alertDown);
+    m_alerts->setEnabled(FleetAlerts::DeviceBack, m_preferences.alertBack);
+    m_alerts->setEnabled(FleetAlerts::VersionChanged, m_preferences.alertVersion);
 }

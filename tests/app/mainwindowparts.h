@@ -21,6 +21,7 @@ struct MainWindowParts
           kvnInfo(namedChild<KVNInfoWidget>(&window, "kvnInfo")),
           logTree(namedChild<QTreeWidget>(&window, "logTree")),
           buView(namedChild<QToolButton>(&window, "buView")),
+          buTest(namedChild<QToolButton>(&window, "buTest")),
           splitter(namedChild<QSplitter>(&window, "splitter")),
           menubar(namedChild<QMenuBar>(&window, "menubar")),
           menuFile(namedChild<QMenu>(&window, "menuFile")),
@@ -41,6 +42,7 @@ struct MainWindowParts
     KVNInfoWidget *kvnInfo;
     QTreeWidget *logTree;
     QToolButton *buView; // shows and hides the properties pane
+    QToolButton *buTest; // always hidden
     QSplitter *splitter; // the device tree beside the properties pane
     QMenuBar *menubar;
     QMenu *menuFile;

@@ -13,6 +13,7 @@
 #include "base/uihooks.h"
 #include "base/version.h"
 #include "discovery/finder.h"
+#include "fleet/fleetalerts.h"
 #include "mainwindowparts.h"
 #include "modalstep.h"
 #include "queues/database.h"
@@ -217,7 +218,7 @@ private slots:
         QVERIFY(ui.kvnInfo->isHidden());
         QVERIFY(ui.logTree->isHidden());
         QVERIFY(!ui.actionShow_Eventlog->isChecked());
-        QVERIFY(!window.findChild<QAbstractButton *>("buTest")); // no button for trying things
+        QVERIFY(ui.buTest->isHidden());
         QCOMPARE(ui.actionRefresh->shortcut(), QKeySequence(Qt::Key_F5));
         QCOMPARE(ui.actionE_xit->shortcut(), QKeySequence("Ctrl+Q"));
         QCOMPARE(window.styleSheet(),
@@ -736,6 +737,57 @@ private slots:
         auto *note = window.statusBar()->findChild<QLabel *>("lbStatusNote");
         QVERIFY(note);
         QTEST(note->text(), "message");
+    }
+
+    // Ctrl+F takes the user to the filter line; what is typed there filters the list and the
+    // status line counts the rows shown; the export button writes what is shown. Alerts of
+    // the refresh reach the event log and the status line.
+    void filterLineExportAndAlerts()
+    {
+        OrraGui window;
+        const MainWindowParts ui(window);
+        const QString b = SimFleet::block();
+        for (const char *suffix : {".20", ".21", ".22"})
+            QVERIFY(ui.kvnTree->addHost(b + suffix, false, QString()));
+        auto *filter = namedChild<QLineEdit>(&window, "leFilter");
+        auto *count = namedChild<QLabel>(&window, "lbFilterCount");
+        QVERIFY(activate(&window));
+        ui.kvnTree->setFocus();
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(filter->hasFocus());
+        QTest::keyClicks(filter, ".21");
+        QCOMPARE(count->text(), QStringLiteral("1 of 3 shown"));
+        int shown = 0;
+        for (int i = 0; i < ui.kvnTree->topLevelItemCount(); ++i)
+            shown += ui.kvnTree->topLevelItem(i)->isHidden() ? 0 : 1;
+        QCOMPARE(shown, 1);
+
+        QTemporaryDir directory;
+        const QString target = directory.filePath("devices"); // the suffix comes by itself
+        QStringList asked;
+        UiHooks::setSaveFileChooser(
+            [&](QWidget *, const QString &caption, const QString &, const QString &filter) {
+                asked << caption + '|' + filter;
+                return target;
+            });
+        namedChild<QToolButton>(&window, "buExport")->click();
+        UiHooks::setSaveFileChooser(nullptr);
+        QCOMPARE(asked, QStringList{"Export device list|CSV files (*.csv);;JSON files (*.json)"});
+        QFile file(target + ".csv");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // the header, one row, the end
+        QVERIFY2(lines.at(1).startsWith(QByteArray(b.toUtf8() + ".21,")), lines.at(1).constData());
+
+        filter->clear();
+        QCOMPARE(count->text(), QString());
+
+        emit ui.kvnTree->alerts()->alert(FleetAlerts::DeviceDown, b + ".21",
+                                         QStringLiteral("KVN %1 does not answer any more.").arg(b + ".21"));
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("KVN %1 does not answer any more.").arg(b + ".21"));
+        const QTreeWidgetItem *last = ui.logTree->topLevelItem(ui.logTree->topLevelItemCount() - 1);
+        QCOMPARE(last->text(2), QStringLiteral("KVN %1 does not answer any more.").arg(b + ".21"));
     }
 
     // The discovery dialog knows which devices are listed already.

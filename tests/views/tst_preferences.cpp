@@ -6,6 +6,7 @@
 #include "base/appsettings.h"
 #include "base/uihooks.h"
 #include "device/kvnrequest.h"
+#include "fleet/fleetalerts.h"
 #include "forwardingproxy.h"
 #include "namedchild.h"
 #include "queues/database.h"
@@ -83,6 +84,9 @@ struct PreferencesForm
           cbNoProxy(namedChild<QCheckBox>(dialog, "cbNoProxy")),
           teNoProxy(namedChild<QTextEdit>(dialog, "teNoProxy")),
           cbUpdateCheck(namedChild<QCheckBox>(dialog, "cbUpdateCheck")),
+          cbAlertDown(namedChild<QCheckBox>(dialog, "cbAlertDown")),
+          cbAlertBack(namedChild<QCheckBox>(dialog, "cbAlertBack")),
+          cbAlertVersion(namedChild<QCheckBox>(dialog, "cbAlertVersion")),
           buttonBox(namedChild<QDialogButtonBox>(dialog, "buttonBox"))
     {
     }
@@ -104,6 +108,9 @@ struct PreferencesForm
     QCheckBox *cbNoProxy;
     QTextEdit *teNoProxy;
     QCheckBox *cbUpdateCheck;
+    QCheckBox *cbAlertDown;
+    QCheckBox *cbAlertBack;
+    QCheckBox *cbAlertVersion;
     QDialogButtonBox *buttonBox;
 };
 
@@ -273,6 +280,10 @@ private slots:
                 form.cbNoProxy->setChecked(true);
                 form.teNoProxy->setPlainText("a\n\nb");
                 form.cbUpdateCheck->setChecked(false);
+                QVERIFY(form.cbAlertDown->isChecked() && form.cbAlertBack->isChecked() &&
+                        form.cbAlertVersion->isChecked());
+                form.cbAlertBack->setChecked(false);
+                form.cbAlertVersion->setChecked(false);
                 clickOk(dialog);
                 QVERIFY(!dialog->isVisible());
             });
@@ -282,6 +293,9 @@ private slots:
             QVERIFY(!tree.isColumnHidden(15));
             QVERIFY(!tree.isColumnHidden(2)); // the host name always shows
             QCOMPARE(tree.preferenceValues().proxy.exceptions, (QStringList{"a", "", "b"}));
+            QVERIFY(tree.alerts()->isEnabled(FleetAlerts::DeviceDown));
+            QVERIFY(!tree.alerts()->isEnabled(FleetAlerts::DeviceBack));
+            QVERIFY(!tree.alerts()->isEnabled(FleetAlerts::VersionChanged));
         }
         QCOMPARE(stored("KVNTree/autorefresh").toBool(), false);
         QCOMPARE(stored("KVNTree/refreshival").toInt(), 300);
@@ -293,6 +307,9 @@ private slots:
         QCOMPARE(stored("KVNTree/use_noproxy").toBool(), true);
         QCOMPARE(stored("KVNTree/no_proxy").toStringList(), (QStringList{"a", "", "b"}));
         QCOMPARE(stored("KVNTree/update_check").toBool(), false);
+        QCOMPARE(stored("KVNTree/alertDown").toBool(), true);
+        QCOMPARE(stored("KVNTree/alertBack").toBool(), false);
+        QCOMPARE(stored("KVNTree/alertVersion").toBool(), false);
         QVERIFY(!columnStoredVisible(4));
         QVERIFY(columnStoredVisible(15));
         QVERIFY(columnStoredVisible(2));
@@ -315,7 +332,12 @@ private slots:
             QVERIFY(form.cbNoProxy->isChecked());
             QCOMPARE(form.teNoProxy->toPlainText(), QStringLiteral("a\n\nb"));
             QVERIFY(!form.cbUpdateCheck->isChecked());
+            QVERIFY(form.cbAlertDown->isChecked());
+            QVERIFY(!form.cbAlertBack->isChecked());
+            QVERIFY(!form.cbAlertVersion->isChecked());
         });
+        // Loaded with the list, the switches reach the alerts.
+        QVERIFY(!again.alerts()->isEnabled(FleetAlerts::VersionChanged));
     }
 
     // A stored interval that is none of the choices shows none and stays.
