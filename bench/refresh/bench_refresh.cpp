@@ -10,6 +10,7 @@
 #include "device/kvnrequest.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
+#include "views/treefilter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -174,6 +175,24 @@ int main(int argc, char **argv)
                                 "longest_busy_ms=%.1f\n",
                                 stalls.longestMs(), stalls.longestGapBusyMs(),
                                 stalls.longestBusyMs());
+                    // The filter line typed into, a key at a time: each text applied to
+                    // every row and the view brought up to date, as the user sees it.
+                    const QStringList typed{"1",      "12",         "127.0.2",  "127.0.23",
+                                            "127.0.231.1", "version:16", "version:16.1",
+                                            "nomatch", "",          "kvn"};
+                    double total = 0;
+                    double longest = 0;
+                    for (const QString &text : typed) {
+                        QElapsedTimer keystroke;
+                        keystroke.start();
+                        tree.filter()->setText(text);
+                        app.processEvents();
+                        const double ms = keystroke.nsecsElapsed() / 1e6;
+                        total += ms;
+                        longest = qMax(longest, ms);
+                    }
+                    std::printf("filter_keystrokes=%d filter_mean_ms=%.2f filter_longest_ms=%.2f\n",
+                                int(typed.size()), total / typed.size(), longest);
                     app.quit();
                 });
             });

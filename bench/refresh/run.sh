@@ -10,7 +10,8 @@
 # stall figures while one more device is added (the stored list is written again). Then
 # the whole program starts with the same devices in its settings (bench_startup): the time
 # to its shown window, and its first refresh with its longest stall (and the GUI thread's
-# own work in it). DEVICES=5000 is the large site. kvnsim gets a core
+# own work in it), and the time of each keystroke typed into the filter line (the text
+# applied to every row and the view brought up to date). DEVICES=5000 is the large site. kvnsim gets a core
 # of its own where there are two or more (SPLIT_CORES=0: it shares them with the program).
 # Usage: run.sh BUILD_DIR
 set -euo pipefail
@@ -70,6 +71,12 @@ printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
     "curl --parallel-max 5 (after)" "$peer2_s" "$peer2_ok" \
     "$(awk -v c="$peer2_cpu" -v n="$devices" 'BEGIN { print c * 1000 / n }')"
 while read -r line; do
+    if [ -n "$(field filter_keystrokes "$line")" ]; then
+        printf '%-34s %s keystrokes over %s rows: %s ms each on average, %s ms the longest\n' \
+            "typing into the filter line" "$(field filter_keystrokes "$line")" "$devices" \
+            "$(field filter_mean_ms "$line")" "$(field filter_longest_ms "$line")"
+        continue
+    fi
     if [ -n "$(field added_one "$line")" ]; then
         printf '%-34s longest stall %s ms (GUI thread busy %s ms of it); most GUI-thread work between two ticks: %s ms\n' \
             "adding one device to the list" "$(field longest_stall_ms "$line")" \
