@@ -1088,6 +1088,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>kvnctl: the scan asked %1 of %2 addresses</source>
         <translation>kvnctl: die Suche hat %1 von %2 Adressen abgefragt</translation>
     </message>
+    <message>
+        <source>LISTED</source>
+        <translation>GELISTET</translation>
+    </message>
 </context>
 <context>
     <name>CtlStatus</name>

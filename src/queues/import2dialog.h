@@ -17,7 +17,7 @@ public:
     QueueImport *import() const { return m_import; }
     // The duplication failed (a request, the database or a driver file).
     bool hasError() const { return m_import->failed(); }
-    QString resultText() const;
+    QString resultText() const override;
 
 public slots:
     void start() override;

@@ -830,10 +830,22 @@ private slots:
         QCOMPARE(run.lines.size(), expected.size());
     }
 
+    // The table, and which devices the manager's list holds already (as written there).
     void scanTable()
     {
         const QString block = SimFleet::block();
+        QFile::remove(configFile());
+        {
+            QSettings list(configFile(), QSettings::IniFormat);
+            list.beginWriteArray("KVNTree/server");
+            list.setArrayIndex(0);
+            list.setValue("host", " " + address(Session) + " ");
+            list.setArrayIndex(1);
+            list.setValue("host", "kvn-elsewhere");
+            list.endArray();
+        }
         const CtlRun run = kvnctl({"scan", "--rate", "500", block + ".1-" + block + ".4"});
+        QFile::remove(configFile());
         QCOMPARE(run.exitCode, 0);
         const auto table = parseTable(run.out);
         QCOMPARE(table.size(), 3);
@@ -841,6 +853,7 @@ private slots:
             QCOMPARE(table.at(device).value("ADDRESS"), address(device));
             QCOMPARE(table.at(device).value("NAME"),
                      m_fleet.device(address(device)).value("hostname").toString());
+            QCOMPARE(table.at(device).value("LISTED"), device == Session ? "yes" : "no");
         }
     }
 

@@ -3,7 +3,9 @@
 #include "ctlcontext.h"
 #include "ctloutput.h"
 #include "ctlscanrange.h"
+#include "base/appsettings.h"
 #include "discovery/server.h"
+#include "fleet/devicelist.h"
 
 #include <QCommandLineParser>
 #include <algorithm>
@@ -115,7 +117,19 @@ QList<CtlColumn> CtlScan::columns() const
             {QStringLiteral("name"), tr("NAME")},
             {QStringLiteral("software"), tr("SOFTWARE")},
             {QStringLiteral("type"), tr("TYPE")},
-            {QStringLiteral("defaultname"), tr("DEFAULT NAME")}};
+            {QStringLiteral("defaultname"), tr("DEFAULT NAME")},
+            {QStringLiteral("listed"), tr("LISTED")}};
+}
+
+// The addresses the manager's device list holds, as written there (a name in the list is
+// not looked up: a scan asks no name server).
+QSet<QString> CtlScan::listedAddresses()
+{
+    ScopedSettings settings;
+    QSet<QString> listed;
+    for (const DeviceList::Entry &entry : DeviceList::read(settings))
+        listed.insert(entry.host.trimmed());
+    return listed;
 }
 
 CtlJob *CtlScan::createJob(const QString &, CtlContext &)
@@ -126,19 +140,21 @@ CtlJob *CtlScan::createJob(const QString &, CtlContext &)
 void CtlScan::run(CtlContext &context)
 {
     context.output->setColumns(columns());
+    const QSet<QString> listed = listedAddresses();
     context.output->note(tr("Addresses to ask: %1 (about %2 at %3 requests a second).")
                              .arg(m_total)
                              .arg(durationText(estimatedSeconds()))
                              .arg(requestsPerSecond()));
     connect(m_server, &Server::scanned, this,
             [this, &context] { context.output->scanProgress(++m_asked, qint64(m_total)); });
-    connect(m_server, &Server::found, this, [this, &context](const Device &device) {
+    connect(m_server, &Server::found, this, [this, &context, listed](const Device &device) {
         found(context,
               CtlResult::success(device.ip, {{QStringLiteral("address"), device.ip},
                                              {QStringLiteral("name"), device.hostName},
                                              {QStringLiteral("software"), device.swVersion},
                                              {QStringLiteral("type"), device.typeCode.toInt()},
-                                             {QStringLiteral("defaultname"), device.defaultName}}));
+                                             {QStringLiteral("defaultname"), device.defaultName},
+                                             {QStringLiteral("listed"), listed.contains(device.ip)}}));
     });
     connect(m_server, &Server::done, this, [this, &context] { searchDone(context); });
     m_server->startSearch();

@@ -4,6 +4,7 @@
 #include "ctlresult.h"
 
 #include <QList>
+#include <QSet>
 
 class Server;
 
@@ -41,6 +42,7 @@ public:
 
 private:
     void found(CtlContext &context, const CtlResult &result);
+    static QSet<QString> listedAddresses();
     void searchDone(CtlContext &context);
     void printFound(CtlContext &context);
     // What the scan will take, from the addresses, the pace and the wait for late answers.
