@@ -89,8 +89,10 @@ KVNTree::KVNTree(QWidget *parent)
 
 KVNTree::~KVNTree()
 {
-    // The view clears its model after this part of the tree has gone.
+    // The view clears its model after this part of the tree has gone: neither the tree nor
+    // its filter may hear of it.
     disconnect(model(), nullptr, this, nullptr);
+    delete m_filter;
     m_refresh.reset();
 }
 

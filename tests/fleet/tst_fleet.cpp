@@ -448,7 +448,8 @@ private slots:
                             "    print(json.dumps(list(csv.reader(f))))"),
              csvPath});
         QVERIFY2(read.exitCode == 0, read.err.constData());
-        QJsonArray expected{QJsonArray{"IP-Adresse", "Host, \"Name\"", "Status"}};
+        QJsonArray expected;
+        expected.append(QJsonArray{"IP-Adresse", "Host, \"Name\"", "Status"});
         for (const QStringList &row : rows)
             expected.append(QJsonArray::fromStringList(row));
         QCOMPARE(QJsonDocument::fromJson(read.out).array(), expected);

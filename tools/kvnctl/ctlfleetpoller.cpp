@@ -72,10 +72,12 @@ void CtlFleetPoller::start()
     startPoll();
 }
 
+// Also from the destructor, after the command has stopped the poller already.
 void CtlFleetPoller::stop()
 {
     m_interval.stop();
-    m_refresh->disconnect(this);
+    if (m_refresh != nullptr)
+        m_refresh->disconnect(this);
     delete m_refresh;
     m_refresh = nullptr;
     qDeleteAll(std::exchange(m_backupSessions, {}));
