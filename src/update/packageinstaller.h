@@ -27,6 +27,6 @@ public:
     static QString program();
     static QStringList arguments(const QString &packagePath);
 
-private:
+    // The real runner: starts program with arguments (no shell) and waits for its end.
     static Outcome run(const QString &program, const QStringList &arguments);
 };

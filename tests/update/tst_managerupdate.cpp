@@ -109,6 +109,8 @@ private slots:
     void environmentDecidesThePackage();
     void updateByInstallationKind_data();
     void updateByInstallationKind();
+    void packageToolsOutcome_data();
+    void packageToolsOutcome();
 
 private:
     // Runs a check to its end (the dialog answered by step, if one opens).
@@ -585,4 +587,29 @@ void TestManagerUpdate::updateByInstallationKind()
                                          (box.contains("%1") ? box.arg(m_savePath) : box)});
     QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files),
              kept ? QStringList{savedAs} : QStringList());
+}
+
+void TestManagerUpdate::packageToolsOutcome_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<int>("exitStatus");
+    QTest::newRow("installed") << "/bin/sh" << QStringList{"-c", "exit 0"} << true << 0;
+    QTest::newRow("refused") << "/bin/sh" << QStringList{"-c", "exit 100"} << true << 100;
+    QTest::newRow("killed") << "/bin/sh" << QStringList{"-c", "kill -9 $$"} << true << -1;
+    QTest::newRow("missing") << "/nonexistent/pkexec" << QStringList() << false << -1;
+}
+
+// The real runner, on harmless programs in place of the package tools.
+void TestManagerUpdate::packageToolsOutcome()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, started);
+    QFETCH(int, exitStatus);
+    const PackageInstaller::Outcome outcome = PackageInstaller::run(program, arguments);
+    QCOMPARE(outcome.started, started);
+    QCOMPARE(outcome.exitStatus, exitStatus);
+    QCOMPARE(outcome.error.isEmpty(), started);
 }
