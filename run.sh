@@ -8,6 +8,9 @@
 # kvnsim stops when the manager quits.
 #
 #   KVN_DEMO=0 ./run.sh   the manager on the user's own settings, without kvnsim (real devices)
+#   KVN_DEMO_MANAGER_UPDATE=1 ./run.sh   the update server offers the manager a newer version,
+#                         so the manager's update box comes up at start (by default it offers
+#                         the version being built, and the window opens on the fleet)
 #   KVN_VNC_PORT=N        VNC port when there is no display (default 5900)
 #
 # Without a display (no DISPLAY or WAYLAND_DISPLAY, and no QT_QPA_PLATFORM chosen) the window
@@ -31,6 +34,13 @@ logs=""
 case "$demo" in
 0 | 1) ;;
 *) demo_fail "KVN_DEMO is 1 (the simulated fleet, the default) or 0 (your own settings and devices), not '$demo'." ;;
+esac
+# The device update wizard keeps its newer device software either way.
+manager_offer=()
+case "${KVN_DEMO_MANAGER_UPDATE:-0}" in
+0) manager_offer=(--manager-version "$(sed -n 's/^project(KVNManager VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)") ;;
+1) ;;
+*) demo_fail "KVN_DEMO_MANAGER_UPDATE is 0 (the update server offers the version being built, the default) or 1 (a newer one), not '${KVN_DEMO_MANAGER_UPDATE}'." ;;
 esac
 
 ./scripts/install-deps.sh
@@ -58,7 +68,7 @@ if [ "$demo" = 1 ]; then
     # A seeded window size; without a window manager (under VNC) it cannot be resized.
     demo_seed_profile "$profile" $'[MainWindow]\nsize=@Size(1160 680)\npos=@Point(40 40)\n'
     demo_prepare_kvnsim "$simulator"
-    demo_start_kvnsim "$simulator" "$logs/kvnsim.log" "$profile/spool"
+    demo_start_kvnsim "$simulator" "$logs/kvnsim.log" "$profile/spool" "${manager_offer[@]}"
     demo_show_fleet "$logs/kvnsim.log"
     demo_use_profile "$profile"
     # The update checks ask kvnsim's update server and trust the key it signs the installer with.

@@ -100,14 +100,15 @@ demo_prepare_kvnsim() {
     sudo /usr/sbin/setcap cap_net_bind_service=+ep "$binary"
 }
 
-# demo_start_kvnsim BINARY LOG SPOOL: starts the fleet in the background and waits until
-# every device and the update server listen.
+# demo_start_kvnsim BINARY LOG SPOOL [OPTION...]: starts the fleet in the background (with
+# kvnsim's further OPTIONs) and waits until every device and the update server listen.
 demo_start_kvnsim() {
     local binary=$1 log=$2 spool=$3 i
+    shift 3
     echo "Starting kvnsim: $demo_fleet_size simulated devices from $demo_fleet_base and the update server."
     "${kvnsim_sudo[@]}" "$binary" --fleet "$demo_fleet_size" --base "$demo_fleet_base" \
         --control none --spool-dir "$spool" --update-public-key-out "$spool/update-public.pem" \
-        >"$log" 2>&1 &
+        "$@" >"$log" 2>&1 &
     kvnsim_pid=$!
     for ((i = 0; i < 300; i++)); do
         if grep -q '^kvnsim: ready' "$log"; then

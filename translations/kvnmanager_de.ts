@@ -2632,6 +2632,30 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>The installation was not started.</source>
         <translation>Die Installation wurde nicht gestartet.</translation>
     </message>
+    <message>
+        <source>Install the package %1 now with the system&apos;s package tools?</source>
+        <translation>Das Paket %1 jetzt mit der Paketverwaltung des Systems installieren?</translation>
+    </message>
+    <message>
+        <source>The package tools could not be started: %1</source>
+        <translation>Die Paketverwaltung konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>The package %1 was installed. Restart %2 to use the new version.</source>
+        <translation>Das Paket %1 wurde installiert. Starten Sie %2 neu, um die neue Version zu verwenden.</translation>
+    </message>
+    <message>
+        <source>The package tools stopped unexpectedly; %1 was not installed.</source>
+        <translation>Die Paketverwaltung wurde unerwartet beendet; %1 wurde nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The package tools could not install %1 (exit status %2).</source>
+        <translation>Die Paketverwaltung konnte %1 nicht installieren (Exit-Status %2).</translation>
+    </message>
+    <message>
+        <source>The update was saved as %1. This installation of %2 comes from a Debian package and is updated through the system&apos;s package tools, so nothing was started.</source>
+        <translation>Die Aktualisierung wurde als %1 gespeichert. Diese Installation von %2 stammt aus einem Debian-Paket und wird über die Paketverwaltung des Systems aktualisiert; daher wurde nichts gestartet.</translation>
+    </message>
 </context>
 <context>
     <name>MultipartFileBody</name>

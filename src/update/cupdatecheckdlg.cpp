@@ -15,11 +15,6 @@
 
 namespace {
 
-QString installerName(const QString &version)
-{
-    return QStringLiteral("kvnmanager-%1.exe").arg(version);
-}
-
 constexpr int downloadIdleTimeoutMs = 30000;
 
 QString headline(const QString &text)
@@ -33,7 +28,9 @@ CUpdateCheckDlg::CUpdateCheckDlg(QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::UpdateCheckDlg>())
 {
     m_ui->setupUi(this);
-    setWindowTitle(QCoreApplication::applicationName());
+    const QString name = QCoreApplication::applicationName();
+    setWindowTitle(name);
+    m_installQuestion = tr("Close %1 and start the installation now?").arg(name);
     connect(m_ui->m_updateButton, &QPushButton::clicked, this, &CUpdateCheckDlg::download);
     connect(m_ui->m_cancelButton, &QPushButton::clicked, this, &CUpdateCheckDlg::cancelDownload);
 }
@@ -84,7 +81,8 @@ void CUpdateCheckDlg::download()
     if (!ManagerVersionFile::isAcceptableVersion(version))
         return;
     m_ui->m_updateButton->setEnabled(false);
-    const QString proposed = installerName(version);
+    const QString proposed =
+        m_downloadName.isEmpty() ? ManagerVersionFile::installerName(version) : m_downloadName;
     const QString path =
         UiHooks::saveFileName(this, QCoreApplication::applicationName(),
                               downloadDirectory() + QLatin1Char('/') + proposed, QString());
@@ -155,8 +153,8 @@ void CUpdateCheckDlg::httpRequestDone(bool)
     m_installerPath = m_file->target();
     m_file.reset();
     m_ui->m_progressLabel->setText(tr("Download completed successfully."));
-    const QString name = QCoreApplication::applicationName();
-    if (UiHooks::question(this, name, tr("Close %1 and start the installation now?").arg(name)))
+    if (m_installQuestion.isEmpty() ||
+        UiHooks::question(this, QCoreApplication::applicationName(), m_installQuestion))
         accept();
     else
         reject();

@@ -15,8 +15,8 @@ class UpdateCheckDlg;
 // release notes, and the download of the installer with its signature. The installer is
 // saved under a temporary name and takes its chosen name only when it arrived whole and its
 // signature verified (one that does not is removed, and the download has failed); the
-// dialog is accepted when the user wants it started now. Starting it (after a last check)
-// is the caller's job.
+// dialog is accepted when the user wants it started now (or, without a question, as soon as
+// it verified). Starting it (after a last check) is the caller's job.
 class CUpdateCheckDlg : public QDialog
 {
     Q_OBJECT
@@ -34,6 +34,10 @@ public:
     void setNewerAvailable(bool newer);
     // Shows the release notes of the latest version (HTML), from their start.
     void setReleaseNotes(const QString &html);
+    // The file to download instead of the installer "kvnmanager-V.exe".
+    void setDownloadName(const QString &name) { m_downloadName = name; }
+    // What the user is asked once the download verified; empty: nothing is asked.
+    void setInstallQuestion(const QString &question) { m_installQuestion = question; }
 
     // The downloaded installer (empty before a download) and its signature as the server
     // sent it (empty when it sent none).
@@ -60,6 +64,8 @@ private:
     QBuffer m_signature;
     QDate m_buildDate;
     QString m_installerPath;
+    QString m_downloadName;
+    QString m_installQuestion;
     int m_httpGetId = 0;
     int m_signatureId = 0;
     bool m_aborted = false;

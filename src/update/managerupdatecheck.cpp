@@ -9,6 +9,8 @@
 #include "update/installerstarter.h"
 #include "update/installerverifier.h"
 #include "update/managerversionfile.h"
+#include "update/packagedinstallation.h"
+#include "update/packageinstaller.h"
 #include "update/updatesite.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,11 @@ const char *const ManagerUpdateCheck::versionPath = "/download/tools/kvnmanager-
 namespace {
 
 const char *const dateFormat = "yyyy/MM/dd";
+
+bool isDebianPackage(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".deb"));
+}
 
 } // namespace
 
@@ -36,6 +43,8 @@ void ManagerUpdateCheck::checkForUpdates(bool silent)
 {
     debugLog(1, "<9>checkForUpdates(%s)\n", silent ? "silent" : "manual");
     m_installerPath.clear();
+    m_offeredFile.clear();
+    m_packaged = PackagedInstallation::isPackaged();
     // A server setting that is not usable is said, and no other server is asked instead.
     const QString problem = UpdateSite::configurationError();
     if (!problem.isEmpty()) {
@@ -109,6 +118,7 @@ void ManagerUpdateCheck::updateCheckDone(bool)
         return;
     }
     const ManagerVersionFile file = ManagerVersionFile::parse(m_updateBuffer.data());
+    m_offeredFile = file.fileName();
     m_updateDialog = std::make_unique<CUpdateCheckDlg>(m_window);
     m_updateDialog->setVersions(displayVersion(), file.version());
     m_updateDialog->setBuildDate(buildDate());
@@ -161,30 +171,95 @@ void ManagerUpdateCheck::getReadmeDone(bool)
     } else {
         m_updateDialog->resize(m_updateDialog->sizeHint().expandedTo(QSize(1, 1)));
     }
+    if (m_packaged)
+        offerPackageDownload();
     if (m_updateDialog->exec() == QDialog::Accepted && m_updateDialog) {
         m_installerPath = m_updateDialog->installerPath();
-        startInstaller(m_installerPath, m_updateDialog->signature());
+        const QByteArray signature = m_updateDialog->signature();
+        if (!m_packaged)
+            startInstaller(m_installerPath, signature);
+        else if (isDebianPackage(m_offeredFile))
+            installPackage(m_installerPath, signature);
+        else
+            reportKeptFile(m_installerPath);
     }
     m_updateDialog.reset();
     end();
 }
 
-void ManagerUpdateCheck::startInstaller(const QString &path, const QByteArray &signature)
+void ManagerUpdateCheck::offerPackageDownload()
 {
-    const QString title = QCoreApplication::applicationName();
+    const QString name = m_offeredFile.isEmpty()
+                             ? ManagerVersionFile::installerName(m_updateDialog->latestVersion())
+                             : m_offeredFile;
+    m_updateDialog->setDownloadName(name);
+    // Only a package is installed from here; anything else is kept for the administrator.
+    m_updateDialog->setInstallQuestion(
+        isDebianPackage(name)
+            ? tr("Install the package %1 now with the system's package tools?").arg(name)
+            : QString());
+}
+
+QString ManagerUpdateCheck::rejectionOf(const QString &path, const QByteArray &signature) const
+{
     QString reason;
     if (!QFile::exists(path))
         reason = tr("The installer %1 is missing.").arg(path);
     else if (!InstallerVerifier::verify(path, signature, InstallerVerifier::trustedKeys(), &reason))
         QFile::remove(path);
-    else if (!InstallerStarter::start(path))
+    return reason;
+}
+
+void ManagerUpdateCheck::startInstaller(const QString &path, const QByteArray &signature)
+{
+    QString reason = rejectionOf(path, signature);
+    if (reason.isEmpty() && !InstallerStarter::start(path))
         reason = tr("The installer %1 could not be started.").arg(path);
     if (!reason.isEmpty()) {
-        UiHooks::information(m_window, title,
-                             tr("The installation was not started.") + QLatin1Char('\n') + reason);
+        reportNotStarted(reason);
         return;
     }
     emit installerStarted();
+}
+
+void ManagerUpdateCheck::installPackage(const QString &path, const QByteArray &signature)
+{
+    const QString reason = rejectionOf(path, signature);
+    if (!reason.isEmpty()) {
+        reportNotStarted(reason);
+        return;
+    }
+    const QString title = QCoreApplication::applicationName();
+    const PackageInstaller::Outcome outcome = PackageInstaller::install(path);
+    QString text;
+    if (!outcome.started)
+        text = tr("The package tools could not be started: %1").arg(outcome.error);
+    else if (outcome.exitStatus == 0)
+        text =
+            tr("The package %1 was installed. Restart %2 to use the new version.").arg(path, title);
+    else if (outcome.exitStatus < 0)
+        text = tr("The package tools stopped unexpectedly; %1 was not installed.").arg(path);
+    else
+        text = tr("The package tools could not install %1 (exit status %2).")
+                   .arg(path)
+                   .arg(outcome.exitStatus);
+    UiHooks::information(m_window, title, text);
+}
+
+void ManagerUpdateCheck::reportNotStarted(const QString &reason)
+{
+    UiHooks::information(m_window, QCoreApplication::applicationName(),
+                         tr("The installation was not started.") + QLatin1Char('\n') + reason);
+}
+
+void ManagerUpdateCheck::reportKeptFile(const QString &path)
+{
+    const QString title = QCoreApplication::applicationName();
+    UiHooks::information(m_window, title,
+                         tr("The update was saved as %1. This installation of %2 comes from a "
+                            "Debian package and is updated through the system's package "
+                            "tools, so nothing was started.")
+                             .arg(path, title));
 }
 
 void ManagerUpdateCheck::end()

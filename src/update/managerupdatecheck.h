@@ -16,6 +16,12 @@ class QWidget;
 // emits installerStarted() (the main window then closes). An installer that is missing or
 // fails its check is not started, is deleted, and the user is told; the manager stays.
 //
+// An installation from the Debian package (PackagedInstallation) is updated through the
+// package tools instead: it downloads the file the version file names for it (else the
+// installer), and once its signature verified a ".deb" goes to PackageInstaller when the
+// user wants it installed now, and the box tells how the tools ended; any other file is
+// only kept, and the box says where and that the package tools update this installation.
+//
 // A silent check shows no progress window and no box unless a newer version exists; it
 // gives up when the server sends no answer's head within connectTimeoutMs.
 class ManagerUpdateCheck : public QObject
@@ -47,7 +53,13 @@ private slots:
 
 private:
     void getReadmeFile();
+    void offerPackageDownload();
     void startInstaller(const QString &path, const QByteArray &signature);
+    void installPackage(const QString &path, const QByteArray &signature);
+    void reportKeptFile(const QString &path);
+    void reportNotStarted(const QString &reason);
+    // Why the downloaded file must not be used (a failed one is deleted); empty when it may.
+    QString rejectionOf(const QString &path, const QByteArray &signature) const;
     void end();
 
     QWidget *m_window;
@@ -60,4 +72,7 @@ private:
     int m_versionRequestId = 0;
     int m_readmeRequestId = 0;
     QString m_installerPath;
+    // The file the version file names for a packaged installation (empty: none).
+    QString m_offeredFile;
+    bool m_packaged = false;
 };

@@ -25,7 +25,8 @@ bool readTriple(const QString &text, int numbers[3])
 ManagerVersionFile ManagerVersionFile::parse(const QByteArray &text)
 {
     static const QRegularExpression entry(
-        QStringLiteral("(\\d+/\\d+/\\d+)\\s*:\\s*[Vv]ersion\\s*=\\s*(\\S+)"));
+        QStringLiteral("(\\d+/\\d+/\\d+)\\s*:\\s*[Vv]ersion\\s*=\\s*(\\S+)"
+                       "(?:\\s*:\\s*file\\s*=\\s*(\\S+))?"));
     ManagerVersionFile file;
     for (const QByteArray &raw : text.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -39,6 +40,9 @@ ManagerVersionFile ManagerVersionFile::parse(const QByteArray &text)
         const QString version = match.captured(2).trimmed();
         if (isAcceptableVersion(version))
             file.m_version = version;
+        const QString fileName = match.captured(3);
+        if (isAcceptableFileName(fileName))
+            file.m_fileName = fileName;
         break; // later lines are not read
     }
     return file;
@@ -49,6 +53,18 @@ bool ManagerVersionFile::isAcceptableVersion(const QString &version)
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QStringLiteral("\\d{1,5}(\\.\\d{1,5}){0,2}(-?[A-Za-z][A-Za-z0-9]{0,11})?")));
     return pattern.match(version).hasMatch();
+}
+
+QString ManagerVersionFile::installerName(const QString &version)
+{
+    return QStringLiteral("kvnmanager-%1.exe").arg(version);
+}
+
+bool ManagerVersionFile::isAcceptableFileName(const QString &name)
+{
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("kvnmanager[-_][A-Za-z0-9._+~-]{1,80}")));
+    return pattern.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
 }
 
 bool ManagerVersionFile::isNewerVersion(const QString &installed, const QString &latest,

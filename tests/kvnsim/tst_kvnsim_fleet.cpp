@@ -25,6 +25,19 @@ QString spareAddress(int offset)
     return SimFleet::block() + "." + QString::number(100 + offset);
 }
 
+// Starts kvnsim as its own process and reads its output until it is ready (or gives up).
+QByteArray startKvnsim(QProcess *process, const QStringList &arguments)
+{
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral(KVNSIM_PATH), arguments);
+    QByteArray output;
+    if (!process->waitForStarted())
+        return output;
+    while (!output.contains("kvnsim: ready") && process->waitForReadyRead(10000))
+        output += process->readAllStandardOutput();
+    return output;
+}
+
 } // namespace
 
 class TestKvnsimFleet : public QObject
@@ -42,6 +55,7 @@ private slots:
     void recordFileHasEveryRequest();
     void endsCleanlyOnSignal_data();
     void endsCleanlyOnSignal();
+    void managerVersionOption();
     void badFleetsAreRefused_data();
     void badFleetsAreRefused();
     void takenAddressFailsTheStart_data();
@@ -202,12 +216,7 @@ void TestKvnsimFleet::endsCleanlyOnSignal()
     // Twice on the same addresses: the first run must have given them back.
     for (int run = 0; run < 2; ++run) {
         QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(KVNSIM_PATH), arguments);
-        QVERIFY(process.waitForStarted());
-        QByteArray output;
-        while (!output.contains("kvnsim: ready") && process.waitForReadyRead(10000))
-            output += process.readAllStandardOutput();
+        const QByteArray output = startKvnsim(&process, arguments);
         QVERIFY2(output.contains("kvnsim: ready"), output.constData());
         QCOMPARE(process.state(), QProcess::Running);
         QCOMPARE(curlFetch({"http://" + spareAddress(0) + "/binary/info"}).status, 200);
@@ -216,6 +225,31 @@ void TestKvnsimFleet::endsCleanlyOnSignal()
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
     }
+}
+
+// The demo's switch: the update server announces the manager version of the command line,
+// which must be major.minor.patch.
+void TestKvnsimFleet::managerVersionOption()
+{
+    const QStringList arguments{"--fleet", "1",      "--base",  spareAddress(50),
+                          "--update-server", spareAddress(51), "--control", "none",
+                          "--quiet",         "--manager-version"};
+    const PeerToolResult refused = PeerTool::run(QStringLiteral(KVNSIM_PATH),
+                                                 arguments + QStringList{"1.0.28/../x"}, 10000);
+    QVERIFY(refused.finished);
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("--manager-version needs major.minor.patch"),
+             refused.err.constData());
+
+    QProcess process;
+    const QByteArray output = startKvnsim(&process, arguments + QStringList{"1.0.28"});
+    QVERIFY2(output.contains("kvnsim: ready"), output.constData());
+    const CurlReply reply =
+        curlFetch({"http://" + spareAddress(51) + "/download/tools/kvnmanager-version"});
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(reply.status, 200);
+    QVERIFY2(reply.body.contains("\n2026/12/01 : version = 1.0.28\n"), reply.body.constData());
 }
 
 void TestKvnsimFleet::badFleetsAreRefused_data()

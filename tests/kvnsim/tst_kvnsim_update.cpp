@@ -30,6 +30,7 @@ private slots:
     void cleanupTestCase();
     void versionFileAnnouncesTheManager();
     void installerIsSignedWithTheGivenKey();
+    void debianPackageIsOfferedOnRequest();
     void deviceVersionListNamesValidImages();
     void changesWhileRunning();
     void unknownPaths_data();
@@ -136,6 +137,35 @@ void TestKvnsimUpdate::installerIsSignedWithTheGivenKey()
     QByteArray tampered = installer.body;
     tampered[1000] = char(tampered[1000] ^ 1);
     QVERIFY(!verifies(m_openSslPublicKey, tampered, signature.body));
+}
+
+void TestKvnsimUpdate::debianPackageIsOfferedOnRequest()
+{
+    const QString versionPath = "/download/tools/kvnmanager-version";
+    const QString path = "/download/tools/kvnmanager_1.0.30-1_amd64.deb";
+    QVERIFY(curlFetch({updateUrl(versionPath)}).body.endsWith("\n2026/11/30 : version = 1.0.30\n"));
+    QCOMPARE(curlFetch({updateUrl(path)}).status, 404);
+    QVERIFY(m_fleet.setUpdateServer({{"managerPackage", "deb"}}));
+    const CurlReply version = curlFetch({updateUrl(versionPath)});
+    const CurlReply package = curlFetch({updateUrl(path)});
+    const CurlReply signature = curlFetch({updateUrl(path + ".sig")});
+    const CurlReply installer = curlFetch({updateUrl("/download/tools/kvnmanager-1.0.30.exe")});
+    QVERIFY(m_fleet.setUpdateServer({{"managerPackage", "exe"}}));
+    // The version file's line names the package for installations from the package.
+    QVERIFY2(version.body.contains(
+                 "\n2026/11/30 : version = 1.0.30 : file = kvnmanager_1.0.30-1_amd64.deb\n"),
+             version.body.constData());
+    QCOMPARE(package.status, 200);
+    QCOMPARE(signature.status, 200);
+    QVERIFY(verifies(m_openSslPublicKey, package.body, signature.body));
+    // An ar archive whose first member says which format of Debian package it is.
+    const PeerToolResult members =
+        PeerTool::run("ar", {"t", writeScratchFile(m_directory, "package.deb", package.body)});
+    QCOMPARE(members.exitCode, 0);
+    QCOMPARE(members.out, QByteArray("debian-binary\ndata.tar.xz\n"));
+    // The installer is still there for every other installation.
+    QCOMPARE(installer.body, m_installer);
+    QVERIFY(!m_fleet.setUpdateServer({{"managerPackage", "rpm"}}));
 }
 
 void TestKvnsimUpdate::deviceVersionListNamesValidImages()

@@ -1,7 +1,9 @@
 // The manager's own update check against kvnsim's update server: newer, same and older
 // versions and odd version files, silent checks that show nothing, failures, redirects and
 // time-outs, the release notes, and the installer: downloaded whole, started only after its
-// signature verified, and deleted (not started) when it fails.
+// signature verified, and deleted (not started) when it fails; an installation from the
+// Debian package hands a signed package to the package tools (replaced by a recorder) or
+// only keeps what the server offered instead.
 #include "app/startup.h"
 #include "base/appsettings.h"
 #include "modalstep.h"
@@ -11,6 +13,8 @@
 #include "update/cupdatecheckdlg.h"
 #include "update/installerstarter.h"
 #include "update/managerupdatecheck.h"
+#include "update/packagedinstallation.h"
+#include "update/packageinstaller.h"
 #include "update/updatesite.h"
 
 #include <QDialog>
@@ -99,6 +103,14 @@ private slots:
     void failedDownloadLeavesNothing();
     void unusableServerSetting_data();
     void unusableServerSetting();
+    void packagedInstallationIsRecognised_data();
+    void packagedInstallationIsRecognised();
+    void environmentDecidesThePackage_data();
+    void environmentDecidesThePackage();
+    void updateByInstallationKind_data();
+    void updateByInstallationKind();
+    void packageToolsOutcome_data();
+    void packageToolsOutcome();
 
 private:
     // Runs a check to its end (the dialog answered by step, if one opens).
@@ -113,6 +125,9 @@ private:
     QList<QByteArray> m_startedBytes; // what they held at that moment
     QStringList m_saveRequests;
     QString m_savePath;
+    QStringList m_packageToolCalls;       // "program argument..." the package tools were given
+    QList<QByteArray> m_packageToolBytes; // what the package held at that moment
+    PackageInstaller::Outcome m_packageOutcome; // what the package tools answer
 };
 
 void TestManagerUpdate::initTestCase()
@@ -131,6 +146,12 @@ void TestManagerUpdate::initTestCase()
         m_startedBytes << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
         return true;
     });
+    PackageInstaller::setRunner([this](const QString &program, const QStringList &arguments) {
+        m_packageToolCalls << QStringList(QStringList{program} + arguments).join(' ');
+        QFile file(arguments.value(arguments.size() - 1));
+        m_packageToolBytes << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return m_packageOutcome;
+    });
     QVERIFY2(
         m_fleet.start(QJsonObject{{"devices", QJsonArray{QJsonObject()}},
                                   {"updateServer", QJsonObject{{"installerSize", installerSize}}}}),
@@ -145,6 +166,7 @@ void TestManagerUpdate::init()
     settings.setValue(UpdateSite::keysKey, QStringList{m_fleet.publicKeyPath()});
     QVERIFY(m_fleet.setUpdateServerFaults(QJsonObject()));
     QVERIFY(m_fleet.setUpdateServer({{"managerVersion", "1.0.30"},
+                                     {"managerPackage", "exe"},
                                      {"versionFile", QJsonValue()},
                                      {"signature", "good"},
                                      {"tamperInstaller", false},
@@ -154,8 +176,13 @@ void TestManagerUpdate::init()
     m_started.clear();
     m_startedBytes.clear();
     m_saveRequests.clear();
+    m_packageToolCalls.clear();
+    m_packageToolBytes.clear();
+    m_packageOutcome = PackageInstaller::Outcome();
     m_savePath = m_directory.filePath("kvnmanager-1.0.30.exe");
-    QFile::remove(m_savePath);
+    QDir saved(m_directory.path());
+    for (const QString &name : saved.entryList(QDir::Files))
+        QVERIFY(saved.remove(name));
     m_window = std::make_unique<QWidget>();
     m_check = new ManagerUpdateCheck(m_window.get());
 }
@@ -407,4 +434,182 @@ void TestManagerUpdate::unusableServerSetting()
     }
     QCOMPARE(m_recorder.shown, QStringList());
     QCOMPARE(m_fleet.requests().size(), 0);
+}
+
+void TestManagerUpdate::packagedInstallationIsRecognised_data()
+{
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("list"); // dpkg's file list of the package; null: none
+    QTest::addColumn<bool>("packaged");
+    const QString list = "/.\n/usr\n/usr/bin\n/usr/bin/kvnctl\n/usr/bin/kvnmanager\n";
+    QTest::newRow("the package's binary") << "/usr/bin/kvnmanager" << list << true;
+    QTest::newRow("a build tree") << "/home/admin/kvn/build/src/kvnmanager" << list << false;
+    QTest::newRow("no package installed") << "/usr/bin/kvnmanager" << QString() << false;
+    QTest::newRow("the package holds no manager")
+        << "/usr/bin/kvnmanager"
+        << "/.\n/usr/bin/kvnctl\n/usr/bin/kvnmanager.old\n"
+        << false;
+}
+
+void TestManagerUpdate::packagedInstallationIsRecognised()
+{
+    QFETCH(QString, binary);
+    QFETCH(QString, list);
+    QFETCH(bool, packaged);
+    QTemporaryDir info;
+    if (!list.isNull()) {
+        QFile file(info.filePath("kvnmanager.list"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(list.toUtf8());
+    }
+    QCOMPARE(PackagedInstallation::belongsToPackage(binary, info.path()), packaged);
+}
+
+void TestManagerUpdate::environmentDecidesThePackage_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("packaged");
+    // Unset, the test program is no packaged binary.
+    QTest::newRow("unset") << QByteArray() << false;
+    QTest::newRow("package") << QByteArray("1") << true;
+    QTest::newRow("source") << QByteArray("0") << false;
+}
+
+void TestManagerUpdate::environmentDecidesThePackage()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, packaged);
+    const char *name = PackagedInstallation::environmentVariable;
+    const QByteArray environment = qgetenv(name);
+    const auto restore = qScopeGuard([&] { qputenv(name, environment); });
+    qputenv(name, value);
+    QCOMPARE(PackagedInstallation::isPackaged(), packaged);
+}
+
+void TestManagerUpdate::updateByInstallationKind_data()
+{
+    QTest::addColumn<bool>("packaged");
+    QTest::addColumn<QString>("offer");      // the server's managerPackage
+    QTest::addColumn<QJsonObject>("server"); // further changes of the server
+    QTest::addColumn<int>("toolsExit");      // -2: the package tools cannot be started
+    QTest::addColumn<QString>("savedAs");    // the file name proposed and saved
+    QTest::addColumn<QString>("question");   // "" none
+    QTest::addColumn<bool>("toolsCalled");
+    QTest::addColumn<bool>("installerStarted");
+    QTest::addColumn<QString>("box"); // %1: the saved file; "" none
+    QTest::addColumn<bool>("kept");
+
+    const QString deb = "kvnmanager_1.0.30-1_amd64.deb";
+    const QString exe = "kvnmanager-1.0.30.exe";
+    const QString install = "Install the package " + deb + " now with the system's package tools?";
+    QTest::newRow("package: installed")
+        << true << "deb" << QJsonObject() << 0 << deb << install << true << false
+        << "The package %1 was installed. Restart Korvath KVN Manager to use the new version."
+        << true;
+    QTest::newRow("package: the tools fail")
+        << true << "deb" << QJsonObject() << 100 << deb << install << true << false
+        << "The package tools could not install %1 (exit status 100)." << true;
+    QTest::newRow("package: no tools")
+        << true << "deb" << QJsonObject() << -2 << deb << install << true << false
+        << "The package tools could not be started: No such file or directory" << true;
+    QTest::newRow("package: tampered")
+        << true << "deb" << QJsonObject{{"tamperInstaller", true}} << 0 << deb << QString() << false
+        << false
+        << "Update failed.\n(The installer's signature does not match: it may have been "
+           "altered.)"
+        << false;
+    QTest::newRow("package: unsigned")
+        << true << "deb" << QJsonObject{{"signature", "missing"}} << 0 << deb << QString() << false
+        << false << "Update failed.\n(The installer has no valid signature.)" << false;
+    QTest::newRow("package: installer offered")
+        << true << "exe" << QJsonObject() << 0 << exe << QString() << false << false
+        << "The update was saved as %1. This installation of Korvath KVN Manager comes from a "
+           "Debian package and is updated through the system's package tools, so nothing was "
+           "started."
+        << true;
+    QTest::newRow("source: package offered")
+        << false << "deb" << QJsonObject() << 0 << exe
+        << "Close Korvath KVN Manager and start the installation now?" << false << true << QString()
+        << true;
+}
+
+// Which file is fetched, what is asked, what runs and what the box says, by where the
+// manager was installed from and what the server offers.
+void TestManagerUpdate::updateByInstallationKind()
+{
+    QFETCH(bool, packaged);
+    QFETCH(QString, offer);
+    QFETCH(QJsonObject, server);
+    QFETCH(int, toolsExit);
+    QFETCH(QString, savedAs);
+    QFETCH(QString, question);
+    QFETCH(bool, toolsCalled);
+    QFETCH(bool, installerStarted);
+    QFETCH(QString, box);
+    QFETCH(bool, kept);
+    const char *name = PackagedInstallation::environmentVariable;
+    const QByteArray environment = qgetenv(name);
+    const auto restore = qScopeGuard([&] { qputenv(name, environment); });
+    qputenv(name, packaged ? "1" : "0");
+    server.insert("managerPackage", offer);
+    QVERIFY(m_fleet.setUpdateServer(server));
+    if (toolsExit == -2)
+        m_packageOutcome.error = "No such file or directory";
+    else
+        m_packageOutcome = {true, toolsExit, QString()};
+    m_savePath = m_directory.filePath(savedAs);
+    UiAnswers::questionAnswers = {true};
+    QSignalSpy started(m_check.data(), &ManagerUpdateCheck::installerStarted);
+
+    runCheck(false, [](QWidget *widget) {
+        QTest::mouseClick(widget->findChild<QPushButton *>("m_updateButton"), Qt::LeftButton);
+    });
+
+    QCOMPARE(m_saveRequests, QStringList{"Korvath KVN Manager|" +
+                                         CUpdateCheckDlg::downloadDirectory() + '/' + savedAs});
+    // Nothing is asked about a file whose signature did not verify, nor about one that is
+    // only kept.
+    QCOMPARE(UiAnswers::questions,
+             question.isEmpty() ? QStringList() : QStringList{"Korvath KVN Manager: " + question});
+    if (toolsCalled) {
+        QCOMPARE(m_packageToolCalls,
+                 QStringList{"pkexec /usr/bin/apt-get install -y " + m_savePath});
+        QVERIFY(m_packageToolBytes.first().startsWith("!<arch>\ndebian-binary   "));
+        QVERIFY(m_packageToolBytes.first().contains("KVN Manager package 1.0.30"));
+    } else {
+        QCOMPARE(m_packageToolCalls, QStringList());
+    }
+    QCOMPARE(m_started, installerStarted ? QStringList{m_savePath} : QStringList());
+    QCOMPARE(started.size(), installerStarted ? 1 : 0);
+    QCOMPARE(UiAnswers::information,
+             box.isEmpty() ? QStringList()
+                           : QStringList{"Korvath KVN Manager: " +
+                                         (box.contains("%1") ? box.arg(m_savePath) : box)});
+    QCOMPARE(QDir(m_directory.path()).entryList(QDir::Files),
+             kept ? QStringList{savedAs} : QStringList());
+}
+
+void TestManagerUpdate::packageToolsOutcome_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<int>("exitStatus");
+    QTest::newRow("installed") << "/bin/sh" << QStringList{"-c", "exit 0"} << true << 0;
+    QTest::newRow("refused") << "/bin/sh" << QStringList{"-c", "exit 100"} << true << 100;
+    QTest::newRow("killed") << "/bin/sh" << QStringList{"-c", "kill -9 $$"} << true << -1;
+    QTest::newRow("missing") << "/nonexistent/pkexec" << QStringList() << false << -1;
+}
+
+// The real runner, on harmless programs in place of the package tools.
+void TestManagerUpdate::packageToolsOutcome()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, started);
+    QFETCH(int, exitStatus);
+    const PackageInstaller::Outcome outcome = PackageInstaller::run(program, arguments);
+    QCOMPARE(outcome.started, started);
+    QCOMPARE(outcome.exitStatus, exitStatus);
+    QCOMPARE(outcome.error.isEmpty(), started);
 }

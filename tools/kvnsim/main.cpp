@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
         {"update-key", "Ed25519 private key (PEM) that signs the installer.", "PEM"},
         {"update-public-key-out", "Write the installer key's public key (PEM) to FILE.", "FILE"},
         {"installer", "Serve FILE as the manager installer.", "FILE"},
+        {"manager-version", "The manager version the update server announces.", "V"},
         {"http-port", "TCP port of the devices' web servers.", "PORT", "80"},
         {"snmp-port", "UDP port of the devices' SNMP agents.", "PORT", "161"},
         {"spool-dir", "Directory for uploaded install images.", "DIR"},
@@ -94,6 +96,12 @@ int main(int argc, char *argv[])
         fleet.update.address = QHostAddress(block | 1);
     if (parser.isSet("no-update-server"))
         fleet.update.enabled = false;
+    if (parser.isSet("manager-version")) {
+        static const QRegularExpression version("^\\d+\\.\\d+\\.\\d+$");
+        if (!version.match(parser.value("manager-version")).hasMatch())
+            return fail("--manager-version needs major.minor.patch");
+        fleet.update.managerVersion = parser.value("manager-version");
+    }
     if (!fleet.validate(&error))
         return fail(error);
 

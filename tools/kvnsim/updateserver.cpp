@@ -24,6 +24,19 @@ QByteArray releaseNotes(const QString &product, const QString &version)
         .toUtf8();
 }
 
+// One member of an ar archive: its 60-byte header, then its bytes, padded to an even size.
+QByteArray arMember(const QByteArray &name, const QByteArray &bytes)
+{
+    QByteArray member = name.leftJustified(16, ' ') + QByteArray("0").leftJustified(12, ' ') +
+                        QByteArray("0").leftJustified(6, ' ') +
+                        QByteArray("0").leftJustified(6, ' ') +
+                        QByteArray("100644").leftJustified(8, ' ') +
+                        QByteArray::number(bytes.size()).leftJustified(10, ' ') + "`\n" + bytes;
+    if (bytes.size() % 2)
+        member += '\n';
+    return member;
+}
+
 } // namespace
 
 UpdateServer::UpdateServer(const UpdateServerConfig &config, const UpdateSigner *signer,
@@ -61,6 +74,8 @@ QJsonObject UpdateServer::status() const
     QJsonObject json = m_config.toJson();
     json.insert("installer", QStringLiteral("%1kvnmanager-%2.exe")
                                  .arg(QString::fromLatin1(toolsPrefix), m_config.managerVersion));
+    if (m_config.managerPackage == "deb")
+        json.insert("package", QString::fromLatin1(toolsPrefix) + packageName());
     return json;
 }
 
@@ -79,31 +94,51 @@ QByteArray UpdateServer::installer() const
                                 seedFromText("installer-" + version));
 }
 
-QByteArray UpdateServer::servedInstaller() const
+QString UpdateServer::packageName() const
 {
-    QByteArray bytes = installer();
-    if (m_config.tamperInstaller && !bytes.isEmpty())
-        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x01);
-    return bytes;
+    return QStringLiteral("kvnmanager_%1-1_amd64.deb").arg(m_config.managerVersion);
 }
 
-HttpResponse UpdateServer::installerSignature() const
+QByteArray UpdateServer::package() const
+{
+    const QByteArray version = m_config.managerVersion.toUtf8();
+    const QByteArray data = "KVN Manager package " + version + '\n';
+    QByteArray bytes = "!<arch>\n" + arMember("debian-binary", "2.0\n");
+    // The rest of the size goes to the data member, so that packages are as big as installers.
+    const qint64 padding =
+        qMax<qint64>(0, m_config.installerSize - bytes.size() - 60 - data.size());
+    return bytes + arMember("data.tar.xz",
+                            data + patternBytes(padding, seedFromText("package-" + version)));
+}
+
+QByteArray UpdateServer::served(const QByteArray &bytes) const
+{
+    QByteArray copy = bytes;
+    if (m_config.tamperInstaller && !copy.isEmpty())
+        copy[copy.size() / 2] = char(copy.at(copy.size() / 2) ^ 0x01);
+    return copy;
+}
+
+HttpResponse UpdateServer::signatureOf(const QByteArray &bytes) const
 {
     if (!m_signer || m_config.signature == "missing")
         return HttpResponse::error(404);
     if (m_config.signature == "wrong")
-        return HttpResponse::binary(m_signer->sign(installer() + "other bytes"));
-    return HttpResponse::binary(m_signer->sign(installer()));
+        return HttpResponse::binary(m_signer->sign(bytes + "other bytes"));
+    return HttpResponse::binary(m_signer->sign(bytes));
 }
 
 QByteArray UpdateServer::versionFile() const
 {
     if (!m_config.versionFile.isNull())
         return m_config.versionFile.toUtf8();
+    QByteArray entry =
+        m_config.releaseDate.toUtf8() + " : version = " + m_config.managerVersion.toUtf8();
+    if (m_config.managerPackage == "deb")
+        entry += " : file = " + packageName().toUtf8();
     return "# KVN Manager release information\n"
-           "# release date : version = number\n" +
-           m_config.releaseDate.toUtf8() + " : version = " + m_config.managerVersion.toUtf8() +
-           '\n';
+           "# release date : version = number [: file = package for Debian]\n" +
+           entry + '\n';
 }
 
 QByteArray UpdateServer::deviceVersionList() const
@@ -194,9 +229,13 @@ HttpResponse UpdateServer::content(const QByteArray &path) const
     if (tools == "readme-" + manager.toUtf8() + ".html")
         return HttpResponse::html(200, releaseNotes("KVN Manager", m_config.managerVersion));
     if (tools == manager.toUtf8() + ".exe")
-        return HttpResponse::binary(servedInstaller());
+        return HttpResponse::binary(served(installer()));
     if (tools == manager.toUtf8() + ".exe.sig")
-        return installerSignature();
+        return signatureOf(installer());
+    if (m_config.managerPackage == "deb" && tools == packageName().toUtf8())
+        return HttpResponse::binary(served(package()));
+    if (m_config.managerPackage == "deb" && tools == packageName().toUtf8() + ".sig")
+        return signatureOf(package());
 
     static const QRegularExpression devicePath(
         "^/download/kvn/(\\d+\\.\\d+\\.\\d+)/(kvnsw-\\1\\.bin|readme-\\1\\.html)$");

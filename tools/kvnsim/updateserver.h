@@ -17,6 +17,8 @@ class UpdateSigner;
 //   /download/tools/readme-kvnmanager-V.html        release notes of the manager
 //   /download/tools/kvnmanager-V.exe                the installer
 //   /download/tools/kvnmanager-V.exe.sig            its detached Ed25519 signature
+//   /download/tools/kvnmanager_V-1_amd64.deb        the Debian package (managerPackage "deb")
+//   /download/tools/kvnmanager_V-1_amd64.deb.sig    its signature, by the installer's key
 //   /download/tools/kvnxxx-versions                 one device image path a line
 //   /download/tools/kvnxxx-digests                  "<sha256> <size> <path>" of each image
 //   /download/kvn/V/kvnsw-V.bin                     a valid software image of V
@@ -38,6 +40,9 @@ public:
     QJsonObject status() const;
 
     QByteArray installer() const;
+    // The Debian package of the manager: an ar archive as dpkg-deb writes one.
+    QByteArray package() const;
+    QString packageName() const;
     static QString imagePath(const QString &version);
 
     void headReceived(HttpExchange *exchange) override;
@@ -52,8 +57,9 @@ private:
     // The image as it is meant to be, and as it is served (a test may cut it).
     QByteArray deviceImage(const QString &version) const;
     QByteArray servedImage(const QString &version) const;
-    QByteArray servedInstaller() const;
-    HttpResponse installerSignature() const;
+    // A download as it is served (a test may change a byte) and its signature.
+    QByteArray served(const QByteArray &bytes) const;
+    HttpResponse signatureOf(const QByteArray &bytes) const;
 
     UpdateServerConfig m_config;
     const UpdateSigner *m_signer;

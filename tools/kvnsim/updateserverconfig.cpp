@@ -7,9 +7,10 @@ bool UpdateServerConfig::applyJson(const QJsonObject &json, UpdateServerConfig *
                                    QString *error)
 {
     static const QStringList keys{
-        "address",       "port",      "managerVersion",  "releaseDate", "deviceVersions",
-        "installerSize", "imageSize", "enabled",         "faults",      "versionFile",
-        "versionList",   "signature", "tamperInstaller", "redirects",   "images"};
+        "address",         "port",          "managerVersion", "releaseDate",
+        "deviceVersions",  "installerSize", "imageSize",      "enabled",
+        "faults",          "versionFile",   "versionList",    "signature",
+        "tamperInstaller", "redirects",     "images",         "managerPackage"};
     UpdateServerConfig result = *config;
     for (auto it = json.begin(); it != json.end(); ++it) {
         if (!keys.contains(it.key())) {
@@ -42,6 +43,14 @@ bool UpdateServerConfig::applyJson(const QJsonObject &json, UpdateServerConfig *
             }
             result.deviceVersions << value.toString();
         }
+    }
+    if (json.contains("managerPackage")) {
+        const QString package = json.value("managerPackage").toString();
+        if (package != "exe" && package != "deb") {
+            *error = QStringLiteral("managerPackage \"%1\" is not exe or deb").arg(package);
+            return false;
+        }
+        result.managerPackage = package;
     }
     if (json.contains("installerSize"))
         result.installerSize = qint64(json.value("installerSize").toDouble());
@@ -116,6 +125,7 @@ QJsonObject UpdateServerConfig::toJson() const
                        {"releaseDate", releaseDate},
                        {"deviceVersions", QJsonArray::fromStringList(deviceVersions)},
                        {"installerSize", double(installerSize)},
+                       {"managerPackage", managerPackage},
                        {"imageSize", double(imageSize)},
                        {"enabled", enabled},
                        {"faults", faults.toJson()},

@@ -18,6 +18,9 @@ struct UpdateServerConfig
     QString releaseDate = QStringLiteral("2026/12/01"); // yyyy/MM/dd, as the version file has it
     QStringList deviceVersions; // empty: one newer patch and one newer minor per fleet line
     qint64 installerSize = 1024 * 1024;
+    // What the version file names for installations from the Debian package: "exe" nothing
+    // (they take the installer), "deb" a signed package "kvnmanager_V-1_amd64.deb".
+    QString managerPackage = QStringLiteral("exe");
     qint64 imageSize = 256 * 1024;
     bool enabled = true;
     Faults faults;
