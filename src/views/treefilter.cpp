@@ -53,7 +53,6 @@ int TreeFilter::totalCount() const
 
 void TreeFilter::setText(const QString &text)
 {
-    m_text = text;
     QList<FleetFilter::Column> columns;
     m_columns.clear();
     for (const KVNColumn &column : std::as_const(m_tree->columns())) {

@@ -22,7 +22,6 @@ public:
     explicit TreeFilter(KVNTree *tree);
 
     void setText(const QString &text);
-    QString text() const { return m_text; }
     bool isActive() const { return !m_filter.isEmpty(); }
     int shownCount() const { return m_shown; }
     int totalCount() const;
@@ -39,7 +38,6 @@ private:
     void reportCounts();
 
     KVNTree *m_tree;
-    QString m_text;
     FleetFilter m_filter;
     QList<int> m_columns; // the columns shown when the text was set, as the filter's columns
     QSet<QTreeWidgetItem *> m_changedRows;
