@@ -4,10 +4,10 @@
 #include "ctloutput.h"
 #include "ctlqueuesjobs.h"
 
-#include "base/appsettings.h"
 #include "device/kvn.h"
 #include "queues/database.h"
 #include "queues/selectionkey.h"
+#include "records/recordsdatabase.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -84,20 +84,13 @@ bool CtlQueuesCommand::openTheDatabase(const QCommandLineParser &parser, QString
         const QFileInfo path(parser.value(databaseOption));
         m_databaseDirectory = path.isFile() ? path.absolutePath() : path.absoluteFilePath();
     } else {
-        m_databaseDirectory = managerDatabaseDirectory();
+        m_databaseDirectory = RecordsDatabase::managerDirectory();
     }
     if (openDatabase(m_databaseDirectory))
         return true;
     *error =
         tr("Failed to open the database in %1: %2").arg(m_databaseDirectory, lastDatabaseError());
     return false;
-}
-
-QString CtlQueuesCommand::managerDatabaseDirectory()
-{
-    const QString configured =
-        ScopedSettings().value(QStringLiteral("Config/databasedir")).toString();
-    return configured.isEmpty() ? AppSettings::dataDirectory(QStringLiteral("db")) : configured;
 }
 
 QList<CtlColumn> CtlQueuesCommand::columns() const

@@ -36,9 +36,6 @@ public:
     CtlJob *createJob(const QString &host, CtlContext &context) override;
     void finish(CtlContext &context) override;
 
-    // The database directory the manager uses: its setting, else its data folder's "db".
-    static QString managerDatabaseDirectory();
-
 private:
     enum Action { Copy, Install, List };
 
