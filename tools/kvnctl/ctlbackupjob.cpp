@@ -1,7 +1,7 @@
 #include "ctlbackupjob.h"
 
 #include "ctlinstallfailure.h"
-#include "ctlsummaryrequest.h"
+#include "fleet/devicesummaryrequest.h"
 
 #include "actions/backupsession.h"
 #include "device/kvnrequest.h"
@@ -14,9 +14,9 @@
 CtlBackupJob::CtlBackupJob(const QString &host, Operation operation, const QStringList &names,
                            const QString &directory, QObject *parent)
     : CtlJob(host, parent), m_operation(operation), m_names(names), m_directory(directory),
-      m_summary(std::make_unique<CtlSummaryRequest>()), m_session(std::make_unique<BackupSession>())
+      m_summary(std::make_unique<DeviceSummaryRequest>()), m_session(std::make_unique<BackupSession>())
 {
-    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlBackupJob::summaryDone);
+    connect(m_summary.get(), &DeviceSummaryRequest::done, this, &CtlBackupJob::summaryDone);
     connect(m_session.get(), &BackupSession::listDone, this, &CtlBackupJob::listDone);
     connect(m_session.get(), &BackupSession::downloadDone, this, &CtlBackupJob::downloadDone);
     connect(m_session.get(), &BackupSession::createDone, this, &CtlBackupJob::createDone);

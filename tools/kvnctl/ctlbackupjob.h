@@ -11,7 +11,7 @@
 #include <memory>
 
 class BackupSession;
-class CtlSummaryRequest;
+class DeviceSummaryRequest;
 
 // One device's backup images, through the backup dialog's session: the list, a new backup
 // process, deleting images, or downloading one image (the newest when none is named) into
@@ -54,7 +54,7 @@ private:
     Operation m_operation;
     QStringList m_names;
     QString m_directory;
-    std::unique_ptr<CtlSummaryRequest> m_summary;
+    std::unique_ptr<DeviceSummaryRequest> m_summary;
     std::unique_ptr<BackupSession> m_session;
     QJsonObject m_fields;
     Step m_step = Step::Other;

@@ -25,5 +25,5 @@ public:
 
 private:
     QString m_imagePath;
-    CtlInstallOptions m_options;
+    DeviceInstallationOptions m_options;
 };

@@ -1,172 +1,92 @@
 #include "ctlinstalljob.h"
 
 #include "ctlinstallfailure.h"
-#include "ctlsummaryrequest.h"
 
-#include "actions/installaction.h"
-#include "actions/installationcheck.h"
-#include "actions/installationpolicy.h"
-#include "actions/oldinstallaction.h"
-#include "device/kvnrequest.h"
+using Outcome = DeviceInstallation::Outcome;
 
-CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &options, QObject *parent)
-    : CtlJob(host, parent), m_options(options), m_summary(std::make_unique<CtlSummaryRequest>())
+namespace {
+
+// The outcome as a word that stays the same in every language, for scripts.
+QString outcomeName(Outcome outcome)
 {
-    m_pollTimer.setSingleShot(true);
-    m_pollTimer.setInterval(options.pollIntervalMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, &CtlInstallJob::poll);
+    switch (outcome) {
+    case Outcome::Installed:
+        return QStringLiteral("installed");
+    case Outcome::AlreadyInstalled:
+        return QStringLiteral("already installed");
+    case Outcome::WouldInstall:
+        return QStringLiteral("would install");
+    case Outcome::Unsuitable:
+        return QStringLiteral("unsuitable");
+    case Outcome::NotAnswering:
+        return QStringLiteral("not answering");
+    case Outcome::NotConfirmed:
+        return QStringLiteral("not confirmed");
+    case Outcome::Failed:
+    case Outcome::Running:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+} // namespace
+
+CtlInstallJob::CtlInstallJob(const QString &host, const DeviceInstallationOptions &options,
+                             QObject *parent)
+    : CtlJob(host, parent), m_installation(std::make_unique<DeviceInstallation>(host, options))
+{
+    const QString version = options.image.deviceVersion();
+    m_fields.insert(QStringLiteral("to"), version.isEmpty() ? options.image.versionText() : version);
+    m_fields.insert(QStringLiteral("kind"), options.image.kindName());
+    connect(m_installation.get(), &DeviceInstallation::progress, this, &CtlJob::progress);
+    connect(m_installation.get(), &DeviceInstallation::sendingDone, this, &CtlJob::sendingDone);
+    connect(m_installation.get(), &DeviceInstallation::finished, this,
+            &CtlInstallJob::installationDone);
 }
 
 CtlInstallJob::~CtlInstallJob() = default;
 
-QString CtlInstallJob::versionKey() const
-{
-    return InstallationPolicy(m_options.image).versionKey();
-}
-
 void CtlInstallJob::start()
 {
-    const QString version = m_options.image.deviceVersion();
-    m_fields.insert(QStringLiteral("to"),
-                    version.isEmpty() ? m_options.image.versionText() : version);
-    m_fields.insert(QStringLiteral("kind"), m_options.image.kindName());
-    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::summaryDone);
-    if (!m_summary->start(host()))
-        fail(1, tr("The request could not be sent"));
+    m_installation->start();
 }
 
-void CtlInstallJob::summaryDone(bool ok)
+QJsonObject CtlInstallJob::fieldsSoFar() const
 {
-    disconnect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::summaryDone);
-    m_fields.insert(QStringLiteral("address"), m_summary->address());
-    m_old = !ok && m_summary->isOldProtocol();
-    if (!ok && !m_old) {
-        // Not a device of the old protocol: one that answers, but with an error, is not
-        // sent anything it did not ask for.
-        m_fields.insert(QStringLiteral("outcome"),
-                        m_summary->state() == QLatin1String("no response")
-                            ? QStringLiteral("not answering")
-                            : QStringLiteral("failed"));
-        fail(m_summary->errorCode(), m_summary->errorText(), m_fields);
+    QJsonObject fields = m_fields;
+    const DeviceInstallation &installation = *m_installation;
+    if (!installation.address().isEmpty())
+        fields.insert(QStringLiteral("address"), installation.address());
+    // Known once the device's summary was read (or found missing: the old protocol).
+    if (installation.oldProtocol() || !installation.fromVersion().isEmpty() ||
+        installation.actionRequest()) {
+        fields.insert(QStringLiteral("protocol"), installation.oldProtocol()
+                                                      ? QStringLiteral("old")
+                                                      : QStringLiteral("current"));
+        fields.insert(QStringLiteral("from"), installation.fromVersion());
+    }
+    return fields;
+}
+
+void CtlInstallJob::installationDone()
+{
+    const DeviceInstallation &installation = *m_installation;
+    QJsonObject fields = fieldsSoFar();
+    const Outcome outcome = installation.outcome();
+    fields.insert(QStringLiteral("outcome"), outcomeName(outcome));
+    if (outcome == Outcome::Installed || outcome == Outcome::NotConfirmed)
+        fields.insert(QStringLiteral("checked"), installation.checked());
+    if (installation.succeeded()) {
+        succeed(fields);
         return;
     }
-    m_fields.insert(QStringLiteral("protocol"),
-                    m_old ? QStringLiteral("old") : QStringLiteral("current"));
-    m_fields.insert(QStringLiteral("from"), m_summary->parameter(versionKey()));
-    decide();
-}
-
-void CtlInstallJob::conclude(const QString &outcome, bool ok, const QString &error)
-{
-    m_fields.insert(QStringLiteral("outcome"), outcome);
-    if (ok)
-        succeed(m_fields);
-    else
-        fail(1, error, m_fields);
-}
-
-void CtlInstallJob::decide()
-{
-    const InstallationPolicy policy(m_options.image);
-    const InstallationTarget target{m_old, m_summary->parameter(QStringLiteral("swversion")),
-                                    m_summary->parameter(QStringLiteral("fwversion"))};
-    switch (policy.verdict(target, m_options.force)) {
-    case InstallationPolicy::Verdict::Unsuitable:
-        conclude(QStringLiteral("unsuitable"), false, policy.unsuitableText(target));
-        return;
-    case InstallationPolicy::Verdict::AlreadyInstalled:
-        conclude(QStringLiteral("already installed"), true);
-        return;
-    case InstallationPolicy::Verdict::Install:
-        break;
-    }
-    if (m_options.dryRun) {
-        conclude(QStringLiteral("would install"), true);
+    // A failed transfer is reported as every device action of kvnctl reports it.
+    if (outcome == Outcome::Failed && installation.actionRequest() &&
+        installation.actionOutcome() != DeviceAction::Succeeded) {
+        const CtlInstallFailure failure = CtlInstallFailure::of(
+            installation.actionOutcome(), installation.actionRequest(), installation.loginRefused());
+        fail(failure.code, failure.text, fields);
         return;
     }
-    if (m_old) {
-        auto action = std::make_unique<OldInstallAction>();
-        action->setImage(m_options.image.path());
-        m_action = std::move(action);
-        startAction(m_action.get());
-        return;
-    }
-    // The image goes out as it was read when the run began, or not at all.
-    if (!m_options.image.isUnchanged()) {
-        conclude(QStringLiteral("failed"), false,
-                 tr("The image %1 has changed since it was read").arg(m_options.image.path()));
-        return;
-    }
-    auto action = std::make_unique<InstallAction>();
-    action->setImage(m_options.image);
-    action->setVersion(host(), m_summary->parameter(QStringLiteral("swversion")));
-    m_action = std::move(action);
-    startAction(m_action.get());
-}
-
-void CtlInstallJob::startAction(DeviceAction *action)
-{
-    m_options.settings.applyTo(action);
-    action->setDevices({host()});
-    connect(action, &DeviceAction::deviceDone, this, &CtlInstallJob::actionDone);
-    connect(action, &DeviceAction::loginFailed, this, [this, action] {
-        m_loginRefused = action->request()->errorCode() == KVNRequest::LoginRefused;
-    });
-    connect(action->request(), &KVNRequest::transmitted, this,
-            [this](int done, int total) { emit progress(done, total); });
-    action->start();
-}
-
-void CtlInstallJob::actionDone(const QString &, DeviceAction::Outcome outcome)
-{
-    if (outcome != DeviceAction::Succeeded) {
-        const CtlInstallFailure failure =
-            CtlInstallFailure::of(outcome, m_action->request(), m_loginRefused);
-        m_fields.insert(QStringLiteral("outcome"), QStringLiteral("failed"));
-        fail(failure.code, failure.text, m_fields);
-        return;
-    }
-    // A device of the old protocol answers no summary to check against.
-    if (m_options.checkTimeMs <= 0 || m_old || m_options.image.deviceVersion().isEmpty()) {
-        m_fields.insert(QStringLiteral("checked"), false);
-        conclude(QStringLiteral("installed"), true);
-        return;
-    }
-    // The check only waits for the device: the next devices' uploads need not wait for it.
-    emit sendingDone();
-    startCheck();
-}
-
-void CtlInstallJob::startCheck()
-{
-    m_check = std::make_unique<InstallationCheck>();
-    m_check->setTimeout(m_options.checkTimeMs);
-    connect(m_check.get(), &InstallationCheck::deviceChecked, this, &CtlInstallJob::checked);
-    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::pollDone);
-    m_check->watch({host()}, versionKey(), m_options.image.deviceVersion());
-    poll();
-}
-
-void CtlInstallJob::poll()
-{
-    if (!m_summary->start(host()))
-        pollDone(false);
-}
-
-void CtlInstallJob::pollDone(bool ok)
-{
-    m_check->deviceRefreshed(host(), !ok, m_summary->parameters());
-    if (!m_check->pending().isEmpty())
-        m_pollTimer.start();
-}
-
-void CtlInstallJob::checked(const QString &, bool ok, const QString &text)
-{
-    m_pollTimer.stop();
-    disconnect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlInstallJob::pollDone);
-    m_fields.insert(QStringLiteral("checked"), true);
-    if (ok)
-        conclude(QStringLiteral("installed"), true);
-    else
-        conclude(QStringLiteral("not confirmed"), false, text);
+    fail(installation.errorCode(), installation.errorText(), fields);
 }

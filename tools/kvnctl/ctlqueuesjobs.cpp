@@ -1,7 +1,7 @@
 #include "ctlqueuesjobs.h"
 
 #include "ctlinstallfailure.h"
-#include "ctlsummaryrequest.h"
+#include "fleet/devicesummaryrequest.h"
 
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
@@ -77,9 +77,9 @@ void CtlQueuesCopyJob::importFinished()
 CtlQueuesInstallJob::CtlQueuesInstallJob(const QString &host, const QString &imagePath,
                                          const QJsonObject &fields, QObject *parent)
     : CtlJob(host, parent), m_imagePath(imagePath), m_fields(fields),
-      m_summary(std::make_unique<CtlSummaryRequest>()), m_export(std::make_unique<QueueExport>())
+      m_summary(std::make_unique<DeviceSummaryRequest>()), m_export(std::make_unique<QueueExport>())
 {
-    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlQueuesInstallJob::summaryDone);
+    connect(m_summary.get(), &DeviceSummaryRequest::done, this, &CtlQueuesInstallJob::summaryDone);
     connect(m_export.get(), &DeviceAction::deviceDone, this, &CtlQueuesInstallJob::deviceDone);
     connect(m_export.get(), &DeviceAction::loginFailed, this, [this] {
         m_loginRefused = m_export->request()->errorCode() == KVNRequest::LoginRefused;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class CtlSummaryRequest;
+class DeviceSummaryRequest;
 class KVNRequest;
 class QueueExport;
 class QueueImport;
@@ -54,7 +54,7 @@ private:
 
     QString m_imagePath;
     QJsonObject m_fields;
-    std::unique_ptr<CtlSummaryRequest> m_summary;
+    std::unique_ptr<DeviceSummaryRequest> m_summary;
     std::unique_ptr<QueueExport> m_export;
     bool m_loginRefused = false;
 };

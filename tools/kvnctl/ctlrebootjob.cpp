@@ -2,13 +2,13 @@
 
 #include "actions/rebootaction.h"
 #include "ctlinstallfailure.h"
-#include "ctlsummaryrequest.h"
+#include "fleet/devicesummaryrequest.h"
 #include "device/kvnrequest.h"
 
 CtlRebootJob::CtlRebootJob(const QString &host, QObject *parent)
-    : CtlJob(host, parent), m_summary(new CtlSummaryRequest(this)), m_action(new RebootAction(this))
+    : CtlJob(host, parent), m_summary(new DeviceSummaryRequest(this)), m_action(new RebootAction(this))
 {
-    connect(m_summary, &CtlSummaryRequest::done, this, &CtlRebootJob::summaryDone);
+    connect(m_summary, &DeviceSummaryRequest::done, this, &CtlRebootJob::summaryDone);
     connect(m_action, &DeviceAction::deviceDone, this,
             [this](const QString &, DeviceAction::Outcome outcome) { rebootDone(outcome); });
     // The retried login starts over with a clean error: remember the refusal now.

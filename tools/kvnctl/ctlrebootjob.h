@@ -3,7 +3,7 @@
 #include "actions/deviceaction.h"
 #include "ctljob.h"
 
-class CtlSummaryRequest;
+class DeviceSummaryRequest;
 class RebootAction;
 
 // Reboots one device: its summary first (for the software version, which decides about
@@ -20,7 +20,7 @@ private:
     void summaryDone(bool ok);
     void rebootDone(DeviceAction::Outcome outcome);
 
-    CtlSummaryRequest *m_summary;
+    DeviceSummaryRequest *m_summary;
     RebootAction *m_action;
     bool m_loginRefused = false; // the last login failed on the password
 };

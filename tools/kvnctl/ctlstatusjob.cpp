@@ -1,11 +1,11 @@
 #include "ctlstatusjob.h"
 
-#include "ctlsummaryrequest.h"
+#include "fleet/devicesummaryrequest.h"
 
 CtlStatusJob::CtlStatusJob(const QString &host, QObject *parent)
-    : CtlJob(host, parent), m_summary(new CtlSummaryRequest(this))
+    : CtlJob(host, parent), m_summary(new DeviceSummaryRequest(this))
 {
-    connect(m_summary, &CtlSummaryRequest::done, this, [this](bool ok) {
+    connect(m_summary, &DeviceSummaryRequest::done, this, [this](bool ok) {
         if (ok)
             succeed(m_summary->fields());
         else

@@ -2,7 +2,7 @@
 
 #include "ctljob.h"
 
-class CtlSummaryRequest;
+class DeviceSummaryRequest;
 
 // One device's summary for kvnctl status.
 class CtlStatusJob : public CtlJob
@@ -16,5 +16,5 @@ public:
     QJsonObject fieldsSoFar() const override;
 
 private:
-    CtlSummaryRequest *m_summary;
+    DeviceSummaryRequest *m_summary;
 };

@@ -1,11 +1,11 @@
 #include "ctlupdatesjob.h"
 
-#include "ctlsummaryrequest.h"
+#include "fleet/devicesummaryrequest.h"
 
 CtlUpdatesJob::CtlUpdatesJob(const QString &host, const DeviceVersionList &list, QObject *parent)
-    : CtlJob(host, parent), m_list(list), m_summary(std::make_unique<CtlSummaryRequest>())
+    : CtlJob(host, parent), m_list(list), m_summary(std::make_unique<DeviceSummaryRequest>())
 {
-    connect(m_summary.get(), &CtlSummaryRequest::done, this, &CtlUpdatesJob::summaryDone);
+    connect(m_summary.get(), &DeviceSummaryRequest::done, this, &CtlUpdatesJob::summaryDone);
 }
 
 CtlUpdatesJob::~CtlUpdatesJob() = default;

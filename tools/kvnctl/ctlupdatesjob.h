@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class CtlSummaryRequest;
+class DeviceSummaryRequest;
 
 // Which offered version one device could be updated to: its summary's software version
 // against the server's list, by the update wizard's rule.
@@ -23,5 +23,5 @@ private:
     void summaryDone(bool ok);
 
     DeviceVersionList m_list;
-    std::unique_ptr<CtlSummaryRequest> m_summary;
+    std::unique_ptr<DeviceSummaryRequest> m_summary;
 };

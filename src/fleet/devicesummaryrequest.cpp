@@ -1,17 +1,17 @@
-#include "ctlsummaryrequest.h"
+#include "fleet/devicesummaryrequest.h"
 
 #include "device/deviceoperations.h"
 #include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "fleet/devicestate.h"
 
-CtlSummaryRequest::CtlSummaryRequest(QObject *parent)
+DeviceSummaryRequest::DeviceSummaryRequest(QObject *parent)
     : QObject(parent), m_request(new KVNRequest(nullptr))
 {
     m_request->setParent(this);
 }
 
-bool CtlSummaryRequest::start(const QString &host)
+bool DeviceSummaryRequest::start(const QString &host)
 {
     m_request->whenDone(this, [this](bool failed) {
         m_ok = !failed;
@@ -22,34 +22,34 @@ bool CtlSummaryRequest::start(const QString &host)
     return m_request->doRequest(host, DeviceOperations::uri(DeviceOperations::summary));
 }
 
-int CtlSummaryRequest::errorCode() const
+int DeviceSummaryRequest::errorCode() const
 {
     return m_request->errorCode();
 }
 
-QString CtlSummaryRequest::errorText() const
+QString DeviceSummaryRequest::errorText() const
 {
     return m_request->errorText();
 }
 
-QString CtlSummaryRequest::address() const
+QString DeviceSummaryRequest::address() const
 {
     return HostResolver::addressText(m_request->address());
 }
 
-QString CtlSummaryRequest::state() const
+QString DeviceSummaryRequest::state() const
 {
     // As the window marks the device's row.
     return DeviceState::name(DeviceState::after(*m_request, !m_ok));
 }
 
-bool CtlSummaryRequest::isOldProtocol() const
+bool DeviceSummaryRequest::isOldProtocol() const
 {
     return !m_ok && m_request->errorCode() == KVNRequest::BadStatus &&
            m_request->httpStatus() == 404;
 }
 
-QJsonObject CtlSummaryRequest::fields() const
+QJsonObject DeviceSummaryRequest::fields() const
 {
     return QJsonObject{
         {QStringLiteral("address"), address()},

@@ -10,11 +10,11 @@ class KVNRequest;
 // Asks one device for its summary, the request the device tree's refresh sends, and
 // keeps what came back: the parameters, or the error. Jobs use it for status output and
 // to learn a device's software version before an action.
-class CtlSummaryRequest : public QObject
+class DeviceSummaryRequest : public QObject
 {
     Q_OBJECT
 public:
-    explicit CtlSummaryRequest(QObject *parent = nullptr);
+    explicit DeviceSummaryRequest(QObject *parent = nullptr);
 
     // false when the request could not be started (done() then never comes).
     bool start(const QString &host);
