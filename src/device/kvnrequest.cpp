@@ -377,6 +377,7 @@ void KVNRequest::startUpload()
         finishSoon(UnknownError, error);
         return;
     }
+    connect(m_upload.body(), &MultipartFileBody::endReached, this, &KVNRequest::uploadEnding);
     startConnectTimer();
     if (m_credentials.cookieHeader(m_host).isEmpty()) {
         // Without a login cookie, let the device ask for its password before the body goes.

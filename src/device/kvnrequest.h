@@ -149,6 +149,10 @@ public:
 signals:
     void connected();
     void transmitted(int done, int total);
+    // An upload's last bytes are about to leave (from the body as it is read, before they
+    // reach the connection): the device may take the upload whole from here on, even if
+    // this process ends. Once per sending.
+    void uploadEnding();
     void done(int id, bool error);
 
 public slots:

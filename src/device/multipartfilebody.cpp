@@ -90,7 +90,10 @@ qint64 MultipartFileBody::readData(char *data, qint64 maxSize)
             count = copySegment(m_head, 0, data + total, maxSize - total);
         } else if (m_offset < tailStart) {
             const qint64 fileOffset = m_offset - fileStart;
-            count = m_file.read(data + total, qMin(maxSize - total, tailStart - m_offset));
+            const qint64 wanted = qMin(maxSize - total, tailStart - m_offset);
+            if (m_tail.isEmpty() && m_offset + wanted == tailStart)
+                announceEnd();
+            count = m_file.read(data + total, wanted);
             if (count <= 0) {
                 m_cutShort = true;
                 setErrorString(tr("%1 ended before its %2 bytes were sent")
@@ -106,6 +109,7 @@ qint64 MultipartFileBody::readData(char *data, qint64 maxSize)
             }
             m_offset += count;
         } else if (m_offset < size()) {
+            announceEnd();
             count = copySegment(m_tail, tailStart, data + total, maxSize - total);
         } else {
             break;
@@ -113,6 +117,14 @@ qint64 MultipartFileBody::readData(char *data, qint64 maxSize)
         total += count;
     }
     return total;
+}
+
+void MultipartFileBody::announceEnd()
+{
+    if (m_endAnnounced)
+        return;
+    m_endAnnounced = true;
+    emit endReached();
 }
 
 qint64 MultipartFileBody::writeData(const char *, qint64)

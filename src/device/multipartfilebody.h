@@ -48,6 +48,11 @@ public:
     // The body did not open: the file is no longer what was checked.
     bool fileChanged() const { return m_changed; }
 
+signals:
+    // The body's last bytes are about to be handed out (once): whoever keeps a record of
+    // the upload notes here that the receiver may now get it whole.
+    void endReached();
+
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
     qint64 writeData(const char *data, qint64 maxSize) override;
@@ -55,6 +60,7 @@ protected:
 private:
     qint64 copySegment(const QByteArray &segment, qint64 segmentStart, char *data, qint64 maxSize);
     bool stillAsChecked();
+    void announceEnd();
     // Whether bytes read at the file's offset agree with the leading bytes checked.
     bool leadingAsChecked(qint64 fileOffset, const char *bytes, qint64 count) const;
 
@@ -66,4 +72,5 @@ private:
     qint64 m_offset = 0;   // into the whole body
     bool m_cutShort = false;
     bool m_changed = false;
+    bool m_endAnnounced = false;
 };

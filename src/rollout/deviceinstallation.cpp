@@ -115,6 +115,13 @@ void DeviceInstallation::decide()
 
 void DeviceInstallation::startAction(std::unique_ptr<DeviceAction> action)
 {
+    if (m_sendGate) {
+        const QString refusal = m_sendGate();
+        if (!refusal.isEmpty()) {
+            conclude(Outcome::Failed, 1, refusal);
+            return;
+        }
+    }
     m_action = std::move(action);
     m_options.settings.applyTo(m_action.get());
     m_action->setDevices({m_host});
@@ -124,7 +131,8 @@ void DeviceInstallation::startAction(std::unique_ptr<DeviceAction> action)
     });
     connect(m_action->request(), &KVNRequest::transmitted, this,
             [this](int done, int total) { emit progress(done, total); });
-    emit aboutToSend();
+    connect(m_action->request(), &KVNRequest::uploadEnding, this,
+            &DeviceInstallation::imageEnding);
     m_action->start();
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class DeviceSummaryRequest;
@@ -36,9 +37,10 @@ struct DeviceInstallationOptions
 // work does. Afterwards the device is read again every few seconds until it reports the
 // image's version or the check time is up: only then does it count as installed.
 //
-// kvnctl install and the staged installations both run it; aboutToSend() is the last
-// moment before the device gets the first byte of the image, so a caller that keeps a
-// record can write it there, ahead of the transfer.
+// kvnctl install and the staged installations both run it. The send gate is asked at the
+// last moment before the device gets the first byte of the image, so a caller that keeps a
+// record writes it there, ahead of the transfer; a gate that says no fails the device, and
+// it is sent nothing.
 class DeviceInstallation : public QObject
 {
     Q_OBJECT
@@ -59,7 +61,11 @@ public:
                        QObject *parent = nullptr);
     ~DeviceInstallation() override;
 
+    // Returns an empty text to let the image go, else the reason it must not.
+    using SendGate = std::function<QString()>;
+
     QString host() const { return m_host; }
+    void setSendGate(SendGate gate) { m_sendGate = std::move(gate); }
     // Reads the device, decides, sends and checks.
     void start();
     // Only the final version check, for a device that took the image before (a resumed
@@ -86,8 +92,11 @@ public:
     QString versionKey() const;
 
 signals:
-    void aboutToSend();
     void progress(qint64 done, qint64 total);
+    // The image's last bytes are about to leave: from here on the device may take it whole,
+    // even if this process dies. Emitted before they leave, so a record written in the slot
+    // is never behind the device.
+    void imageEnding();
     // The device took the whole image; only the version check is left. At most once.
     void sendingDone();
     // Exactly once, from the event loop.
@@ -106,6 +115,7 @@ private:
 
     QString m_host;
     DeviceInstallationOptions m_options;
+    SendGate m_sendGate;
     std::unique_ptr<DeviceSummaryRequest> m_summary;
     std::unique_ptr<DeviceAction> m_action;
     std::unique_ptr<InstallationCheck> m_check;

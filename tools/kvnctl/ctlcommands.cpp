@@ -6,6 +6,7 @@
 #include "ctlinstallcommand.h"
 #include "ctlqueuescommand.h"
 #include "ctlreboot.h"
+#include "ctlrolloutcommand.h"
 #include "ctlscan.h"
 #include "ctlstatus.h"
 #include "ctlupdatescommand.h"
@@ -18,6 +19,7 @@ QList<CtlCommand *> createCommands(QObject *parent)
     commands.append(new CtlDetails(parent));
     commands.append(new CtlReboot(parent));
     commands.append(new CtlInstallCommand(parent));
+    commands.append(new CtlRolloutCommand(parent));
     commands.append(new CtlBackupCommand(parent));
     commands.append(new CtlQueuesCommand(parent));
     commands.append(new CtlUpdatesCommand(parent));

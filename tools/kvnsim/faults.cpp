@@ -79,6 +79,8 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
             result.splitDelayMs = value.toInt(-1);
         } else if (key == "cutUploadAfterBytes") {
             result.cutUploadAfterBytes = qint64(value.toDouble(-1));
+        } else if (key == "uploadBytesPerSecond") {
+            result.uploadBytesPerSecond = qint64(value.toDouble(-1));
         } else if (key == "cutUploads") {
             result.cutUploads = value.toInt(-1);
         } else if (key == "installFailures") {
@@ -114,7 +116,7 @@ bool Faults::fromJson(const QJsonObject &json, Faults *faults, QString *error)
     }
     for (const char *key :
          {"cutAfterBytes", "splitAfterBytes", "splitDelayMs", "cutUploadAfterBytes", "cutUploads",
-          "installFailures"}) {
+          "installFailures", "uploadBytesPerSecond"}) {
         if (json.contains(key) && !(json.value(key).toDouble(-1) >= 0)) {
             *error = QStringLiteral("%1 must be a number of at least 0").arg(key);
             return false;
@@ -165,6 +167,8 @@ QJsonObject Faults::toJson() const
     }
     if (offlineAfterCut)
         json.insert("offlineAfterCut", true);
+    if (uploadBytesPerSecond > 0)
+        json.insert("uploadBytesPerSecond", double(uploadBytesPerSecond));
     if (installFailures > 0)
         json.insert("installFailures", installFailures);
     if (keepsVersion)
@@ -205,6 +209,8 @@ QString Faults::describe() const
         parts << QStringLiteral("uploads cut after %1 bytes%2")
                      .arg(cutUploadAfterBytes)
                      .arg(offlineAfterCut ? QStringLiteral(", then offline") : QString());
+    if (uploadBytesPerSecond > 0)
+        parts << QStringLiteral("takes uploads at %1 bytes/s").arg(uploadBytesPerSecond);
     if (!snmp.isEmpty())
         parts << QStringLiteral("SNMP %1").arg(snmp);
     QString text = parts.join(", ");

@@ -39,6 +39,8 @@ struct Faults
     // With cutUploadAfterBytes: once an upload is cut the device goes away as in a reboot
     // (offline for its reboot time), as a device that loses power during an upload.
     bool offlineAfterCut = false;
+    // Uploads (a request body on a matching path) are read at most this fast (0: no limit).
+    qint64 uploadBytesPerSecond = 0;
     // Installation faults of the device itself, whatever the path: the next N images it
     // receives whole fail to install (an error, the version unchanged); an image that
     // "installs" and leaves the version as it was.

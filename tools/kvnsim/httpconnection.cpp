@@ -116,12 +116,39 @@ void HttpConnection::recordIncomplete()
     }
 }
 
+qsizetype HttpConnection::throttledRead()
+{
+    const qint64 rate = m_exchange ? m_exchange->bodyBytesPerSecond() : 0;
+    if (m_state != State::Body || rate <= 0)
+        return readChunk;
+    if (!m_throttleClock.isValid())
+        m_throttleClock.start();
+    const qint64 allowed = rate * m_throttleClock.elapsed() / 1000 + 4096 - m_throttledBytes;
+    if (allowed > 0)
+        return qsizetype(qMin<qint64>(allowed, readChunk));
+    // Nothing more this moment: the client's writes back up until the link "catches up".
+    m_readNotifier->setEnabled(false);
+    const int waitMs = int(qBound(qint64(1), (4096 - allowed) * 1000 / rate, qint64(1000)));
+    QTimer::singleShot(waitMs, this, [this] {
+        if (m_state == State::Body) {
+            m_readNotifier->setEnabled(true);
+            readReady();
+        }
+    });
+    return 0;
+}
+
 void HttpConnection::readReady()
 {
     char buffer[readChunk];
     qsizetype budget = readBudget;
     while (budget > 0 && m_state != State::Closed) {
-        const ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), 0);
+        const qsizetype wanted = throttledRead();
+        if (wanted == 0)
+            return;
+        const bool throttled =
+            m_state == State::Body && m_exchange && m_exchange->bodyBytesPerSecond() > 0;
+        const ssize_t n = ::recv(m_fd, buffer, size_t(wanted), 0);
         if (n == 0) {
             peerClosed();
             return;
@@ -134,6 +161,8 @@ void HttpConnection::readReady()
             break;
         }
         budget -= n;
+        if (throttled)
+            m_throttledBytes += n;
         if (m_state == State::Lingering)
             continue;
         if (m_state == State::Body)
@@ -260,6 +289,8 @@ void HttpConnection::startExchange(const HttpRequest &request)
     m_remaining = 0;
     m_chunkState = ChunkState::Size;
     m_bodyLength = 0;
+    m_throttleClock.invalidate();
+    m_throttledBytes = 0;
     m_hash.reset();
     m_recorded = false;
     m_responseQueued = false;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <functional>
@@ -66,6 +67,9 @@ private:
     void peerClosed();
     void linger();
     void recordIncomplete();
+    // How many bytes the next read may take: a throttled body's share of the moment, 0 when
+    // reading waits (and is resumed by a timer).
+    qsizetype throttledRead();
 
     int m_fd;
     HttpHandler *m_handler;
@@ -92,6 +96,9 @@ private:
     QPointer<HttpExchange> m_exchange;
     Sha256 m_hash;
     qint64 m_bodyLength = 0;
+    // A throttled body: when its reading began, and the bytes read since.
+    QElapsedTimer m_throttleClock;
+    qint64 m_throttledBytes = 0;
     bool m_chunked = false;
     qint64 m_remaining = 0;
     ChunkState m_chunkState = ChunkState::Size;

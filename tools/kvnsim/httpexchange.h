@@ -39,6 +39,11 @@ public:
     void dropAfterBody(qint64 bytes) { m_dropAfterBody = bytes; }
     qint64 bodyDropPoint() const { return m_dropAfterBody; }
 
+    // The request body is read at most this fast (0: as fast as it comes), as a device on a
+    // slow link takes an upload.
+    void throttleBody(qint64 bytesPerSecond) { m_bodyBytesPerSecond = bytesPerSecond; }
+    qint64 bodyBytesPerSecond() const { return m_bodyBytesPerSecond; }
+
     // The handler will never answer; the connection stays open until the client leaves.
     void hang() { m_hanging = true; }
     bool isHanging() const { return m_hanging; }
@@ -57,4 +62,5 @@ private:
     bool m_responded = false;
     bool m_hanging = false;
     qint64 m_dropAfterBody = -1;
+    qint64 m_bodyBytesPerSecond = 0;
 };

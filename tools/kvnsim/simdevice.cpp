@@ -215,6 +215,8 @@ void SimDevice::cutUpload(HttpExchange *exchange)
 {
     Faults &faults = m_state.faults;
     const HttpRequest &request = exchange->request();
+    if (faults.uploadBytesPerSecond > 0 && faults.appliesTo(request.path))
+        exchange->throttleBody(faults.uploadBytesPerSecond);
     if (faults.cutUploadAfterBytes < 0 || !faults.appliesTo(request.path) ||
         !(request.hasHeader("Content-Length") || request.hasHeader("Transfer-Encoding")))
         return;
