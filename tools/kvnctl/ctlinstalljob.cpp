@@ -8,6 +8,7 @@
 #include "actions/installationpolicy.h"
 #include "actions/oldinstallaction.h"
 #include "device/kvnrequest.h"
+#include "records/devicehistory.h"
 
 CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &options, QObject *parent)
     : CtlJob(host, parent), m_options(options), m_summary(std::make_unique<CtlSummaryRequest>())
@@ -17,7 +18,27 @@ CtlInstallJob::CtlInstallJob(const QString &host, const CtlInstallOptions &optio
     connect(&m_pollTimer, &QTimer::timeout, this, &CtlInstallJob::poll);
 }
 
-CtlInstallJob::~CtlInstallJob() = default;
+// A job cut off while the device had its work begun (--max-time, a signal) was cancelled.
+CtlInstallJob::~CtlInstallJob()
+{
+    if (m_action)
+        record(HistoryEntry::cancelled);
+}
+
+void CtlInstallJob::record(const char *outcome, const QString &error)
+{
+    if (m_recorded)
+        return;
+    m_recorded = true;
+    HistoryEntry entry(host(), QLatin1String(HistoryEntry::install));
+    entry.details = m_action ? m_action->historyEntry(host()).details
+                             : InstallAction::historyDetails(
+                                   m_options.image, m_fields.value(QStringLiteral("from")).toString());
+    entry.outcome = QLatin1String(outcome);
+    entry.error = error;
+    entry.durationMs = m_started.elapsed();
+    DeviceHistory::append(entry);
+}
 
 QString CtlInstallJob::versionKey() const
 {
@@ -26,6 +47,7 @@ QString CtlInstallJob::versionKey() const
 
 void CtlInstallJob::start()
 {
+    m_started.start();
     const QString version = m_options.image.deviceVersion();
     m_fields.insert(QStringLiteral("to"),
                     version.isEmpty() ? m_options.image.versionText() : version);
@@ -47,6 +69,7 @@ void CtlInstallJob::summaryDone(bool ok)
                         m_summary->state() == QLatin1String("no response")
                             ? QStringLiteral("not answering")
                             : QStringLiteral("failed"));
+        record(HistoryEntry::failed, m_summary->errorText());
         fail(m_summary->errorCode(), m_summary->errorText(), m_fields);
         return;
     }
@@ -59,6 +82,14 @@ void CtlInstallJob::summaryDone(bool ok)
 void CtlInstallJob::conclude(const QString &outcome, bool ok, const QString &error)
 {
     m_fields.insert(QStringLiteral("outcome"), outcome);
+    // A dry run does nothing to the device; a device left alone is skipped.
+    if (outcome == QLatin1String("installed"))
+        record(HistoryEntry::ok);
+    else if (outcome == QLatin1String("already installed") ||
+             outcome == QLatin1String("unsuitable"))
+        record(HistoryEntry::skipped, error);
+    else if (!m_options.dryRun)
+        record(HistoryEntry::failed, error);
     if (ok)
         succeed(m_fields);
     else
@@ -100,6 +131,7 @@ void CtlInstallJob::decide()
     auto action = std::make_unique<InstallAction>();
     action->setImage(m_options.image);
     action->setVersion(host(), m_summary->parameter(QStringLiteral("swversion")));
+    action->setInstalledVersion(host(), m_summary->parameter(versionKey()));
     m_action = std::move(action);
     startAction(m_action.get());
 }
@@ -108,6 +140,7 @@ void CtlInstallJob::startAction(DeviceAction *action)
 {
     m_options.settings.applyTo(action);
     action->setDevices({host()});
+    action->setWritesHistory(false);
     connect(action, &DeviceAction::deviceDone, this, &CtlInstallJob::actionDone);
     connect(action, &DeviceAction::loginFailed, this, [this, action] {
         m_loginRefused = action->request()->errorCode() == KVNRequest::LoginRefused;
@@ -123,6 +156,7 @@ void CtlInstallJob::actionDone(const QString &, DeviceAction::Outcome outcome)
         const CtlInstallFailure failure =
             CtlInstallFailure::of(outcome, m_action->request(), m_loginRefused);
         m_fields.insert(QStringLiteral("outcome"), QStringLiteral("failed"));
+        record(HistoryEntry::failed, failure.text);
         fail(failure.code, failure.text, m_fields);
         return;
     }

@@ -6,6 +6,7 @@
 #include "actions/installsettings.h"
 #include "actions/softwareimage.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
 
@@ -59,6 +60,9 @@ private:
     void conclude(const QString &outcome, bool ok, const QString &error = QString());
     // The version key the image changes: "fwversion" for firmware, else "swversion".
     QString versionKey() const;
+    // The device's row in the history, once: the job's own outcome (an installation counts
+    // only once the device reports the new version), timed from the job's start.
+    void record(const char *outcome, const QString &error = QString());
 
     CtlInstallOptions m_options;
     std::unique_ptr<CtlSummaryRequest> m_summary;
@@ -68,4 +72,6 @@ private:
     QJsonObject m_fields;
     bool m_old = false;
     bool m_loginRefused = false;
+    QElapsedTimer m_started;
+    bool m_recorded = false;
 };
