@@ -581,6 +581,69 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlHistory</name>
+    <message>
+        <source>Shows what was done to devices (installations, reboots, backups, queues) by the manager and kvnctl: when, by whom, with what result.</source>
+        <translation>Zeigt, was der Manager und kvnctl an Geräten getan haben (Installationen, Neustarts, Backups, Warteschlangen): wann, durch wen, mit welchem Ergebnis.</translation>
+    </message>
+    <message>
+        <source>Only what was done from DATE on (ISO 8601: 2026-12-18, or a date and time such as 2026-12-18T10:00 in local time or with a zone).</source>
+        <translation>Nur, was ab DATE getan wurde (ISO 8601: 2026-12-18, oder Datum und Uhrzeit wie 2026-12-18T10:00 in Ortszeit oder mit Zeitzone).</translation>
+    </message>
+    <message>
+        <source>DATE</source>
+        <translation>DATE</translation>
+    </message>
+    <message>
+        <source>history takes only hosts</source>
+        <translation>history nimmt nur Hosts</translation>
+    </message>
+    <message>
+        <source>--since takes an ISO 8601 date or date and time, not &quot;%1&quot;</source>
+        <translation>--since nimmt ein Datum oder Datum und Uhrzeit nach ISO 8601, nicht &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>ZEIT</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>ACTION</source>
+        <translation>AKTION</translation>
+    </message>
+    <message>
+        <source>OUTCOME</source>
+        <translation>AUSGANG</translation>
+    </message>
+    <message>
+        <source>MS</source>
+        <translation>MS</translation>
+    </message>
+    <message>
+        <source>USER</source>
+        <translation>BENUTZER</translation>
+    </message>
+    <message>
+        <source>DETAILS</source>
+        <translation>DETAILS</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>kvnctl: the history cannot be read: %1</source>
+        <translation>kvnctl: der Verlauf kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the database is not open</source>
+        <translation>die Datenbank ist nicht geöffnet</translation>
+    </message>
+</context>
+<context>
     <name>CtlHosts</name>
     <message>
         <source>host argument %1 (%2) is not a host name or address</source>
@@ -820,6 +883,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>--json and --csv exclude each other</source>
         <translation>--json und --csv schließen einander aus</translation>
     </message>
+    <message>
+        <source>the history is not recorded: %1</source>
+        <translation>der Verlauf wird nicht aufgezeichnet: %1</translation>
+    </message>
 </context>
 <context>
     <name>CtlOutput</name>
@@ -846,6 +913,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>%1 of %2 addresses asked (%3 %)</source>
         <translation>%1 von %2 Adressen abgefragt (%3 %)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1310,6 +1381,111 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>Sending to %1 failed (%2); trying again in %3 s (%4 of %5)</source>
         <translation>Senden an %1 fehlgeschlagen (%2); neuer Versuch in %3 s (%4 von %5)</translation>
     </message>
+    <message>
+        <source>No password for the session login</source>
+        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceHistory</name>
+    <message>
+        <source>The history cannot be written</source>
+        <translation>Der Verlauf kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>Die Datenbank ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>The history cannot be read</source>
+        <translation>Der Verlauf kann nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceHistoryWidget</name>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ausgang</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Save the device&apos;s history as comma-separated values</source>
+        <translation>Den Verlauf des Geräts als kommagetrennte Werte speichern</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>No device selected</source>
+        <translation>Kein Gerät ausgewählt</translation>
+    </message>
+    <message>
+        <source>The history is not available</source>
+        <translation>Der Verlauf ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>The history cannot be read: %1</source>
+        <translation>Der Verlauf kann nicht gelesen werden: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n action(s)</source>
+        <translation>
+            <numerusform>%n Aktion</numerusform>
+            <numerusform>%n Aktionen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>history-%1.csv</source>
+        <translation>verlauf-%1.csv</translation>
+    </message>
+    <message>
+        <source>Export history</source>
+        <translation>Verlauf exportieren</translation>
+    </message>
+    <message>
+        <source>Comma-separated values (*.csv)</source>
+        <translation>Kommagetrennte Werte (*.csv)</translation>
+    </message>
+    <message>
+        <source>The history cannot be saved: %1</source>
+        <translation>Der Verlauf kann nicht gespeichert werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>DeviceReply</name>
@@ -1542,6 +1718,65 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>Created backup directory %1</source>
         <translation>Backup-Verzeichnis %1 erstellt</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryEntry</name>
+    <message>
+        <source>Installation</source>
+        <translation>Installation</translation>
+    </message>
+    <message>
+        <source>Staged installation</source>
+        <translation>Gestaffelte Installation</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Backup created</source>
+        <translation>Backup erstellt</translation>
+    </message>
+    <message>
+        <source>Backup deleted</source>
+        <translation>Backup gelöscht</translation>
+    </message>
+    <message>
+        <source>Backup downloaded</source>
+        <translation>Backup heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Queues installed</source>
+        <translation>Warteschlangen installiert</translation>
+    </message>
+    <message>
+        <source>Queues copied</source>
+        <translation>Warteschlangen kopiert</translation>
+    </message>
+    <message>
+        <source>Update wizard</source>
+        <translation>Update-Assistent</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Skipped</source>
+        <translation>Übersprungen</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -2387,6 +2622,10 @@ Die Datenbank in %2 verwenden?</translation>
         <source>Reached at %1</source>
         <translation>Erreicht unter %1</translation>
     </message>
+    <message>
+        <source>The database in %1 stays in use, without the history of actions.</source>
+        <translation>Die Datenbank in %1 bleibt in Gebrauch, ohne den Verlauf der Aktionen.</translation>
+    </message>
 </context>
 <context>
     <name>KVNTreeMenu</name>
@@ -2945,6 +3184,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Device list written to %1</source>
         <translation>Geräteliste nach %1 geschrieben</translation>
     </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
 </context>
 <context>
     <name>PackageDialog</name>
@@ -3279,6 +3526,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>WARNING: file %1 rejected: %2</source>
         <translation>WARNUNG: Datei %1 abgelehnt: %2</translation>
     </message>
+    <message>
+        <source>Not copied: %1</source>
+        <translation>Nicht kopiert: %1</translation>
+    </message>
 </context>
 <context>
     <name>RangeDlg</name>
@@ -3370,6 +3621,41 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Host Name</source>
         <translation>Hostname</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsDatabase</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>The database statement failed</source>
+        <translation>Die Datenbankanweisung ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to create directory %1</source>
+        <translation>Das Verzeichnis %1 konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Failed to open the database %1</source>
+        <translation>Die Datenbank %1 konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>The database %1 cannot keep a write-ahead log</source>
+        <translation>Die Datenbank %1 kann kein Write-Ahead-Log führen</translation>
+    </message>
+    <message>
+        <source>The database&apos;s version cannot be read</source>
+        <translation>Die Version der Datenbank kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The database was written by a newer version of the program (layout %1; this version knows up to %2)</source>
+        <translation>Die Datenbank wurde von einer neueren Version des Programms geschrieben (Aufbau %1; diese Version kennt bis %2)</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>Die Datenbank ist nicht geöffnet</translation>
     </message>
 </context>
 <context>
@@ -3556,6 +3842,13 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>The update server &quot;%1&quot; of %2 is not usable: give a host name or address, optionally with &quot;:PORT&quot;, without &quot;http://&quot;, path or user name. Nothing was sent.</source>
         <translation>Der Update-Server &quot;%1&quot; aus %2 ist nicht verwendbar: geben Sie einen Hostnamen oder eine Adresse an, wahlweise mit &quot;:PORT&quot;, ohne &quot;http://&quot;, Pfad oder Benutzernamen. Es wurde nichts gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>WindowRecords</name>
+    <message>
+        <source>The history of actions is not recorded: %1</source>
+        <translation>Der Verlauf der Aktionen wird nicht aufgezeichnet: %1</translation>
     </message>
 </context>
 <context>
