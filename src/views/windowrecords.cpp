@@ -24,5 +24,5 @@ bool WindowRecords::open(RecordsDatabase *records, const QString &directory)
 
 bool WindowRecords::moveTo(const QString &directory)
 {
-    return g_records != nullptr && open(g_records, directory);
+    return g_records == nullptr || open(g_records, directory);
 }

@@ -16,6 +16,7 @@ class WindowRecords
 public:
     // Opens `records` in the directory; they are the ones moveTo() opens again later.
     static bool open(RecordsDatabase *records, const QString &directory);
-    // The records open() was given, opened in the new directory.
+    // The records open() was given, opened in the new directory; false only when there
+    // are records and they cannot be opened there.
     static bool moveTo(const QString &directory);
 };

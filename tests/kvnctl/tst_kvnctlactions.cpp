@@ -1051,10 +1051,12 @@ private slots:
     void historyOfEveryAction()
     {
         const QString start = pastNow();
+        // A reboot ends a backup process an earlier test may have left running.
         QVERIFY(m_fleet.setDeviceState(host(Basic),
                                        {{"backups", QJsonArray{"backup-2026-03-01-10-15-1"}},
                                         {"backupSeconds", 600},
-                                        {"backupSize", 1000}}));
+                                        {"backupSize", 1000},
+                                        {"rebootSeconds", 0}}));
         QVERIFY(m_fleet.setDeviceState(
             host(Target),
             {{"printers", QJsonArray()}, {"drivers", QJsonArray()}, {"files", QJsonArray()}}));
@@ -1063,7 +1065,8 @@ private slots:
                      .exitCode,
                  1);
         const QString middle = pastNow();
-        QCOMPARE(kvnctl({"reboot", host(Session)}).exitCode, 0);
+        QCOMPARE(kvnctl({"reboot", host(Session), host(Basic)}).exitCode, 0);
+        QTRY_VERIFY(!m_fleet.device(host(Basic))["backupActive"].toBool());
         QCOMPARE(kvnctl({"backup", "create", host(Basic)}).exitCode, 0);
         QCOMPARE(kvnctl({"backup", "download", "--output", m_work.filePath("history"), host(Basic)})
                      .exitCode,
@@ -1081,7 +1084,8 @@ private slots:
         const QMap<QString, QString> expected{
             {host(Plain) + " install", "ok"},        {host(Session) + " install", "ok"},
             {host(Unsuitable) + " install", "skipped"}, {host(Down) + " install", "failed"},
-            {host(Session) + " reboot", "ok"},       {host(Basic) + " backup create", "ok"},
+            {host(Session) + " reboot", "ok"},       {host(Basic) + " reboot", "ok"},
+            {host(Basic) + " backup create", "ok"},
             {host(Basic) + " backup download", "ok"}, {host(Basic) + " backup delete", "ok"},
             {host(Source) + " queues copy", "failed"}, {host(Target) + " queues install", "ok"}};
         QCOMPARE(QStringList(rows.keys()), QStringList(expected.keys()));
