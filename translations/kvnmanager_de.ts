@@ -581,6 +581,69 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlHistory</name>
+    <message>
+        <source>Shows what was done to devices (installations, reboots, backups, queues) by the manager and kvnctl: when, by whom, with what result.</source>
+        <translation>Zeigt, was der Manager und kvnctl an Geräten getan haben (Installationen, Neustarts, Backups, Warteschlangen): wann, durch wen, mit welchem Ergebnis.</translation>
+    </message>
+    <message>
+        <source>Only what was done from DATE on (ISO 8601: 2026-12-18, or a date and time such as 2026-12-18T10:00 in local time or with a zone).</source>
+        <translation>Nur, was ab DATE getan wurde (ISO 8601: 2026-12-18, oder Datum und Uhrzeit wie 2026-12-18T10:00 in Ortszeit oder mit Zeitzone).</translation>
+    </message>
+    <message>
+        <source>DATE</source>
+        <translation>DATE</translation>
+    </message>
+    <message>
+        <source>history takes only hosts</source>
+        <translation>history nimmt nur Hosts</translation>
+    </message>
+    <message>
+        <source>--since takes an ISO 8601 date or date and time, not &quot;%1&quot;</source>
+        <translation>--since nimmt ein Datum oder Datum und Uhrzeit nach ISO 8601, nicht &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>TIME</source>
+        <translation>ZEIT</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>ACTION</source>
+        <translation>AKTION</translation>
+    </message>
+    <message>
+        <source>OUTCOME</source>
+        <translation>AUSGANG</translation>
+    </message>
+    <message>
+        <source>MS</source>
+        <translation>MS</translation>
+    </message>
+    <message>
+        <source>USER</source>
+        <translation>BENUTZER</translation>
+    </message>
+    <message>
+        <source>DETAILS</source>
+        <translation>DETAILS</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>kvnctl: the history cannot be read: %1</source>
+        <translation>kvnctl: der Verlauf kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the database is not open</source>
+        <translation>die Datenbank ist nicht geöffnet</translation>
+    </message>
+</context>
+<context>
     <name>CtlHosts</name>
     <message>
         <source>host argument %1 (%2) is not a host name or address</source>
@@ -683,17 +746,6 @@ Overwrite?</source>
     <message>
         <source>No password for the session login: give it in a --password-file line &quot;HOST PASSWORD&quot; (HOST alone on its line for an empty password), or run kvnctl on a terminal to be asked</source>
         <translation>Kein Passwort für die Sitzungsanmeldung: geben Sie es in einer Zeile &quot;HOST PASSWORT&quot; der --password-file an (HOST allein in seiner Zeile für ein leeres Passwort), oder starten Sie kvnctl an einem Terminal, um danach gefragt zu werden</translation>
-    </message>
-</context>
-<context>
-    <name>CtlInstallJob</name>
-    <message>
-        <source>The request could not be sent</source>
-        <translation>Die Anfrage konnte nicht gesendet werden</translation>
-    </message>
-    <message>
-        <source>The image %1 has changed since it was read</source>
-        <translation>Das Image %1 wurde seit dem Einlesen geändert</translation>
     </message>
 </context>
 <context>
@@ -820,6 +872,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>--json and --csv exclude each other</source>
         <translation>--json und --csv schließen einander aus</translation>
     </message>
+    <message>
+        <source>the history is not recorded: %1</source>
+        <translation>der Verlauf wird nicht aufgezeichnet: %1</translation>
+    </message>
 </context>
 <context>
     <name>CtlOutput</name>
@@ -846,6 +902,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>%1 of %2 addresses asked (%3 %)</source>
         <translation>%1 von %2 Adressen abgefragt (%3 %)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -997,6 +1057,223 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>The request could not be sent</source>
         <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+</context>
+<context>
+    <name>CtlRolloutCommand</name>
+    <message>
+        <source>Installs an image in stages (canaries first, then batches) that halt on failures and can be resumed after an interruption.</source>
+        <translation>Installiert ein Image in Stufen (zuerst Vorreiter, dann Gruppen), die bei Fehlern anhalten und nach einer Unterbrechung fortgesetzt werden können.</translation>
+    </message>
+    <message>
+        <source>The local database to keep the installation in (its directory) instead of the manager&apos;s.</source>
+        <translation>Die lokale Datenbank, in der die Installation geführt wird (ihr Verzeichnis), statt der des Managers.</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>How many devices go first, alone in their stage (default %1).</source>
+        <translation>Wie viele Geräte vorangehen, allein in ihrer Stufe (Vorgabe %1).</translation>
+    </message>
+    <message>
+        <source>count</source>
+        <translation>Anzahl</translation>
+    </message>
+    <message>
+        <source>How many devices each later stage takes (default %1).</source>
+        <translation>Wie viele Geräte jede weitere Stufe umfasst (Vorgabe %1).</translation>
+    </message>
+    <message>
+        <source>How many devices after the canaries may fail before the installation halts: a count, or a percentage such as 10% (default %1%).</source>
+        <translation>Wie viele Geräte nach den Vorreitern scheitern dürfen, bevor die Installation anhält: eine Anzahl oder ein Prozentsatz wie 10% (Vorgabe %1%).</translation>
+    </message>
+    <message>
+        <source>Seconds to wait between stages.</source>
+        <translation>Sekunden Wartezeit zwischen den Stufen.</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Ask on the terminal before each stage after the first.</source>
+        <translation>Vor jeder Stufe nach der ersten auf dem Terminal nachfragen.</translation>
+    </message>
+    <message>
+        <source>Wait up to &lt;seconds&gt; for each device to report the new version (default: the manager&apos;s setting, 600).</source>
+        <translation>Bis zu &lt;Sekunden&gt; warten, bis jedes Gerät die neue Version meldet (Vorgabe: die Einstellung des Managers, 600).</translation>
+    </message>
+    <message>
+        <source>On resume, send the image again also to devices that took it and failed afterwards.</source>
+        <translation>Beim Fortsetzen das Image auch Geräten erneut senden, die es angenommen haben und danach gescheitert sind.</translation>
+    </message>
+    <message>
+        <source>rollout needs start, resume, abort, status or list</source>
+        <translation>rollout braucht start, resume, abort, status oder list</translation>
+    </message>
+    <message>
+        <source>the plan&apos;s options go with rollout start only</source>
+        <translation>die Optionen des Plans gehören nur zu rollout start</translation>
+    </message>
+    <message>
+        <source>--retry-failed goes with rollout resume only</source>
+        <translation>--retry-failed gehört nur zu rollout resume</translation>
+    </message>
+    <message>
+        <source>rollout start needs an image file</source>
+        <translation>rollout start braucht eine Image-Datei</translation>
+    </message>
+    <message>
+        <source>rollout list takes no arguments</source>
+        <translation>rollout list nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <source>--canary takes a number from 0 to %1</source>
+        <translation>--canary nimmt eine Zahl von 0 bis %1</translation>
+    </message>
+    <message>
+        <source>--batch takes a number from 1 to %1</source>
+        <translation>--batch nimmt eine Zahl von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>--max-failures takes a count, or a percentage from 0% to 100%</source>
+        <translation>--max-failures nimmt eine Anzahl oder einen Prozentsatz von 0% bis 100%</translation>
+    </message>
+    <message>
+        <source>--pause and --confirm exclude each other</source>
+        <translation>--pause und --confirm schließen einander aus</translation>
+    </message>
+    <message>
+        <source>--pause takes seconds from 0 to %1</source>
+        <translation>--pause nimmt Sekunden von 0 bis %1</translation>
+    </message>
+    <message>
+        <source>--confirm asks on a terminal, and there is none</source>
+        <translation>--confirm fragt auf einem Terminal nach, und es gibt keines</translation>
+    </message>
+    <message>
+        <source>--check-time takes seconds from 1 to %1</source>
+        <translation>--check-time nimmt Sekunden von 1 bis %1</translation>
+    </message>
+    <message>
+        <source>rollout %1 needs the number of one staged installation</source>
+        <translation>rollout %1 braucht die Nummer einer gestuften Installation</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>NR</translation>
+    </message>
+    <message>
+        <source>STATE</source>
+        <translation>ZUSTAND</translation>
+    </message>
+    <message>
+        <source>CREATED</source>
+        <translation>ANGELEGT</translation>
+    </message>
+    <message>
+        <source>IMAGE</source>
+        <translation>IMAGE</translation>
+    </message>
+    <message>
+        <source>TO</source>
+        <translation>NACH</translation>
+    </message>
+    <message>
+        <source>DEVICES</source>
+        <translation>GERÄTE</translation>
+    </message>
+    <message>
+        <source>INSTALLED</source>
+        <translation>INSTALLIERT</translation>
+    </message>
+    <message>
+        <source>SKIPPED</source>
+        <translation>ÜBERSPRUNGEN</translation>
+    </message>
+    <message>
+        <source>FAILED</source>
+        <translation>GESCHEITERT</translation>
+    </message>
+    <message>
+        <source>LEFT</source>
+        <translation>OFFEN</translation>
+    </message>
+    <message>
+        <source>REASON</source>
+        <translation>GRUND</translation>
+    </message>
+    <message>
+        <source>HOST</source>
+        <translation>HOST</translation>
+    </message>
+    <message>
+        <source>STAGE</source>
+        <translation>STUFE</translation>
+    </message>
+    <message>
+        <source>FROM</source>
+        <translation>VON</translation>
+    </message>
+    <message>
+        <source>RESULT</source>
+        <translation>ERGEBNIS</translation>
+    </message>
+    <message>
+        <source>kvnctl: %1</source>
+        <translation>kvnctl: %1</translation>
+    </message>
+    <message>
+        <source>the local database cannot be opened: %1</source>
+        <translation>die lokale Datenbank kann nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>there is no staged installation</source>
+        <translation>es gibt keine gestufte Installation</translation>
+    </message>
+    <message>
+        <source>Staged installation %1: %2 %3</source>
+        <translation>Gestufte Installation %1: %2 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>Staged installation %1: %2 on %n device(s) in %3 stage(s)</source>
+        <translation>
+            <numerusform>Gestufte Installation %1: %2 auf %n Gerät in %3 Stufe(n)</numerusform>
+            <numerusform>Gestufte Installation %1: %2 auf %n Geräten in %3 Stufe(n)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Stage %1 of %2: %n device(s)</source>
+        <translation>
+            <numerusform>Stufe %1 von %2: %n Gerät</numerusform>
+            <numerusform>Stufe %1 von %2: %n Geräte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Staged installation %1: %2, %3</source>
+        <translation>Gestufte Installation %1: %2, %3</translation>
+    </message>
+    <message>
+        <source>Go on with stage %1 of %2? [y/N] </source>
+        <translation>Mit Stufe %1 von %2 fortfahren? [j/N] </translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>j</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>Stopped before stage %1 at the user&apos;s request</source>
+        <translation>Vor Stufe %1 auf Wunsch des Benutzers angehalten</translation>
+    </message>
+    <message>
+        <source>the process that runs staged installation %1 did not stop it within %2 seconds</source>
+        <translation>der Prozess, der die gestufte Installation %1 ausführt, hat sie nicht innerhalb von %2 Sekunden beendet</translation>
     </message>
 </context>
 <context>
@@ -1310,6 +1587,134 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>Sending to %1 failed (%2); trying again in %3 s (%4 of %5)</source>
         <translation>Senden an %1 fehlgeschlagen (%2); neuer Versuch in %3 s (%4 von %5)</translation>
     </message>
+    <message>
+        <source>No password for the session login</source>
+        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceHistory</name>
+    <message>
+        <source>The history cannot be written</source>
+        <translation>Der Verlauf kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>Die Datenbank ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>The history cannot be read</source>
+        <translation>Der Verlauf kann nicht gelesen werden</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceHistoryWidget</name>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ausgang</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Save the device&apos;s history as comma-separated values</source>
+        <translation>Den Verlauf des Geräts als kommagetrennte Werte speichern</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>No device selected</source>
+        <translation>Kein Gerät ausgewählt</translation>
+    </message>
+    <message>
+        <source>The history is not available</source>
+        <translation>Der Verlauf ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>The history cannot be read: %1</source>
+        <translation>Der Verlauf kann nicht gelesen werden: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n action(s)</source>
+        <translation>
+            <numerusform>%n Aktion</numerusform>
+            <numerusform>%n Aktionen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 on %2</source>
+        <translation>%1 auf %2</translation>
+    </message>
+    <message>
+        <source>history-%1.csv</source>
+        <translation>verlauf-%1.csv</translation>
+    </message>
+    <message>
+        <source>Export history</source>
+        <translation>Verlauf exportieren</translation>
+    </message>
+    <message>
+        <source>Comma-separated values (*.csv)</source>
+        <translation>Kommagetrennte Werte (*.csv)</translation>
+    </message>
+    <message>
+        <source>The history cannot be saved: %1</source>
+        <translation>Der Verlauf kann nicht gespeichert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceInstallation</name>
+    <message>
+        <source>The request could not be sent</source>
+        <translation>Die Anfrage konnte nicht gesendet werden</translation>
+    </message>
+    <message>
+        <source>The image names no version the device could report</source>
+        <translation>Das Image nennt keine Version, die das Gerät melden könnte</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since it was read</source>
+        <translation>Das Image %1 hat sich geändert, seit es gelesen wurde</translation>
+    </message>
+    <message>
+        <source>Login refused</source>
+        <translation>Anmeldung abgelehnt</translation>
+    </message>
+    <message>
+        <source>No password for the session login</source>
+        <translation>Kein Passwort für die Sitzungsanmeldung</translation>
+    </message>
 </context>
 <context>
     <name>DeviceReply</name>
@@ -1542,6 +1947,65 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>Created backup directory %1</source>
         <translation>Backup-Verzeichnis %1 erstellt</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryEntry</name>
+    <message>
+        <source>Installation</source>
+        <translation>Installation</translation>
+    </message>
+    <message>
+        <source>Staged installation</source>
+        <translation>Gestaffelte Installation</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neustart</translation>
+    </message>
+    <message>
+        <source>Backup created</source>
+        <translation>Backup erstellt</translation>
+    </message>
+    <message>
+        <source>Backup deleted</source>
+        <translation>Backup gelöscht</translation>
+    </message>
+    <message>
+        <source>Backup downloaded</source>
+        <translation>Backup heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Queues installed</source>
+        <translation>Warteschlangen installiert</translation>
+    </message>
+    <message>
+        <source>Queues copied</source>
+        <translation>Warteschlangen kopiert</translation>
+    </message>
+    <message>
+        <source>Update wizard</source>
+        <translation>Update-Assistent</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Skipped</source>
+        <translation>Übersprungen</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -2387,6 +2851,10 @@ Die Datenbank in %2 verwenden?</translation>
         <source>Reached at %1</source>
         <translation>Erreicht unter %1</translation>
     </message>
+    <message>
+        <source>The database in %1 stays in use, without the history of actions.</source>
+        <translation>Die Datenbank in %1 bleibt in Gebrauch, ohne den Verlauf der Aktionen.</translation>
+    </message>
 </context>
 <context>
     <name>KVNTreeMenu</name>
@@ -2945,6 +3413,14 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>Device list written to %1</source>
         <translation>Geräteliste nach %1 geschrieben</translation>
     </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
 </context>
 <context>
     <name>PackageDialog</name>
@@ -3279,6 +3755,10 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>WARNING: file %1 rejected: %2</source>
         <translation>WARNUNG: Datei %1 abgelehnt: %2</translation>
     </message>
+    <message>
+        <source>Not copied: %1</source>
+        <translation>Nicht kopiert: %1</translation>
+    </message>
 </context>
 <context>
     <name>RangeDlg</name>
@@ -3370,6 +3850,196 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>Host Name</source>
         <translation>Hostname</translation>
+    </message>
+</context>
+<context>
+    <name>RecordsDatabase</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>The database statement failed</source>
+        <translation>Die Datenbankanweisung ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to create directory %1</source>
+        <translation>Das Verzeichnis %1 konnte nicht erstellt werden</translation>
+    </message>
+    <message>
+        <source>Failed to open the database %1</source>
+        <translation>Die Datenbank %1 konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>The database %1 cannot keep a write-ahead log</source>
+        <translation>Die Datenbank %1 kann kein Write-Ahead-Log führen</translation>
+    </message>
+    <message>
+        <source>The database&apos;s version cannot be read</source>
+        <translation>Die Version der Datenbank kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The database was written by a newer version of the program (layout %1; this version knows up to %2)</source>
+        <translation>Die Datenbank wurde von einer neueren Version des Programms geschrieben (Aufbau %1; diese Version kennt bis %2)</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>Die Datenbank ist nicht geöffnet</translation>
+    </message>
+</context>
+<context>
+    <name>RolloutDevice</name>
+    <message>
+        <source>pending</source>
+        <translation>ausstehend</translation>
+    </message>
+    <message>
+        <source>sending</source>
+        <translation>wird gesendet</translation>
+    </message>
+    <message>
+        <source>waiting for the version</source>
+        <translation>wartet auf die Version</translation>
+    </message>
+    <message>
+        <source>installed</source>
+        <translation>installiert</translation>
+    </message>
+    <message>
+        <source>skipped</source>
+        <translation>übersprungen</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>gescheitert</translation>
+    </message>
+</context>
+<context>
+    <name>RolloutRecord</name>
+    <message>
+        <source>running</source>
+        <translation>läuft</translation>
+    </message>
+    <message>
+        <source>paused</source>
+        <translation>pausiert</translation>
+    </message>
+    <message>
+        <source>waiting for the go-ahead</source>
+        <translation>wartet auf Freigabe</translation>
+    </message>
+    <message>
+        <source>halted</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>aborted</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>finished</source>
+        <translation>beendet</translation>
+    </message>
+</context>
+<context>
+    <name>RolloutRunner</name>
+    <message>
+        <source>The image %1 cannot be read: %2</source>
+        <translation>Das Image %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>A staged installation needs at least one device</source>
+        <translation>Eine gestufte Installation braucht mindestens ein Gerät</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be installed: %2</source>
+        <translation>Das Image %1 kann nicht installiert werden: %2</translation>
+    </message>
+    <message>
+        <source>The image %1 is a %2 image: only software and firmware images name the version a device reports, which a staged installation checks</source>
+        <translation>Das Image %1 ist ein %2-Image: nur Software- und Firmware-Images nennen die Version, die ein Gerät meldet und die eine gestufte Installation prüft</translation>
+    </message>
+    <message>
+        <source>The staged installation %1 is being run by another process (%2 on %3)</source>
+        <translation>Die gestufte Installation %1 wird von einem anderen Prozess ausgeführt (%2 auf %3)</translation>
+    </message>
+    <message>
+        <source>The staged installation %1 cannot be locked (%2)</source>
+        <translation>Die gestufte Installation %1 kann nicht gesperrt werden (%2)</translation>
+    </message>
+    <message>
+        <source>The staged installation %1 is %2: there is nothing to resume</source>
+        <translation>Die gestufte Installation %1 ist %2: es gibt nichts fortzusetzen</translation>
+    </message>
+    <message>
+        <source>The staged installation %1 cannot go on: %2</source>
+        <translation>Die gestufte Installation %1 kann nicht weitergehen: %2</translation>
+    </message>
+    <message>
+        <source>The image %1 has changed since the staged installation %2 began (its SHA-256 was %3, it is %4 now): it is not resumed</source>
+        <translation>Das Image %1 hat sich geändert, seit die gestufte Installation %2 begann (sein SHA-256 war %3, jetzt ist er %4): sie wird nicht fortgesetzt</translation>
+    </message>
+    <message>
+        <source>%1 installed, %2 skipped, %3 failed</source>
+        <translation>%1 installiert, %2 übersprungen, %3 gescheitert</translation>
+    </message>
+    <message>
+        <source>The state could not be recorded: %1</source>
+        <translation>Der Zustand konnte nicht festgehalten werden: %1</translation>
+    </message>
+    <message>
+        <source>Reports %1 after an earlier attempt</source>
+        <translation>Meldet %1 nach einem früheren Versuch</translation>
+    </message>
+    <message>
+        <source>Already runs %1</source>
+        <translation>Läuft bereits mit %1</translation>
+    </message>
+    <message>
+        <source>The canary %1 failed: %2</source>
+        <translation>Der Vorreiter %1 ist gescheitert: %2</translation>
+    </message>
+    <message>
+        <source>Cut off by the abort</source>
+        <translation>Durch den Abbruch unterbrochen</translation>
+    </message>
+    <message>
+        <source>Aborted before the device reported the image&apos;s version</source>
+        <translation>Abgebrochen, bevor das Gerät die Version des Images meldete</translation>
+    </message>
+    <message>
+        <source>Aborted</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n device(s) failed, more than the failure budget of %1 allows (%2)</source>
+        <translation>
+            <numerusform>%n Gerät ist gescheitert, mehr als das Fehlerbudget von %1 erlaubt (%2)</numerusform>
+            <numerusform>%n Geräte sind gescheitert, mehr als das Fehlerbudget von %1 erlaubt (%2)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RolloutStore</name>
+    <message>
+        <source>The installation cannot be recorded</source>
+        <translation>Die Installation kann nicht festgehalten werden</translation>
+    </message>
+    <message>
+        <source>The installation cannot be read</source>
+        <translation>Die Installation kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>There is no staged installation %1</source>
+        <translation>Es gibt keine gestufte Installation %1</translation>
+    </message>
+    <message>
+        <source>The installations cannot be read</source>
+        <translation>Die Installationen können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The state of %1 cannot be recorded</source>
+        <translation>Der Zustand von %1 kann nicht festgehalten werden</translation>
     </message>
 </context>
 <context>
@@ -3556,6 +4226,13 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>The update server &quot;%1&quot; of %2 is not usable: give a host name or address, optionally with &quot;:PORT&quot;, without &quot;http://&quot;, path or user name. Nothing was sent.</source>
         <translation>Der Update-Server &quot;%1&quot; aus %2 ist nicht verwendbar: geben Sie einen Hostnamen oder eine Adresse an, wahlweise mit &quot;:PORT&quot;, ohne &quot;http://&quot;, Pfad oder Benutzernamen. Es wurde nichts gesendet.</translation>
+    </message>
+</context>
+<context>
+    <name>WindowRecords</name>
+    <message>
+        <source>The history of actions is not recorded: %1</source>
+        <translation>Der Verlauf der Aktionen wird nicht aufgezeichnet: %1</translation>
     </message>
 </context>
 <context>

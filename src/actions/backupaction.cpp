@@ -3,16 +3,32 @@
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 
+#include <QJsonArray>
 #include <QUrl>
 
 void BackupAction::setCreate()
 {
     m_form = createForm();
+    m_names.clear();
 }
 
 void BackupAction::setDelete(const QStringList &names)
 {
     m_form = deleteForm(names);
+    m_names = names;
+}
+
+QString BackupAction::kindHistoryAction() const
+{
+    return QLatin1String(m_form == createForm() ? HistoryEntry::backupCreate
+                                                : HistoryEntry::backupDelete);
+}
+
+QJsonObject BackupAction::historyDetails(const QString &) const
+{
+    if (m_names.isEmpty())
+        return {};
+    return {{QStringLiteral("names"), QJsonArray::fromStringList(m_names)}};
 }
 
 QString BackupAction::createForm()

@@ -25,7 +25,10 @@ public:
 protected:
     bool sendRequest(const QString &device) override;
     const char *logName() const override { return "BackupDialog"; }
+    QString kindHistoryAction() const override;
+    QJsonObject historyDetails(const QString &device) const override;
 
 private:
     QString m_form;
+    QStringList m_names; // the images a delete names
 };

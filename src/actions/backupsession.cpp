@@ -6,6 +6,7 @@
 #include "device/deviceoperations.h"
 #include "device/downloadfile.h"
 #include "device/kvnrequest.h"
+#include "records/devicehistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,10 +162,22 @@ BackupSession::DownloadStart BackupSession::download(const QString &name, const 
         return FileNotOpened;
     }
     setOperation(Downloading);
+    m_downloadTimer.start();
     request()->whenDone(this, [this](bool failed) { downloadFinished(failed); });
     request()->doDownloadRequest(m_host, DeviceOperations::backupDownloadUri(name),
                                  m_download.get());
     return DownloadStarted;
+}
+
+void BackupSession::recordDownload(const char *outcome, const QString &error) const
+{
+    HistoryEntry entry(m_host, QLatin1String(HistoryEntry::backupDownload));
+    entry.details = {{QStringLiteral("name"), m_downloadName},
+                     {QStringLiteral("file"), m_downloadTarget}};
+    entry.outcome = QLatin1String(outcome);
+    entry.error = error;
+    entry.durationMs = m_downloadTimer.elapsed();
+    DeviceHistory::append(entry);
 }
 
 QString BackupSession::keptText()
@@ -193,6 +206,7 @@ void BackupSession::downloadFinished(bool error)
     }
     m_download.reset();
     setOperation(NoOperation);
+    recordDownload(failed ? HistoryEntry::failed : HistoryEntry::ok, errorText);
     emit downloadDone(m_downloadName, m_downloadTarget, failed, errorText);
 }
 
@@ -201,6 +215,8 @@ void BackupSession::abort()
     if (m_aborted)
         return;
     m_aborted = true;
+    if (m_operation == Downloading)
+        recordDownload(HistoryEntry::cancelled, QString());
     // Nothing the request still does reaches the action or this session.
     m_action->abort();
     request()->disconnect(this);

@@ -3,6 +3,7 @@
 #include "actions/backuplist.h"
 #include "actions/deviceaction.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ class KVNRequest;
 // temporary name and takes the image's name only once it is whole: a failed or aborted
 // download leaves nothing behind and never harms an older file of that name. A file of
 // that name with other content is replaced only when the replace check (if any) agrees.
+//
+// Create and delete leave their rows in the device history through the action; a download
+// leaves its own once it has ended (or was aborted).
 class BackupSession : public QObject
 {
     Q_OBJECT
@@ -101,6 +105,7 @@ private slots:
 private:
     void listFinished(bool error);
     void downloadFinished(bool error);
+    void recordDownload(const char *outcome, const QString &error) const;
     bool startAction(Operation operation);
     void setOperation(Operation operation);
 
@@ -115,6 +120,7 @@ private:
     std::unique_ptr<DownloadFile> m_download;
     QString m_downloadName;
     QString m_downloadTarget;
+    QElapsedTimer m_downloadTimer;
     ReplaceCheck m_replaceCheck;
     QString m_downloadError;
 };

@@ -4,6 +4,7 @@
 #include "base/eventlog.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
+#include "records/devicehistory.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void DeviceAction::start()
     m_loggedIn = false;
     m_step = 0;
     m_attempt = 0;
+    m_timedDevice = -1;
     doRequest();
 }
 
@@ -79,6 +81,9 @@ void DeviceAction::abort()
     if (m_aborted)
         return;
     m_aborted = true;
+    // The device in hand was begun and has no outcome: it was cancelled.
+    if (m_running && m_timedDevice == m_current && m_current < total())
+        writeHistory(m_devices.at(m_current), QLatin1String(HistoryEntry::cancelled), QString());
     m_running = false;
     m_retryTimer.stop();
     // Nothing the request still does reaches this object.
@@ -96,6 +101,10 @@ void DeviceAction::doRequest()
         return;
     }
     const QString device = m_devices.at(m_current);
+    if (m_timedDevice != m_current) {
+        m_timedDevice = m_current;
+        m_deviceTimer.start();
+    }
     if (!m_loggedIn && needsLogin(device)) {
         m_request->whenDone(this, [this](bool failed) { loginDone(failed); });
         if (!m_request->doFileRequest(device, DeviceOperations::uri(DeviceOperations::sessionLogin),
@@ -184,8 +193,55 @@ void DeviceAction::finishDevice(Outcome outcome)
     m_loggedIn = false;
     m_step = 0;
     m_attempt = 0;
+    if (outcome == Succeeded)
+        writeHistory(device, QLatin1String(HistoryEntry::ok), QString());
+    else if (outcome == NotLoggedIn)
+        writeHistory(device, QLatin1String(HistoryEntry::failed),
+                     tr("No password for the session login"));
+    else
+        writeHistory(device, QLatin1String(HistoryEntry::failed), m_request->errorText());
     emit deviceDone(device, outcome);
     // From the event loop: a long list of devices that fail at once does not nest, and
     // an owner that aborted while it handled the result hears nothing more.
     QMetaObject::invokeMethod(this, &DeviceAction::doRequest, Qt::QueuedConnection);
+}
+
+QString DeviceAction::historyAction() const
+{
+    return m_historyAction.isNull() ? kindHistoryAction() : m_historyAction;
+}
+
+QJsonObject DeviceAction::historyDetails(const QString &) const
+{
+    return {};
+}
+
+HistoryEntry DeviceAction::historyEntry(const QString &device) const
+{
+    HistoryEntry entry(device, historyAction());
+    entry.details = historyDetails(device);
+    entry.rolloutId = m_historyRollout;
+    if (m_timedDevice >= 0 && m_devices.value(m_timedDevice) == device && m_deviceTimer.isValid())
+        entry.durationMs = m_deviceTimer.elapsed();
+    return entry;
+}
+
+void DeviceAction::recordUnreached(const QString &device, const QString &error) const
+{
+    if (historyAction().isEmpty())
+        return;
+    HistoryEntry entry = historyEntry(device);
+    entry.setResult(false, error);
+    DeviceHistory::append(entry);
+}
+
+void DeviceAction::writeHistory(const QString &device, const QString &outcome,
+                                const QString &error) const
+{
+    if (!m_writesHistory || historyAction().isEmpty())
+        return;
+    HistoryEntry entry = historyEntry(device);
+    entry.outcome = outcome;
+    entry.error = error;
+    DeviceHistory::append(entry);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "records/historyentry.h"
+
+#include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +31,10 @@ class KVNRequest;
 // (refused, reset, timed out) before it had gone out whole may be sent again
 // (setRetries()); a device's own answer, and a request the device may already be acting
 // on, never are.
+//
+// Every device the action reaches leaves one row in the device history (DeviceHistory) once
+// its outcome is known, timed from the start of its work (its login, if any); a device in
+// hand when the action is aborted leaves a cancelled row.
 class DeviceAction : public QObject
 {
     Q_OBJECT
@@ -68,6 +76,22 @@ public:
     int retries() const { return m_retries; }
     int retryDelay() const { return m_retryTimer.interval(); }
 
+    // The history key of the action's rows: its kind's own unless set (the update wizard's
+    // installations are "update wizard"); an empty key leaves no rows.
+    void setHistoryAction(const QString &action) { m_historyAction = action; }
+    QString historyAction() const;
+    // The staged installation the action belongs to, for its rows; 0 for none.
+    void setHistoryRollout(qint64 rollout) { m_historyRollout = rollout; }
+    // Whether the action writes each device's row itself (the default). An owner that
+    // learns the outcome only later (an installation that waits for the new version)
+    // turns it off and writes historyEntry() with the outcome it found.
+    void setWritesHistory(bool writes) { m_writesHistory = writes; }
+    // The device's row so far: device, action, details, and the time since its start.
+    HistoryEntry historyEntry(const QString &device) const;
+    // Writes a failed row for a device that nothing was sent to (its summary failed, the
+    // image changed before it went out): the action did not happen, and why.
+    void recordUnreached(const QString &device, const QString &error) const;
+
 public slots:
     void start();
     void abort();
@@ -97,6 +121,10 @@ protected:
     virtual bool needsLogin(const QString &device) const;
     // The name debug lines carry.
     virtual const char *logName() const { return "DeviceAction"; }
+    // The kind's history key ("reboot"); none by default.
+    virtual QString kindHistoryAction() const { return QString(); }
+    // What the device's row says about the action (image, names), never a password.
+    virtual QJsonObject historyDetails(const QString &device) const;
 
 private slots:
     void doRequest();
@@ -107,6 +135,7 @@ private:
     void loginDone(bool error);
     void send(const QString &device);
     void finishDevice(Outcome outcome);
+    void writeHistory(const QString &device, const QString &outcome, const QString &error) const;
 
     QStringList m_devices;
     QHash<QString, QString> m_versions;
@@ -120,4 +149,9 @@ private:
     bool m_running = false;
     bool m_aborted = false;
     KVNRequest *m_request;
+    QElapsedTimer m_deviceTimer; // since the start of the device in hand
+    int m_timedDevice = -1;      // the device m_deviceTimer is for
+    QString m_historyAction;
+    qint64 m_historyRollout = 0;
+    bool m_writesHistory = true;
 };

@@ -4,6 +4,8 @@
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 
+#include <QFileInfo>
+
 InstallAction::InstallAction(QObject *parent) : DeviceAction(parent)
 {
     setRetries(defaultRetries, defaultRetryDelayMs);
@@ -33,6 +35,25 @@ bool InstallAction::sendRequest(const QString &device)
     return request()->doUploadRequest(device, DeviceOperations::uri(DeviceOperations::upload),
                                       m_image.path(), MultipartFraming::FilePart,
                                       QStringLiteral("binfile"), validated);
+}
+
+void InstallAction::setInstalledVersion(const QString &device, const QString &version)
+{
+    m_installed.insert(device, version);
+}
+
+QJsonObject InstallAction::historyDetails(const QString &device) const
+{
+    return historyDetails(m_image, m_installed.value(device, version(device)));
+}
+
+QJsonObject InstallAction::historyDetails(const SoftwareImage &image, const QString &from)
+{
+    const QString to = image.deviceVersion();
+    return {{QStringLiteral("image"), QFileInfo(image.path()).fileName()},
+            {QStringLiteral("kind"), image.kindName()},
+            {QStringLiteral("from"), from},
+            {QStringLiteral("to"), to.isEmpty() ? image.versionText() : to}};
 }
 
 QString InstallAction::resultText(int total, int handled, int errors)

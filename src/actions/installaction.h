@@ -27,10 +27,17 @@ public:
 
     // The validated image that every device gets.
     void setImage(const SoftwareImage &image) { m_image = image; }
+    // The version the image replaces on the device, for its history row; without it the
+    // row names the software version the action was given (setVersion()).
+    void setInstalledVersion(const QString &device, const QString &version);
 
     // The device in hand once it has received the whole body and not answered yet: it is
     // writing the image, and goes on with it whatever this side does. Empty otherwise.
     QString imageHolder() const;
+
+    // The details of an installation's history row: the image's file name and kind, the
+    // version it replaces and the one it brings.
+    static QJsonObject historyDetails(const SoftwareImage &image, const QString &from);
 
     // The result text for the user once every device has its result.
     QString resultText() const { return resultText(total(), current(), errors()); }
@@ -44,10 +51,13 @@ signals:
 protected:
     bool sendRequest(const QString &device) override;
     const char *logName() const override { return "UpdateDialog"; }
+    QString kindHistoryAction() const override { return QLatin1String(HistoryEntry::install); }
+    QJsonObject historyDetails(const QString &device) const override;
 
 private:
     void transmitted(int done, int total);
 
     SoftwareImage m_image;
+    QHash<QString, QString> m_installed;
     bool m_bodyDelivered = false; // the device in hand has all of the body
 };

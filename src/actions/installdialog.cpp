@@ -59,6 +59,7 @@ void InstallDialog::deviceDone(const QString &address, DeviceAction::Outcome out
         UiHooks::warning(this, tr("Install software"),
                          tr("Failed to install software image on %1: %2").arg(address, reason));
         EventLog::info(tr("Failed to install software on \"%1\": %2").arg(address, reason));
+        action()->recordUnreached(address, reason);
     } else if (failed) {
         EventLog::info(
             tr("Failed to install software on \"%1\": %2").arg(address, tr("not logged in")));

@@ -40,3 +40,10 @@ QString OldInstallAction::resultText() const
 {
     return InstallAction::resultText(total(), current(), errors());
 }
+
+QJsonObject OldInstallAction::historyDetails(const QString &device) const
+{
+    return {{QStringLiteral("image"), m_imageName},
+            {QStringLiteral("from"), version(device)},
+            {QStringLiteral("protocol"), QStringLiteral("old")}};
+}

@@ -28,6 +28,8 @@ protected:
     int requestsPerDevice() const override { return 2; }
     bool mayRetry(const QString &device) const override;
     const char *logName() const override { return "UpdateOldDialog"; }
+    QString kindHistoryAction() const override { return QLatin1String(HistoryEntry::install); }
+    QJsonObject historyDetails(const QString &device) const override;
 
 private:
     QString m_imagePath;

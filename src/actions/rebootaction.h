@@ -17,4 +17,5 @@ public:
 protected:
     bool sendRequest(const QString &device) override;
     const char *logName() const override { return "RebootDialog"; }
+    QString kindHistoryAction() const override { return QLatin1String(HistoryEntry::reboot); }
 };

@@ -28,7 +28,9 @@
 #include "update/managerupdatecheck.h"
 #include "views/kvntree.h"
 #include "views/kvntreemenu.h"
+#include "views/devicehistorywidget.h"
 #include "views/treefilter.h"
+#include "views/windowrecords.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -134,6 +136,7 @@ void OrraGui::readSettings()
     } else {
         m_ui->buView->setIcon(QIcon(leftArrow));
         m_ui->kvnInfo->hide();
+        m_ui->infoPane->hide();
     }
     if (!logVisible)
         m_ui->logTree->hide();
@@ -177,6 +180,7 @@ void OrraGui::connectActions()
     connect(m_ui->buView, &QToolButton::clicked, this, &OrraGui::toggleView);
     connect(tree, &KVNTree::doubleClicked, this, &OrraGui::openProperties);
     connect(tree, &KVNTree::clicked, m_ui->kvnInfo, &KVNInfoWidget::show);
+    connect(tree, &KVNTree::clicked, m_ui->deviceHistory, &DeviceHistoryWidget::show);
     connect(tree, &KVNTree::setStatus, this, &OrraGui::setStatus);
     connect(tree, &KVNTree::statusMessage, this, &OrraGui::showStatusMessage);
     connect(tree, &KVNTree::kvnsSelected, this, &OrraGui::setMenuEnabled);
@@ -210,6 +214,7 @@ void OrraGui::start()
         quit();
         return;
     }
+    WindowRecords::open(&m_records, m_databaseDir);
     connect(m_startTimer, &QTimer::timeout, m_ui->kvnTree, &KVNTree::reload);
     m_startTimer->start(500);
 }
@@ -260,12 +265,14 @@ void OrraGui::toggleView()
         m_splitterState = m_ui->splitter->saveState();
         m_ui->buView->setIcon(QIcon(leftArrow));
         m_ui->kvnInfo->hide();
+        m_ui->infoPane->hide();
         m_ui->kvnTree->setView(false);
     } else {
         m_ui->kvnInfo->clear();
         if (!m_splitterState.isEmpty())
             m_ui->splitter->restoreState(m_splitterState);
         m_ui->kvnInfo->QWidget::show();
+        m_ui->infoPane->show();
         m_ui->buView->setIcon(QIcon(rightArrow));
         m_ui->kvnTree->setView(true);
     }

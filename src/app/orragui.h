@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/recordsdatabase.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
@@ -81,6 +83,8 @@ private:
     QByteArray m_splitterState;
     QByteArray m_splitter2State;
     QString m_databaseDir;
+    // The history of actions, beside the database.
+    RecordsDatabase m_records{QStringLiteral("kvn-window-records")};
     // Loads the device to duplicate from; it goes with the window's members, before the
     // widgets its progress window and boxes belong to.
     std::unique_ptr<KVNInfo> m_packageLoader;

@@ -66,7 +66,7 @@ void ExportDialog::start()
         return;
     if (!built)
         return failBeforeSending(m_image.errorString());
-    m_export->setImagePath(m_image.path());
+    m_export->setImage(m_image);
     setState(Transmit);
     m_export->start();
 }
@@ -81,8 +81,10 @@ void ExportDialog::failBeforeSending(const QString &reason)
 {
     EventLog::info(tr("Error: %1").arg(reason));
     m_error = true;
-    for (const QString &address : m_export->devices())
+    for (const QString &address : m_export->devices()) {
+        m_export->recordUnreached(address, reason);
         emit installDone(address, true);
+    }
     setState(Done);
 }
 

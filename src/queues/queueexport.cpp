@@ -4,10 +4,26 @@
 #include "base/debuglog.h"
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
+#include "queues/queueimagefile.h"
+
+#include <QJsonArray>
 
 QueueExport::QueueExport(QObject *parent) : DeviceAction(parent)
 {
     setRetries(InstallAction::defaultRetries, InstallAction::defaultRetryDelayMs);
+}
+
+void QueueExport::setImage(const QueueImageFile &image)
+{
+    m_imagePath = image.path();
+    m_queueNames = image.queueNames();
+    m_driverNames = image.driverNames();
+}
+
+QJsonObject QueueExport::historyDetails(const QString &) const
+{
+    return {{QStringLiteral("queues"), QJsonArray::fromStringList(m_queueNames)},
+            {QStringLiteral("drivers"), QJsonArray::fromStringList(m_driverNames)}};
 }
 
 bool QueueExport::sendRequest(const QString &device)

@@ -44,6 +44,12 @@ QStringList QueueImageFile::unencodable(const QList<Driver> &drivers)
 
 bool QueueImageFile::build(const QList<Printer> &printers, const QList<Driver> &drivers)
 {
+    m_queueNames.clear();
+    m_driverNames.clear();
+    for (const Printer &printer : printers)
+        m_queueNames << printer.name;
+    for (const Driver &driver : drivers)
+        m_driverNames << driver.name;
     m_file = std::make_unique<QTemporaryFile>(
         QDir(QDir::tempPath()).filePath(QStringLiteral("kvnqueues-XXXXXX.bin")));
     if (!m_file->open() || !m_file->isWritable()) {

@@ -30,6 +30,9 @@ public:
     QString path() const;
     qint64 size() const;
     QString errorString() const { return m_error; }
+    // The names of the queues and drivers the last build() took.
+    QStringList queueNames() const { return m_queueNames; }
+    QStringList driverNames() const { return m_driverNames; }
 
     // The install image carries driver names, environments and versions as ISO 8859-1; the
     // drivers among these that it cannot carry unchanged, as "name (environment)".
@@ -38,4 +41,6 @@ public:
 private:
     std::unique_ptr<QTemporaryFile> m_file;
     QString m_error;
+    QStringList m_queueNames;
+    QStringList m_driverNames;
 };

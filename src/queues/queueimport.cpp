@@ -6,9 +6,11 @@
 #include "device/kvnrequest.h"
 #include "queues/database.h"
 #include "queues/selectionkey.h"
+#include "records/devicehistory.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
@@ -107,6 +109,7 @@ void QueueImport::start()
     debugLog(0, "<13>=== Import2Dialog::start === \n");
     if (m_state != None || m_aborted)
         return;
+    m_timer.start();
     readSelectionKeys(m_keys, &m_printers, &m_drivers);
     debugLog(0, "<13>Request %d printers and %d drivers from %s\n", int(m_printers.size()),
              int(m_drivers.size()), qPrintable(m_device));
@@ -117,6 +120,8 @@ void QueueImport::abort()
 {
     if (m_aborted)
         return;
+    if (isRunning())
+        record(HistoryEntry::cancelled, QString());
     m_aborted = true;
     m_request->disconnect(this);
     m_request->abort();
@@ -364,7 +369,36 @@ void QueueImport::stop(const QString &text)
 void QueueImport::finish()
 {
     m_download.reset();
+    if (!m_aborted) {
+        // What was asked for and is missing fails the copy, as it fails kvnctl's.
+        const QStringList missing = missingItems();
+        if (m_failed)
+            record(HistoryEntry::failed, m_errorText);
+        else if (!missing.isEmpty())
+            record(HistoryEntry::failed,
+                   tr("Not copied: %1").arg(missing.join(QStringLiteral(", "))));
+        else
+            record(HistoryEntry::ok, QString());
+    }
     emit stateChanged(Done);
     if (!m_aborted)
         emit finished();
+}
+
+void QueueImport::record(const char *outcome, const QString &error) const
+{
+    QStringList queues;
+    QStringList drivers;
+    for (const Printer &printer : m_printers)
+        queues << printer.name;
+    for (const Driver &driver : m_drivers)
+        drivers << driver.name;
+    HistoryEntry entry(m_device, QLatin1String(HistoryEntry::queuesCopy));
+    entry.details = {{QStringLiteral("queues"), QJsonArray::fromStringList(queues)},
+                     {QStringLiteral("drivers"), QJsonArray::fromStringList(drivers)},
+                     {QStringLiteral("missing"), QJsonArray::fromStringList(missingItems())}};
+    entry.outcome = QLatin1String(outcome);
+    entry.error = error;
+    entry.durationMs = m_timer.elapsed();
+    DeviceHistory::append(entry);
 }

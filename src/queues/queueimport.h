@@ -3,6 +3,7 @@
 #include "device/driver.h"
 #include "device/printer.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -26,7 +27,9 @@ class QTemporaryFile;
 // file store, so that taking a file in is a rename on one file system), one at a time; no
 // file is ever held in memory.
 //
-// Every run ends in exactly one finished(); after abort() nothing more is reported.
+// Every run ends in exactly one finished(); after abort() nothing more is reported. Each run
+// leaves one row in the device history: what was stored and what is missing, or that it was
+// aborted.
 class QueueImport : public QObject
 {
     Q_OBJECT
@@ -96,6 +99,7 @@ private:
     void fail(const QString &text);
     void stop(const QString &text);
     void finish();
+    void record(const char *outcome, const QString &error) const;
 
     QString m_device;
     QStringList m_keys;
@@ -117,4 +121,5 @@ private:
     QString m_errorText;
     KVNRequest *m_request;
     std::unique_ptr<QTemporaryFile> m_download;
+    QElapsedTimer m_timer; // since start()
 };

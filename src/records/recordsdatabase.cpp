@@ -3,7 +3,6 @@
 #include "base/appsettings.h"
 
 #include <QDir>
-#include <QHostInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -177,29 +176,6 @@ void RecordsDatabase::close()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
-}
-
-QString RecordsDatabase::timestamp(const QDateTime &time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
-
-QDateTime RecordsDatabase::fromTimestamp(const QString &text)
-{
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
-}
-
-QString RecordsDatabase::localUser()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("LOGNAME");
-    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
-}
-
-QString RecordsDatabase::workstation()
-{
-    return QHostInfo::localHostName();
 }
 
 RecordsDatabase *RecordsDatabase::shared()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -49,14 +48,6 @@ public:
     bool write(const std::function<bool(QSqlDatabase &)> &work);
     // Notes the failure of a statement for errorString(); always false.
     bool fail(const QString &context, const QString &sqlError);
-
-    // A time as the records keep it: UTC, ISO 8601 with milliseconds, sortable as text.
-    static QString timestamp(const QDateTime &time);
-    static QDateTime fromTimestamp(const QString &text);
-    // Who and where, as the records note the author of an action: the local login and this
-    // machine's host name.
-    static QString localUser();
-    static QString workstation();
 
     // The records the process writes its history to; null while none is open.
     static RecordsDatabase *shared();

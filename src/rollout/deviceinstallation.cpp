@@ -7,6 +7,7 @@
 #include "device/kvnrequest.h"
 #include "fleet/devicestate.h"
 #include "fleet/devicesummaryrequest.h"
+#include "records/devicehistory.h"
 
 DeviceInstallation::DeviceInstallation(const QString &host,
                                        const DeviceInstallationOptions &options, QObject *parent)
@@ -20,7 +21,23 @@ DeviceInstallation::DeviceInstallation(const QString &host,
     connect(&m_pollTimer, &QTimer::timeout, this, &DeviceInstallation::poll);
 }
 
-DeviceInstallation::~DeviceInstallation() = default;
+DeviceInstallation::~DeviceInstallation()
+{
+    if (m_outcome == Outcome::Running && m_action)
+        record(HistoryEntry::cancelled, QString());
+}
+
+void DeviceInstallation::record(const char *outcome, const QString &error)
+{
+    HistoryEntry entry(m_host, QLatin1String(m_historyRollout ? HistoryEntry::rollout
+                                                             : HistoryEntry::install));
+    entry.details = InstallAction::historyDetails(m_options.image, m_fromVersion);
+    entry.rolloutId = m_historyRollout;
+    entry.outcome = QLatin1String(outcome);
+    entry.error = error;
+    entry.durationMs = m_started.isValid() ? m_started.elapsed() : -1;
+    DeviceHistory::append(entry);
+}
 
 QString DeviceInstallation::versionKey() const
 {
@@ -40,6 +57,7 @@ const KVNRequest *DeviceInstallation::actionRequest() const
 
 void DeviceInstallation::start()
 {
+    m_started.start();
     connect(m_summary.get(), &DeviceSummaryRequest::done, this, &DeviceInstallation::summaryDone);
     if (!m_summary->start(m_host)) {
         disconnect(m_summary.get(), nullptr, this, nullptr);
@@ -49,6 +67,7 @@ void DeviceInstallation::start()
 
 void DeviceInstallation::startCheckOnly()
 {
+    m_started.start();
     if (m_options.image.deviceVersion().isEmpty()) {
         conclude(Outcome::NotConfirmed, 1,
                  tr("The image names no version the device could report"));
@@ -123,6 +142,8 @@ void DeviceInstallation::startAction(std::unique_ptr<DeviceAction> action)
         }
     }
     m_action = std::move(action);
+    // The row is this object's, with the outcome of the version check.
+    m_action->setWritesHistory(false);
     m_options.settings.applyTo(m_action.get());
     m_action->setDevices({m_host});
     connect(m_action.get(), &DeviceAction::deviceDone, this, &DeviceInstallation::actionDone);
@@ -204,5 +225,19 @@ void DeviceInstallation::conclude(Outcome outcome, int code, const QString &erro
     m_outcome = outcome;
     m_errorCode = code;
     m_errorText = error;
+    switch (outcome) {
+    case Outcome::Installed:
+        record(HistoryEntry::ok, QString());
+        break;
+    case Outcome::AlreadyInstalled:
+    case Outcome::Unsuitable:
+        record(HistoryEntry::skipped, error);
+        break;
+    case Outcome::WouldInstall: // a dry run does nothing to the device
+    case Outcome::Running:
+        break;
+    default:
+        record(HistoryEntry::failed, error);
+    }
     QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
 }

@@ -5,6 +5,7 @@
 #include "actions/softwareimage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -37,6 +38,9 @@ struct DeviceInstallationOptions
 // work does. Afterwards the device is read again every few seconds until it reports the
 // image's version or the check time is up: only then does it count as installed.
 //
+// It leaves one row in the device's history with that outcome (a dry run none); one cut off
+// while the image was on its way is noted as cancelled.
+//
 // kvnctl install and the staged installations both run it. The send gate is asked at the
 // last moment before the device gets the first byte of the image, so a caller that keeps a
 // record writes it there, ahead of the transfer; a gate that says no fails the device, and
@@ -66,6 +70,8 @@ public:
 
     QString host() const { return m_host; }
     void setSendGate(SendGate gate) { m_sendGate = std::move(gate); }
+    // The device's history row names the staged installation this is a step of.
+    void setHistoryRollout(qint64 rollout) { m_historyRollout = rollout; }
     // Reads the device, decides, sends and checks.
     void start();
     // Only the final version check, for a device that took the image before (a resumed
@@ -112,6 +118,7 @@ private:
     void pollDone(bool ok);
     void checkDone(const QString &host, bool ok, const QString &text);
     void conclude(Outcome outcome, int code = 0, const QString &error = QString());
+    void record(const char *outcome, const QString &error);
 
     QString m_host;
     DeviceInstallationOptions m_options;
@@ -120,6 +127,8 @@ private:
     std::unique_ptr<DeviceAction> m_action;
     std::unique_ptr<InstallationCheck> m_check;
     QTimer m_pollTimer;
+    QElapsedTimer m_started;
+    qint64 m_historyRollout = 0;
     Outcome m_outcome = Outcome::Running;
     DeviceAction::Outcome m_actionOutcome = DeviceAction::Succeeded;
     QString m_address;

@@ -289,6 +289,7 @@ void RolloutRunner::startDevice(int position)
     options.pollIntervalMs = m_pollIntervalMs;
     auto *installation = new DeviceInstallation(device.host, options, this);
     m_running.insert(position, installation);
+    installation->setHistoryRollout(m_record.id);
     installation->setSendGate([this, position] { return recordSending(position); });
     connect(installation, &DeviceInstallation::imageEnding, this,
             [this, position] { recordSent(position); });
@@ -397,8 +398,8 @@ QString RolloutRunner::overBudgetReason() const
         ++failures;
     }
     if (failures > plan.allowedFailures()) {
-        return tr("%1 devices failed, more than the failure budget of %2 allows (%3)")
-            .arg(failures)
+        return tr("%n device(s) failed, more than the failure budget of %1 allows (%2)", nullptr,
+                  failures)
             .arg(plan.budgetText())
             .arg(plan.allowedFailures());
     }

@@ -1,5 +1,6 @@
 #include "rollout/rolloutstore.h"
 
+#include "records/historyentry.h"
 #include "records/recordsdatabase.h"
 
 #include <QSqlError>
@@ -13,9 +14,14 @@ const char *const rolloutColumns =
     "image_size, image_sha256, canary, batch, parallel, max_failures, max_failures_percent, "
     "pause_seconds, confirm, check_seconds, state, reason";
 
+QDateTime storedTime(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
 QString now()
 {
-    return RecordsDatabase::timestamp(QDateTime::currentDateTimeUtc());
+    return HistoryEntry::timeText(QDateTime::currentDateTimeUtc());
 }
 
 } // namespace
@@ -37,8 +43,8 @@ qint64 RolloutStore::create(const RolloutPlan &plan)
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         const QString time = now();
         for (const QVariant &value :
-             {QVariant(time), QVariant(time), QVariant(RecordsDatabase::localUser()),
-              QVariant(RecordsDatabase::workstation()), QVariant(plan.imagePath),
+             {QVariant(time), QVariant(time), QVariant(HistoryEntry::localUser()),
+              QVariant(HistoryEntry::localWorkstation()), QVariant(plan.imagePath),
               QVariant(plan.imageKind), QVariant(plan.imageVersion), QVariant(plan.imageSize),
               QVariant(QString::fromLatin1(plan.imageSha256)), QVariant(plan.canary),
               QVariant(plan.batch), QVariant(plan.parallel), QVariant(plan.maxFailures),
@@ -75,8 +81,8 @@ void RolloutStore::readRollout(const QSqlQuery &query, RolloutRecord *record)
     int column = 0;
     const auto next = [&query, &column] { return query.value(column++); };
     record->id = next().toLongLong();
-    record->created = RecordsDatabase::fromTimestamp(next().toString());
-    record->updated = RecordsDatabase::fromTimestamp(next().toString());
+    record->created = storedTime(next().toString());
+    record->updated = storedTime(next().toString());
     record->user = next().toString();
     record->workstation = next().toString();
     RolloutPlan &plan = record->plan;
@@ -118,8 +124,8 @@ bool RolloutStore::readDevices(RolloutRecord *record)
         device.fromVersion = query.value(5).toString();
         device.attempts = query.value(6).toInt();
         device.uploads = query.value(7).toInt();
-        device.started = RecordsDatabase::fromTimestamp(query.value(8).toString());
-        device.updated = RecordsDatabase::fromTimestamp(query.value(9).toString());
+        device.started = storedTime(query.value(8).toString());
+        device.updated = storedTime(query.value(9).toString());
         record->plan.hosts << device.host;
         record->devices << device;
     }
@@ -182,7 +188,7 @@ bool RolloutStore::saveDevice(qint64 id, const RolloutDevice &device)
         update.addBindValue(device.fromVersion);
         update.addBindValue(device.attempts);
         update.addBindValue(device.uploads);
-        update.addBindValue(device.started.isValid() ? RecordsDatabase::timestamp(device.started)
+        update.addBindValue(device.started.isValid() ? HistoryEntry::timeText(device.started)
                                                      : QVariant());
         update.addBindValue(now());
         update.addBindValue(id);

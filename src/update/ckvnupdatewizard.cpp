@@ -1,6 +1,7 @@
 #include "update/ckvnupdatewizard.h"
 
 #include "actions/updatedialog.h"
+#include "actions/installaction.h"
 #include "base/debuglog.h"
 #include "base/uihooks.h"
 #include "device/downloadfile.h"
@@ -382,6 +383,7 @@ void CKvnUpdateWizard::startUpload()
             continue;
         UpdateDialog dialog(this);
         dialog.setUpload(hosts, it.value());
+        dialog.installAction()->setHistoryAction(QLatin1String(HistoryEntry::updateWizard));
         // Each device's version decides whether it needs a session login first.
         for (int i = 0; i < m_ui->twUpload->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *row = m_ui->twUpload->topLevelItem(i);

@@ -8,6 +8,7 @@
 #include "fleet/fleetalerts.h"
 #include "queues/database.h"
 #include "views/kvnpreferencesdlg.h"
+#include "views/windowrecords.h"
 
 #include <QDir>
 
@@ -34,6 +35,7 @@ void moveDatabase(QWidget *parent, const QString &directory)
     const QString previous = databaseDirectory();
     closeDatabase();
     if (openDatabase(directory)) {
+        WindowRecords::moveTo(directory);
         ScopedSettings settings;
         settings.setValue(QStringLiteral("Config/databasedir"),
                           QDir::toNativeSeparators(directory));
@@ -43,10 +45,14 @@ void moveDatabase(QWidget *parent, const QString &directory)
                        .arg(QDir::toNativeSeparators(directory), lastDatabaseError());
     if (previous.isEmpty())
         text += QLatin1Char('\n') + KVNTree::tr("No database is open.");
-    else if (openDatabase(previous))
+    else if (openDatabase(previous) && WindowRecords::moveTo(previous))
         text +=
             QLatin1Char('\n') +
             KVNTree::tr("The database in %1 stays in use.").arg(QDir::toNativeSeparators(previous));
+    else if (databaseDirectory() == previous)
+        text += QLatin1Char('\n') + KVNTree::tr("The database in %1 stays in use, without the "
+                                                "history of actions.")
+                                        .arg(QDir::toNativeSeparators(previous));
     else
         text +=
             QLatin1Char('\n') + KVNTree::tr("The database in %1 cannot be opened again: %2")

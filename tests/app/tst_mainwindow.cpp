@@ -21,6 +21,8 @@
 #include "queues/qaddialog.h"
 #include "simfleet.h"
 #include "testimage.h"
+#include "records/recordsdatabase.h"
+#include "views/devicehistorywidget.h"
 #include "views/emptylisthint.h"
 #include "views/kvninfowidget.h"
 #include "views/kvntree.h"
@@ -31,13 +33,17 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -609,6 +615,82 @@ private slots:
         m_fleet.clearRequests();
         reload->start(0);
         QTRY_VERIFY_WITH_TIMEOUT(askedUris(m_fleet, host).contains("/binary/info"), 10000);
+    }
+
+    // An action in the window leaves its row in the history beside the database: the
+    // History page shows it for the selected device (newest first), "Export…" saves it, and
+    // kvnctl reads the same rows.
+    void historyPageShowsTheWindowsActions()
+    {
+        QTemporaryDir database;
+        ScopedSettings().setValue("Config/databasedir", database.path());
+        OrraGui window;
+        const MainWindowParts ui(window);
+        auto *history = namedChild<DeviceHistoryWidget>(&window, "deviceHistory");
+        auto *list = namedChild<QTreeWidget>(history, "historyList");
+        QTRY_VERIFY(RecordsDatabase::shared() != nullptr);
+        QCOMPARE(RecordsDatabase::shared()->directory(), database.path());
+        KVNTree *tree = ui.kvnTree;
+        const QString host = SimFleet::deviceAddress(0);
+        QVERIFY(m_fleet.setDeviceState(host, {{"rebootSeconds", 0}}));
+        QVERIFY(tree->addHost(host, false, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->loaded && tree->runningCount() == 0, 10000);
+        QVERIFY(activate(&window));
+        ui.buView->click();
+        auto *pane = namedChild<QTabWidget>(&window, "infoPane");
+        QCOMPARE(pane->tabText(1), QStringLiteral("History"));
+        QTest::mouseClick(pane->tabBar(), Qt::LeftButton, {}, pane->tabBar()->tabRect(1).center());
+        QVERIFY(history->isVisible());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        QCOMPARE(history->host(), host);
+        QCOMPARE(list->topLevelItemCount(), 0);
+
+        for (int round = 0; round < 2; ++round) {
+            ModalStep<PrRebootDialog> reboot([](PrRebootDialog *confirm) {
+                QPushButton *ok =
+                    confirm->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+                QTest::mouseClick(ok, Qt::LeftButton);
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            QVERIFY(chooseFromContextMenu(tree, "Reboot"));
+            // The page is read again once the action has ended.
+            QTRY_COMPARE(list->topLevelItemCount(), round + 1);
+        }
+        const QTreeWidgetItem *newest = list->topLevelItem(0);
+        QCOMPARE(newest->text(DeviceHistoryWidget::ActionColumn), QStringLiteral("Reboot"));
+        QCOMPARE(newest->text(DeviceHistoryWidget::OutcomeColumn), QStringLiteral("OK"));
+        QVERIFY(!newest->text(DeviceHistoryWidget::TimeColumn).isEmpty());
+        QVERIFY(!newest->text(DeviceHistoryWidget::UserColumn).isEmpty());
+        QVERIFY(!newest->text(DeviceHistoryWidget::DurationColumn).isEmpty());
+        QVERIFY(history->entries().at(0).time >= history->entries().at(1).time);
+        QVERIFY(history->entries().at(0).id > history->entries().at(1).id);
+
+        const QString exported = database.filePath("exported.csv");
+        UiHooks::setSaveFileChooser(
+            [&](QWidget *, const QString &, const QString &, const QString &) { return exported; });
+        QTest::mouseClick(namedChild<QPushButton>(history, "buExport"), Qt::LeftButton);
+        UiHooks::setSaveFileChooser(nullptr);
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // the header, two rows, and the end of the last
+        QVERIFY(lines.at(0).startsWith("time,device,action,"));
+        QVERIFY(lines.at(1).contains("," + host.toUtf8() + ",reboot,"));
+
+        // kvnctl finds the window's database and reads the rows the window wrote.
+        QProcess kvnctl;
+        kvnctl.start(KVN_BINARY_DIR "/tools/kvnctl/kvnctl", {"history", "--json", host});
+        QVERIFY(kvnctl.waitForFinished(60000));
+        QCOMPARE(kvnctl.exitCode(), 0);
+        const QList<QByteArray> rows = kvnctl.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(rows.size(), 2);
+        for (const QByteArray &row : rows) {
+            const QJsonObject object = QJsonDocument::fromJson(row).object();
+            QCOMPARE(object["action"].toString(), QStringLiteral("reboot"));
+            QCOMPARE(object["outcome"].toString(), QStringLiteral("ok"));
+        }
+        window.quit();
     }
 
     // Cancelled before anything was sent: nothing is read again.

@@ -10,16 +10,20 @@
 #include "../queues/queuetest.h"
 #include "fleethosts.h"
 #include "queues/database.h"
+#include "records/devicehistory.h"
+#include "records/recordsdatabase.h"
 #include "simjson.h"
 #include "testimage.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +61,15 @@ QString kvnctlPath()
 QString sha256Of(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The stored form of a time just past: what is written after it sorts after it.
+QString pastNow()
+{
+    QTest::qWait(2);
+    const QString now = HistoryEntry::timeText(QDateTime::currentDateTimeUtc());
+    QTest::qWait(2);
+    return now;
 }
 
 QStringList strings(const QJsonArray &array)
@@ -167,6 +180,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::exists(kvnctlPath()));
+        // The manager's names, as kvnctl has them: its database is found where kvnctl's is.
+        QCoreApplication::setOrganizationName(QStringLiteral("Korvath"));
+        QCoreApplication::setApplicationName(QStringLiteral("Korvath KVN Manager"));
         QVERIFY(PeerTool::available("curl"));
         QJsonArray devices;
         devices << device("16.1.5")
@@ -1028,6 +1044,141 @@ private slots:
         QVERIFY2(err.contains("KVN_UPDATE_SERVER") && err.contains(value.toUtf8()),
                  err.constData());
         QCOMPARE(m_fleet.requests().size(), 0);
+    }
+
+    // Every action kvnctl carries out leaves one row per device in the manager's history,
+    // which "kvnctl history" reads back by time and host; no password is ever stored.
+    void historyOfEveryAction()
+    {
+        const QString start = pastNow();
+        // A reboot ends a backup process an earlier test may have left running.
+        QVERIFY(m_fleet.setDeviceState(host(Basic),
+                                       {{"backups", QJsonArray{"backup-2026-03-01-10-15-1"}},
+                                        {"backupSeconds", 600},
+                                        {"backupSize", 1000},
+                                        {"rebootSeconds", 0}}));
+        QVERIFY(m_fleet.setDeviceState(
+            host(Target),
+            {{"printers", QJsonArray()}, {"drivers", QJsonArray()}, {"files", QJsonArray()}}));
+        QCOMPARE(kvnctl(QStringList{"install", "--check-time", "30", m_image} +
+                        hosts({Plain, Session, Unsuitable, Down}))
+                     .exitCode,
+                 1);
+        const QString middle = pastNow();
+        QCOMPARE(kvnctl({"reboot", host(Session), host(Basic)}).exitCode, 0);
+        QTRY_VERIFY(!m_fleet.device(host(Basic))["backupActive"].toBool());
+        QCOMPARE(kvnctl({"backup", "create", host(Basic)}).exitCode, 0);
+        QCOMPARE(kvnctl({"backup", "download", "--output", m_work.filePath("history"), host(Basic)})
+                     .exitCode,
+                 0);
+        QCOMPARE(kvnctl({"backup", "delete", host(Basic), "backup-2026-03-01-1.bin"}).exitCode, 0);
+        // Into the manager's own database this time, and from there to a device.
+        QCOMPARE(kvnctl({"queues", "copy", host(Source)}).exitCode, 1);
+        QCOMPARE(kvnctl({"queues", "install", host(Target)}).exitCode, 0);
+
+        Run run = kvnctl({"history", "--since", start});
+        QCOMPARE(run.exitCode, 0);
+        QMap<QString, QList<QJsonObject>> rows; // "host action"
+        for (const QJsonObject &line : std::as_const(run.lines))
+            rows[line["host"].toString() + ' ' + line["action"].toString()] << line;
+        const QMap<QString, QString> expected{
+            {host(Plain) + " install", "ok"},        {host(Session) + " install", "ok"},
+            {host(Unsuitable) + " install", "skipped"}, {host(Down) + " install", "failed"},
+            {host(Session) + " reboot", "ok"},       {host(Basic) + " reboot", "ok"},
+            {host(Basic) + " backup create", "ok"},
+            {host(Basic) + " backup download", "ok"}, {host(Basic) + " backup delete", "ok"},
+            {host(Source) + " queues copy", "failed"}, {host(Target) + " queues install", "ok"}};
+        QCOMPARE(QStringList(rows.keys()), QStringList(expected.keys()));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            // Once per device and action, however many objects took part in it.
+            QCOMPARE(rows[it.key()].size(), 1);
+            const QJsonObject row = rows[it.key()].first();
+            QCOMPARE(row["outcome"].toString(), it.value());
+            QCOMPARE(row["ok"].toBool(), it.value() == "ok");
+            // A device left alone says why; a failure always does.
+            if (it.value() == "ok")
+                QCOMPARE(row["error"].toString(), QString());
+            else if (it.value() == "failed")
+                QVERIFY(!row["error"].toString().isEmpty());
+            QVERIFY(row["time"].toString() >= start);
+            QVERIFY(row["duration_ms"].toInt(-1) >= 0);
+            QCOMPARE(row["workstation"].toString(), QSysInfo::machineHostName());
+            QVERIFY(!row["user"].toString().isEmpty());
+        }
+        QCOMPARE(rows[host(Session) + " install"].first()["details"].toObject(), (QJsonObject{{"image", "kvnsw-16.4.3.bin"},
+                                         {"kind", "software"},
+                                         {"from", "16.4.2"},
+                                         {"to", "16.4.3"}}));
+        const auto details = [&rows](const QString &key) {
+            return rows[key].first()["details"].toObject();
+        };
+        QCOMPARE(details(host(Basic) + " backup download")["name"].toString(),
+                 QString("backup-2026-03-01-1.bin"));
+        QCOMPARE(strings(details(host(Basic) + " backup delete")["names"].toArray()),
+                 QStringList{"backup-2026-03-01-1.bin"});
+        QVERIFY(!details(host(Target) + " queues install")["queues"].toArray().isEmpty());
+
+        // --since leaves out what came before; hosts choose the devices.
+        run = kvnctl({"history", "--since", middle, host(Session)});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 1);
+        QCOMPARE(run.lines.first()["action"].toString(), QString("reboot"));
+        run = kvnctl({"history", "--since", "2999-01-01", host(Session)});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QByteArray());
+
+        // The devices' password is in no column of any row, as an outside reader sees them.
+        run = kvnctl({"history"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.out.contains(password.toUtf8()));
+        QProcess shell;
+        shell.start("sqlite3", {"-batch",
+                                RecordsDatabase::managerDirectory() + "/" + RecordsDatabase::fileName,
+                                "SELECT * FROM history"});
+        QVERIFY(shell.waitForFinished(60000));
+        const QByteArray stored = shell.readAllStandardOutput();
+        QVERIFY2(stored.contains("backup delete"), shell.readAllStandardError().constData());
+        QVERIFY(!stored.contains(password.toUtf8()));
+    }
+
+    // kvnctl and another process (the window) write to the history at the same time: both
+    // keep every row.
+    void historyFromTwoProcessesAtOnce()
+    {
+        const QString start = pastNow();
+        RecordsDatabase records(QStringLiteral("test-history"));
+        QVERIFY2(records.open(RecordsDatabase::managerDirectory()),
+                 qPrintable(records.errorString()));
+        const QList<int> devices{Plain, Basic, Failing, Stuck, Cutting};
+        QProcess process;
+        startKvnctl(process, QStringList{"reboot", "--password-file", m_passwords, "--parallel",
+                                         "5"} + hosts(devices));
+        QVERIFY(process.waitForStarted());
+        int written = 0;
+        while (written < 40 || process.state() != QProcess::NotRunning) {
+            HistoryEntry entry(QStringLiteral("window.example"), HistoryEntry::reboot);
+            entry.setResult(true, QString());
+            QVERIFY2(DeviceHistory::append(records, entry), qPrintable(records.errorString()));
+            ++written;
+            QCoreApplication::processEvents();
+            QVERIFY(written < 100000);
+        }
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardOutput().constData());
+
+        const Run run = kvnctl({"history", "--since", start});
+        QCOMPARE(run.exitCode, 0);
+        int fromWindow = 0;
+        QMap<QString, int> fromKvnctl;
+        for (const QJsonObject &line : run.lines) {
+            if (line["host"].toString() == "window.example")
+                ++fromWindow;
+            else
+                ++fromKvnctl[line["host"].toString()];
+        }
+        QCOMPARE(fromWindow, written);
+        QCOMPARE(fromKvnctl.size(), devices.size());
+        for (int device : devices)
+            QCOMPARE(fromKvnctl.value(host(device)), 1);
     }
 };
 

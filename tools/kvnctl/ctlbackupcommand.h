@@ -18,6 +18,7 @@ public:
     bool configure(const QCommandLineParser &parser, QStringList positional, CtlContext &context,
                    QString *error) override;
     bool takesHosts() const override { return false; }
+    bool usesRecords() const override { return true; }
     QList<CtlColumn> columns() const override;
     CtlJob *createJob(const QString &host, CtlContext &context) override;
 

@@ -5,6 +5,8 @@
 #include "ctloutput.h"
 #include "ctlrunner.h"
 
+#include "records/recordsdatabase.h"
+
 #include <QCommandLineParser>
 
 CtlCommand::CtlCommand(QObject *parent) : QObject(parent) {}
@@ -61,6 +63,11 @@ void CtlCommand::runJobs(CtlContext &context)
     connect(m_runner, &CtlRunner::progress, context.output, &CtlOutput::progress);
     connect(m_runner, &CtlRunner::finished, this, [this, &context] { complete(context); });
     m_runner->start();
+}
+
+QString CtlCommand::recordsDirectory() const
+{
+    return RecordsDatabase::managerDirectory();
 }
 
 void CtlCommand::failAll(CtlContext &context, const QString &error)

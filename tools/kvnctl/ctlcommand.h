@@ -44,6 +44,11 @@ public:
     // Whether the command works on devices at all; without, no host is needed.
     virtual bool needsHosts() const { return true; }
     virtual int defaultParallel() const { return 1; }
+    // Whether the command writes (or reads) the device history: main() then opens the
+    // records in recordsDirectory() (after configure()) before run().
+    virtual bool usesRecords() const { return false; }
+    // The manager's database folder by default.
+    virtual QString recordsDirectory() const;
     // The table's columns, {field, header}; "host" and "result" are common fields.
     virtual QList<CtlColumn> columns() const = 0;
 

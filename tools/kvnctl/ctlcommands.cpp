@@ -3,6 +3,7 @@
 #include "ctlbackupcommand.h"
 #include "ctldetails.h"
 #include "ctlexporter.h"
+#include "ctlhistory.h"
 #include "ctlinstallcommand.h"
 #include "ctlqueuescommand.h"
 #include "ctlreboot.h"
@@ -24,5 +25,6 @@ QList<CtlCommand *> createCommands(QObject *parent)
     commands.append(new CtlQueuesCommand(parent));
     commands.append(new CtlUpdatesCommand(parent));
     commands.append(new CtlExporter(parent));
+    commands.append(new CtlHistory(parent));
     return commands;
 }

@@ -19,6 +19,7 @@ public:
     bool configure(const QCommandLineParser &parser, QStringList positional, CtlContext &context,
                    QString *error) override;
     int leadingArguments() const override { return 1; }
+    bool usesRecords() const override { return true; }
     QList<CtlColumn> columns() const override;
     void prepare(CtlContext &context) override;
     CtlJob *createJob(const QString &host, CtlContext &context) override;

@@ -238,6 +238,7 @@ int CtlMain::start(const QStringList &arguments)
     m_passwords.addFallback(m_savedPasswords);
     m_passwords.apply(m_context.hosts);
     PasswordSource::installPrompt();
+    openRecords(command);
     run(command);
     return -1;
 }
@@ -260,6 +261,19 @@ void CtlMain::run(CtlCommand *command)
         if (!m_stopped)
             command->run(m_context);
     });
+}
+
+void CtlMain::openRecords(CtlCommand *command)
+{
+    if (!command->usesRecords())
+        return;
+    if (m_records.open(command->recordsDirectory())) {
+        RecordsDatabase::setShared(&m_records);
+        return;
+    }
+    // Said once: the devices' work matters more than its record.
+    std::fprintf(stderr, "kvnctl: %s\n",
+                 qPrintable(tr("the history is not recorded: %1").arg(m_records.errorString())));
 }
 
 void CtlMain::stopEarly(CtlCommand *command, int exitCode, const QString &why)

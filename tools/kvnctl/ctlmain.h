@@ -3,6 +3,8 @@
 #include "ctlcontext.h"
 #include "passwordsource.h"
 
+#include "records/recordsdatabase.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QObject>
@@ -40,6 +42,8 @@ private:
     void run(CtlCommand *command);
     // Ends the run early: the command stops, and the process exits with exitCode.
     void stopEarly(CtlCommand *command, int exitCode, const QString &why);
+    // Opens the records the command's history rows go to; the work runs without them.
+    void openRecords(CtlCommand *command);
 
     QList<CtlCommand *> m_commands;
     const QCommandLineOption m_hostsOption;
@@ -57,6 +61,7 @@ private:
     CtlSignals *m_signals;
     CtlContext m_context;
     PasswordSource m_passwords;
+    RecordsDatabase m_records{QStringLiteral("kvnctl-records")};
     QHash<QString, QString> m_savedPasswords;
     bool m_stopped = false; // a signal or a failed write ended the run
 };

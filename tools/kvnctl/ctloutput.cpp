@@ -84,6 +84,13 @@ QString CtlOutput::cellText(const QJsonValue &value)
             parts.append(cellText(part));
         return parts.join(QStringLiteral(", "));
     }
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        QStringList parts;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            parts.append(tr("%1: %2").arg(it.key(), cellText(it.value())));
+        return parts.join(QStringLiteral(", "));
+    }
     default:
         return QString();
     }

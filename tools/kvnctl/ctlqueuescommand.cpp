@@ -202,7 +202,7 @@ CtlJob *CtlQueuesCommand::createJob(const QString &host, CtlContext &)
 {
     if (m_action == Copy)
         return new CtlQueuesCopyJob(host, m_keys);
-    return new CtlQueuesInstallJob(host, m_image.path(), m_installFields);
+    return new CtlQueuesInstallJob(host, m_image, m_installFields);
 }
 
 void CtlQueuesCommand::finish(CtlContext &)

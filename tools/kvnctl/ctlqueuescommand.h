@@ -31,6 +31,9 @@ public:
                    QString *error) override;
     bool takesHosts() const override { return false; }
     bool needsHosts() const override { return m_action != List; }
+    bool usesRecords() const override { return m_action != List; }
+    // The database the command was given, else the manager's.
+    QString recordsDirectory() const override { return m_databaseDirectory; }
     QList<CtlColumn> columns() const override;
     void run(CtlContext &context) override;
     CtlJob *createJob(const QString &host, CtlContext &context) override;

@@ -6,6 +6,7 @@
 #include "device/deviceoperations.h"
 #include "device/kvnrequest.h"
 #include "queues/queueexport.h"
+#include "queues/queueimagefile.h"
 #include "queues/queueimport.h"
 #include "queues/selectionkey.h"
 
@@ -74,11 +75,12 @@ void CtlQueuesCopyJob::importFinished()
         succeed(fields);
 }
 
-CtlQueuesInstallJob::CtlQueuesInstallJob(const QString &host, const QString &imagePath,
+CtlQueuesInstallJob::CtlQueuesInstallJob(const QString &host, const QueueImageFile &image,
                                          const QJsonObject &fields, QObject *parent)
-    : CtlJob(host, parent), m_imagePath(imagePath), m_fields(fields),
-      m_summary(std::make_unique<DeviceSummaryRequest>()), m_export(std::make_unique<QueueExport>())
+    : CtlJob(host, parent), m_fields(fields), m_summary(std::make_unique<DeviceSummaryRequest>()),
+      m_export(std::make_unique<QueueExport>())
 {
+    m_export->setImage(image);
     connect(m_summary.get(), &DeviceSummaryRequest::done, this, &CtlQueuesInstallJob::summaryDone);
     connect(m_export.get(), &DeviceAction::deviceDone, this, &CtlQueuesInstallJob::deviceDone);
     connect(m_export.get(), &DeviceAction::loginFailed, this, [this] {
@@ -99,13 +101,13 @@ void CtlQueuesInstallJob::start()
 void CtlQueuesInstallJob::summaryDone(bool ok)
 {
     if (!ok) {
+        m_export->recordUnreached(host(), m_summary->errorText());
         fail(m_summary->errorCode(), m_summary->errorText());
         return;
     }
     m_fields.insert(QStringLiteral("address"), m_summary->address());
     m_export->setDevices({host()});
     m_export->setVersion(host(), m_summary->parameter(QStringLiteral("swversion")));
-    m_export->setImagePath(m_imagePath);
     m_export->start();
 }
 

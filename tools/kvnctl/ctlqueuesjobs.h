@@ -13,6 +13,7 @@ class DeviceSummaryRequest;
 class KVNRequest;
 class QueueExport;
 class QueueImport;
+class QueueImageFile;
 
 // Copies queues and drivers of one device into the open local database: the keys given,
 // or, without keys, every queue and driver the device's details list. What was asked for
@@ -42,8 +43,8 @@ class CtlQueuesInstallJob : public CtlJob
 {
     Q_OBJECT
 public:
-    CtlQueuesInstallJob(const QString &host, const QString &imagePath, const QJsonObject &fields,
-                        QObject *parent = nullptr);
+    CtlQueuesInstallJob(const QString &host, const QueueImageFile &image,
+                        const QJsonObject &fields, QObject *parent = nullptr);
     ~CtlQueuesInstallJob() override;
 
     void start() override;
@@ -52,7 +53,6 @@ private:
     void summaryDone(bool ok);
     void deviceDone(const QString &device, DeviceAction::Outcome outcome);
 
-    QString m_imagePath;
     QJsonObject m_fields;
     std::unique_ptr<DeviceSummaryRequest> m_summary;
     std::unique_ptr<QueueExport> m_export;

@@ -15,6 +15,7 @@ public:
     QString description() const override;
     bool configure(const QCommandLineParser &parser, QStringList positional, CtlContext &context,
                    QString *error) override;
+    bool usesRecords() const override { return true; }
     QList<CtlColumn> columns() const override;
     CtlJob *createJob(const QString &host, CtlContext &context) override;
 };

@@ -26,6 +26,7 @@ void CtlRebootJob::start()
 void CtlRebootJob::summaryDone(bool ok)
 {
     if (!ok) {
+        m_action->recordUnreached(host(), m_summary->errorText());
         fail(m_summary->errorCode(), m_summary->errorText(),
              {{QStringLiteral("address"), m_summary->address()}});
         return;

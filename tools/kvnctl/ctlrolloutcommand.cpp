@@ -4,6 +4,7 @@
 #include "ctloutput.h"
 
 #include "actions/installsettings.h"
+#include "records/historyentry.h"
 #include "rollout/rolloutrunner.h"
 #include "rollout/rolloutstore.h"
 
@@ -441,7 +442,7 @@ void CtlRolloutCommand::printList(CtlContext &context)
         context.output->add(CtlResult::success(
             QString(), {{QStringLiteral("rollout"), record.id},
                         {QStringLiteral("state"), record.state},
-                        {QStringLiteral("created"), RecordsDatabase::timestamp(record.created)},
+                        {QStringLiteral("created"), HistoryEntry::timeText(record.created)},
                         {QStringLiteral("image"), record.plan.imagePath},
                         {QStringLiteral("to"), record.plan.imageVersion},
                         {QStringLiteral("devices"), record.devices.size()},
