@@ -481,6 +481,17 @@ Overwrite?</source>
     </message>
 </context>
 <context>
+    <name>CtlCommand</name>
+    <message>
+        <source>The local database to use (its directory, or its kvndb file) instead of the manager&apos;s.</source>
+        <translation>Die lokale Datenbank (ihr Verzeichnis oder ihre kvndb-Datei) statt der des Managers.</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>Pfad</translation>
+    </message>
+</context>
+<context>
     <name>CtlDetails</name>
     <message>
         <source>HOST...</source>
@@ -911,14 +922,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
 <context>
     <name>CtlQueuesCommand</name>
     <message>
-        <source>The local database to use (its directory, or its kvndb file) instead of the manager&apos;s.</source>
-        <translation>Die lokale Datenbank (ihr Verzeichnis oder ihre kvndb-Datei) statt der des Managers.</translation>
-    </message>
-    <message>
-        <source>path</source>
-        <translation>Pfad</translation>
-    </message>
-    <message>
         <source>queues copy works on one device</source>
         <translation>queues copy arbeitet mit einem Gerät</translation>
     </message>
@@ -1064,14 +1067,6 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>Installs an image in stages (canaries first, then batches) that halt on failures and can be resumed after an interruption.</source>
         <translation>Installiert ein Image in Stufen (zuerst Vorreiter, dann Gruppen), die bei Fehlern anhalten und nach einer Unterbrechung fortgesetzt werden können.</translation>
-    </message>
-    <message>
-        <source>The local database to keep the installation in (its directory) instead of the manager&apos;s.</source>
-        <translation>Die lokale Datenbank, in der die Installation geführt wird (ihr Verzeichnis), statt der des Managers.</translation>
-    </message>
-    <message>
-        <source>path</source>
-        <translation>Pfad</translation>
     </message>
     <message>
         <source>How many devices go first, alone in their stage (default %1).</source>

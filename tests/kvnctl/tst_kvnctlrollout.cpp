@@ -307,6 +307,177 @@ private slots:
         QVERIFY2(cut >= 4, qPrintable(seen.join("; ")));
         qInfo("%s", qPrintable(seen.join("\n")));
     }
+    // A canary that fails halts the work before the first batch; once the fault is gone, a
+    // resume goes on where it stopped. Each step is in the device history.
+    void failingCanaryHaltsAndResumeGoesOn()
+    {
+        const QList<int> chosen{FailsOnce, Healthy1, Healthy2, Healthy3};
+        resetDevices(chosen);
+        QVERIFY(m_fleet.setFaults(host(FailsOnce), {{"installFailures", 1}}));
+        Run run = kvnctl(QStringList{"rollout", "start", "--check-time", "10", m_image} +
+                         hosts(chosen));
+        QCOMPARE(run.exitCode, 1);
+        const qint64 id = newestId();
+        QCOMPARE(states(id), (States{"failed", "pending", "pending", "pending"}));
+        QVERIFY2(run.err.contains("The canary " + host(FailsOnce).toLatin1() + " failed"),
+                 run.err.constData());
+        QCOMPARE(uploads(false).keys(), QList<QString>{host(FailsOnce)});
+
+        // The device refused that image: it took none, so the resume sends it again.
+        run = kvnctl({"rollout", "resume", QString::number(id)});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(states(id), States(4, "installed"));
+        const QHash<QString, int> whole = uploads(true);
+        QCOMPARE(whole.value(host(FailsOnce)), 2);
+        for (int device : {Healthy1, Healthy2, Healthy3}) {
+            QCOMPARE(whole.value(host(device)), 1);
+            QCOMPARE(versionOf(device), newVersion);
+        }
+
+        run = kvnctl({"history", host(FailsOnce)});
+        QCOMPARE(run.exitCode, 0);
+        QStringList outcomes;
+        for (const QJsonObject &line : run.lines) {
+            QCOMPARE(line["action"].toString(), QString("rollout"));
+            QCOMPARE(line["rollout"].toInteger(), id);
+            outcomes << line["outcome"].toString();
+        }
+        QCOMPARE(outcomes, (QStringList{"failed", "ok"}));
+    }
+
+    // The budget counts the devices after the canaries: the work halts at the first failure
+    // beyond it, and the devices after that are sent nothing.
+    void budgetHaltsAtTheRightCount_data()
+    {
+        QTest::addColumn<QString>("budget");
+        QTest::addColumn<States>("expected");
+        QTest::addColumn<int>("exitCode");
+        // Canary Healthy1, then Failing1..3, Healthy2, Healthy3, one at a time.
+        QTest::newRow("count 1") << "1"
+                                 << States{"installed", "failed", "failed", "pending", "pending",
+                                           "pending"}
+                                 << 1;
+        QTest::newRow("50 % of 5") << "50%"
+                                   << States{"installed", "failed", "failed", "failed",
+                                             "pending", "pending"}
+                                   << 1;
+        QTest::newRow("count 3, not exceeded")
+            << "3" << States{"installed", "failed", "failed", "failed", "installed", "installed"}
+            << 1;
+    }
+    void budgetHaltsAtTheRightCount()
+    {
+        QFETCH(QString, budget);
+        QFETCH(States, expected);
+        QFETCH(int, exitCode);
+        const QList<int> chosen{Healthy1, Failing1, Failing2, Failing3, Healthy2, Healthy3};
+        resetDevices(chosen);
+        const Run run = kvnctl(QStringList{"rollout", "start", "--parallel", "1", "--max-failures",
+                                           budget, "--check-time", "10", m_image} +
+                               hosts(chosen));
+        QCOMPARE(run.exitCode, exitCode);
+        const States got = states(newestId());
+        QCOMPARE(got, expected);
+        const QHash<QString, int> sent = uploads(false);
+        for (int i = 0; i < chosen.size(); ++i) {
+            if (expected[i] == "pending")
+                QVERIFY2(!sent.contains(host(chosen[i])), qPrintable(host(chosen[i])));
+        }
+        QVERIFY2(run.err.contains(expected.contains("pending") ? "halted" : "finished"),
+                 run.err.constData());
+    }
+
+    // The image is checked against the digest taken at the start before anything is sent.
+    void changedImageRefusesTheResume()
+    {
+        const QString image = m_work.filePath("changing.bin");
+        QFile::remove(image);
+        QVERIFY(QFile::copy(m_image, image));
+        resetDevices({FailsOnce, Healthy1});
+        QVERIFY(m_fleet.setFaults(host(FailsOnce), {{"installFailures", 1}}));
+        Run run = kvnctl({"rollout", "start", "--check-time", "10", image, host(FailsOnce),
+                          host(Healthy1)});
+        QCOMPARE(run.exitCode, 1);
+        const qint64 id = newestId();
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(4096));
+        QVERIFY(file.write("changed") == 7);
+        file.close();
+        m_fleet.clearRequests();
+        run = kvnctl({"rollout", "resume", QString::number(id)});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("has changed since the staged installation"),
+                 run.err.constData());
+        QVERIFY(uploads(false).isEmpty());
+        QCOMPARE(states(id), (States{"failed", "pending"}));
+        // Put back as it was, the image is taken again.
+        QVERIFY(QFile::remove(image));
+        QVERIFY(QFile::copy(m_image, image));
+        run = kvnctl({"rollout", "resume", QString::number(id)});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(states(id), (States{"installed", "installed"}));
+    }
+
+    // kvnctl rollout abort stops the process that runs the work; what was not sent stays
+    // unsent, and the installation cannot be resumed.
+    void abortFromAnotherProcess()
+    {
+        const QList<int> chosen{Healthy1, Healthy2, Healthy3};
+        resetDevices(chosen);
+        QProcess running;
+        startKvnctl(running, QStringList{"rollout", "start", "--pause", "600", m_image} +
+                                 hosts(chosen));
+        QVERIFY(running.waitForStarted());
+        qint64 id = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((id = newestId()) != 0 && states(id).value(0) == "installed",
+                                 30000);
+        const Run abort = kvnctl({"rollout", "abort", QString::number(id)});
+        QVERIFY2(abort.exitCode == 0, abort.err.constData());
+        QVERIFY(running.waitForFinished(30000));
+        QCOMPARE(running.exitCode(), 1);
+        QCOMPARE(states(id), (States{"installed", "pending", "pending"}));
+        QCOMPARE(uploads(false).keys(), QList<QString>{host(Healthy1)});
+        const Run again = kvnctl({"rollout", "resume", QString::number(id)});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains("nothing to resume"), again.err.constData());
+        const Run list = kvnctl({"rollout", "list"});
+        QCOMPARE(list.exitCode, 0);
+        QCOMPARE(list.lines.first()["state"].toString(), QString("aborted"));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const QString image = QStringLiteral("IMAGE");
+        const QString device = QStringLiteral("127.0.0.1");
+        QTest::newRow("no action") << QStringList{"rollout"};
+        QTest::newRow("unknown action") << QStringList{"rollout", "bogus"};
+        QTest::newRow("start without image") << QStringList{"rollout", "start"};
+        QTest::newRow("confirm without terminal")
+            << QStringList{"rollout", "start", "--confirm", image, device};
+        QTest::newRow("pause and confirm")
+            << QStringList{"rollout", "start", "--pause", "3", "--confirm", image, device};
+        QTest::newRow("budget over 100 %")
+            << QStringList{"rollout", "start", "--max-failures", "120%", image, device};
+        QTest::newRow("batch of none")
+            << QStringList{"rollout", "start", "--batch", "0", image, device};
+        QTest::newRow("resume without id") << QStringList{"rollout", "resume"};
+        QTest::newRow("resume of a word") << QStringList{"rollout", "resume", "latest"};
+        QTest::newRow("plan options on status")
+            << QStringList{"rollout", "status", "--canary", "2"};
+        QTest::newRow("retry on start")
+            << QStringList{"rollout", "start", "--retry-failed", image, device};
+        QTest::newRow("list with arguments") << QStringList{"rollout", "list", "1"};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        const Run run = kvnctl(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.lines.isEmpty());
+        QCOMPARE(newestId(), qint64(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKvnctlRollout)

@@ -8,6 +8,7 @@
 #include "records/recordsdatabase.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 CtlCommand::CtlCommand(QObject *parent) : QObject(parent) {}
 
@@ -68,6 +69,28 @@ void CtlCommand::runJobs(CtlContext &context)
 QString CtlCommand::recordsDirectory() const
 {
     return RecordsDatabase::managerDirectory();
+}
+
+namespace {
+
+const QString databaseOption = QStringLiteral("database");
+
+} // namespace
+
+void CtlCommand::addDatabaseOption(QCommandLineParser &parser)
+{
+    parser.addOption({databaseOption,
+                      tr("The local database to use (its directory, or its kvndb file) instead "
+                         "of the manager's."),
+                      tr("path")});
+}
+
+QString CtlCommand::databaseFolder(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(databaseOption))
+        return RecordsDatabase::managerDirectory();
+    const QFileInfo path(parser.value(databaseOption));
+    return path.isFile() ? path.absolutePath() : path.absoluteFilePath();
 }
 
 void CtlCommand::failAll(CtlContext &context, const QString &error)

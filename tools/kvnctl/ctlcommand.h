@@ -49,6 +49,10 @@ public:
     virtual bool usesRecords() const { return false; }
     // The manager's database folder by default.
     virtual QString recordsDirectory() const;
+    // --database PATH, for the commands that work on the local database: the folder it
+    // names (or the folder of the kvndb file it names), else the manager's folder.
+    static void addDatabaseOption(QCommandLineParser &parser);
+    static QString databaseFolder(const QCommandLineParser &parser);
     // The table's columns, {field, header}; "host" and "result" are common fields.
     virtual QList<CtlColumn> columns() const = 0;
 

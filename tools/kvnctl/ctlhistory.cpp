@@ -27,6 +27,7 @@ QString CtlHistory::description() const
 
 void CtlHistory::addOptions(QCommandLineParser &parser)
 {
+    addDatabaseOption(parser);
     parser.addOption({sinceOption,
                       tr("Only what was done from DATE on (ISO 8601: 2026-12-18, or a date and "
                          "time such as 2026-12-18T10:00 in local time or with a zone)."),
@@ -40,6 +41,7 @@ bool CtlHistory::configure(const QCommandLineParser &parser, QStringList positio
         *error = tr("history takes only hosts");
         return false;
     }
+    m_directory = databaseFolder(parser);
     if (parser.isSet(sinceOption)) {
         m_since = HistoryEntry::parseTime(parser.value(sinceOption));
         if (!m_since.isValid()) {

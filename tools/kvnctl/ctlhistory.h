@@ -22,10 +22,12 @@ public:
                    QString *error) override;
     bool needsHosts() const override { return false; }
     bool usesRecords() const override { return true; }
+    QString recordsDirectory() const override { return m_directory; }
     QList<CtlColumn> columns() const override;
     void run(CtlContext &context) override;
     CtlJob *createJob(const QString &host, CtlContext &context) override;
 
 private:
     QDateTime m_since;
+    QString m_directory;
 };

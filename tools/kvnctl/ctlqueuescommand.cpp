@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString databaseOption = QStringLiteral("database");
-
 bool isKey(const QString &argument)
 {
     return argument.startsWith(QLatin1Char(':')) || argument.startsWith(QLatin1Char('/'));
@@ -36,10 +34,7 @@ QString CtlQueuesCommand::description() const
 
 void CtlQueuesCommand::addOptions(QCommandLineParser &parser)
 {
-    parser.addOption({databaseOption,
-                      tr("The local database to use (its directory, or its kvndb file) instead "
-                         "of the manager's."),
-                      tr("path")});
+    addDatabaseOption(parser);
 }
 
 bool CtlQueuesCommand::configure(const QCommandLineParser &parser, QStringList positional,
@@ -80,12 +75,7 @@ bool CtlQueuesCommand::configure(const QCommandLineParser &parser, QStringList p
 
 bool CtlQueuesCommand::openTheDatabase(const QCommandLineParser &parser, QString *error)
 {
-    if (parser.isSet(databaseOption)) {
-        const QFileInfo path(parser.value(databaseOption));
-        m_databaseDirectory = path.isFile() ? path.absolutePath() : path.absoluteFilePath();
-    } else {
-        m_databaseDirectory = RecordsDatabase::managerDirectory();
-    }
+    m_databaseDirectory = databaseFolder(parser);
     if (openDatabase(m_databaseDirectory))
         return true;
     *error =

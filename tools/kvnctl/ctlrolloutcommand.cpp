@@ -18,7 +18,6 @@
 
 namespace {
 
-const QString databaseOption = QStringLiteral("database");
 const QString canaryOption = QStringLiteral("canary");
 const QString batchOption = QStringLiteral("batch");
 const QString maxFailuresOption = QStringLiteral("max-failures");
@@ -62,10 +61,7 @@ QString CtlRolloutCommand::description() const
 
 void CtlRolloutCommand::addOptions(QCommandLineParser &parser)
 {
-    parser.addOption({databaseOption,
-                      tr("The local database to keep the installation in (its directory) "
-                         "instead of the manager's."),
-                      tr("path")});
+    addDatabaseOption(parser);
     parser.addOption({canaryOption,
                       tr("How many devices go first, alone in their stage (default %1).")
                           .arg(RolloutPlan::defaultCanary),
@@ -134,9 +130,8 @@ bool CtlRolloutCommand::configure(const QCommandLineParser &parser, QStringList 
     } else if (!readId(positional, error)) {
         return false;
     }
-    const QString directory = parser.isSet(databaseOption)
-                                  ? QFileInfo(parser.value(databaseOption)).absoluteFilePath()
-                                  : RecordsDatabase::managerDirectory();
+    m_directory = databaseFolder(parser);
+    const QString &directory = m_directory;
     // Reached here, the arguments are right: a database that cannot be opened is a failure
     // of the run, told by run().
     if (m_records.open(directory) && m_action == Resume) {
@@ -332,7 +327,8 @@ void CtlRolloutCommand::runRollout(CtlContext &context)
                                  .arg(record.id)
                                  .arg(RolloutRecord::stateText(record.state), record.reason));
         printDevices(context, record);
-        if (record.state != RolloutRecord::finished)
+        // Done only when every device is.
+        if (record.state != RolloutRecord::finished || record.count(RolloutDevice::failed) > 0)
             markFailed();
         complete(context);
     });

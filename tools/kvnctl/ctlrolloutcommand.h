@@ -34,6 +34,9 @@ public:
     bool needsHosts() const override { return m_action == Start; }
     // 0: as many at a time as a batch holds, unless --parallel says otherwise.
     int defaultParallel() const override { return 0; }
+    // Its devices' history rows go to the database it keeps the installation in.
+    bool usesRecords() const override { return true; }
+    QString recordsDirectory() const override { return m_directory; }
     QList<CtlColumn> columns() const override;
     void run(CtlContext &context) override;
     CtlJob *createJob(const QString &host, CtlContext &context) override;
@@ -55,6 +58,7 @@ private:
     Action m_action = Status;
     RecordsDatabase m_records{QStringLiteral("kvnctl-rollouts")};
     RolloutPlan m_plan;
+    QString m_directory;
     qint64 m_id = 0;
     bool m_retryFailed = false;
     QPointer<RolloutRunner> m_runner;
