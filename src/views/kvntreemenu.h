@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMenu>
 
 // The device tree's context menu for n compatible and c incompatible selected devices;
@@ -22,4 +23,15 @@ public:
     };
 
     KVNTreeMenu(QWidget *tree, int n, int c);
+
+    // Adds "Move to group" with an entry for each group, one for no group (when there are
+    // groups) and "New group..."; `current` is the selection's group when they share one.
+    void addGroupEntries(const QStringList &groups, const QString &current);
+    // Whether `chosen` is a move to a group (an empty name for no group); *group is its group.
+    bool isMoveToGroup(QAction *chosen, QString *group) const;
+    bool isNewGroup(QAction *chosen) const { return chosen && chosen == m_newGroup; }
+
+private:
+    QHash<QAction *, QString> m_moveTargets;
+    QAction *m_newGroup = nullptr;
 };
