@@ -168,8 +168,12 @@ void DeviceList::apply(const QList<Change> &changes)
             devices.removeIf(sameHost);
             groups.groupOf.remove(change.host);
         } else if (change.kind == Change::Added) {
-            if (std::none_of(devices.cbegin(), devices.cend(), sameHost))
+            // A device new to the list is in no group, whatever an older version that
+            // removed it left of its group.
+            if (std::none_of(devices.cbegin(), devices.cend(), sameHost)) {
                 devices.append(change);
+                groups.groupOf.remove(change.host);
+            }
         } else {
             applyToGroups(change, groups);
         }

@@ -709,9 +709,10 @@ void KVNTree::openContextMenu(const QPoint &globalPos, QTreeWidgetItem *at)
         return;
     QString group;
     if (menu.isNewGroup(chosen)) {
+        const QStringList hosts = selectedHosts();
         group = askNewGroup();
         if (!group.isEmpty())
-            moveToGroup(selectedHosts(), group);
+            moveToGroup(hosts, group);
         return;
     }
     if (menu.isMoveToGroup(chosen, &group)) {

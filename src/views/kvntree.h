@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 class DeviceList;
@@ -195,6 +196,7 @@ private:
     void askRenameGroup(const QString &name);
     void askDeleteGroup(const QString &name);
     KVNTreeFolder *dropTarget(const QPoint &position) const;
+    void keepingSelection(const std::function<void()> &change);
     // The icon column, wide enough for a row's indentation in a folder.
     int iconColumnWidth() const;
     void updateEmptyListHint();

@@ -62,11 +62,23 @@ KVNTreeFolder *KVNTree::addFolder(const QString &group)
     return folder;
 }
 
+// A row taken out of the tree leaves the selection; the rows the user had in hand stay
+// selected wherever they go.
+void KVNTree::keepingSelection(const std::function<void()> &change)
+{
+    const QList<QTreeWidgetItem *> selected = selectedItems();
+    change();
+    for (QTreeWidgetItem *row : selected)
+        row->setSelected(true);
+}
+
 // The first group: every row goes into the folder of the devices in no group.
 void KVNTree::enterGroupMode()
 {
-    const QList<QTreeWidgetItem *> rows = invisibleRootItem()->takeChildren();
-    addFolder(QString())->addChildren(rows);
+    keepingSelection([this] {
+        const QList<QTreeWidgetItem *> rows = invisibleRootItem()->takeChildren();
+        addFolder(QString())->addChildren(rows);
+    });
     setRootIsDecorated(true);
     setColumnWidth(0, iconColumnWidth());
 }
@@ -74,10 +86,12 @@ void KVNTree::enterGroupMode()
 // The last group has gone: the rows are at the top again, as without groups.
 void KVNTree::leaveGroupMode()
 {
-    KVNTreeFolder *ungrouped = m_folders.take(QString());
-    const QList<QTreeWidgetItem *> rows = ungrouped->takeChildren();
-    delete ungrouped;
-    addTopLevelItems(rows);
+    keepingSelection([this] {
+        KVNTreeFolder *ungrouped = m_folders.take(QString());
+        const QList<QTreeWidgetItem *> rows = ungrouped->takeChildren();
+        delete ungrouped;
+        addTopLevelItems(rows);
+    });
     setRootIsDecorated(false);
     setColumnWidth(0, iconColumnWidth());
 }
@@ -124,9 +138,11 @@ bool KVNTree::deleteGroup(const QString &name)
     if (folder == nullptr)
         return false;
     m_groupNames.removeAll(name);
-    const QList<QTreeWidgetItem *> rows = folder->takeChildren();
-    delete folder;
-    m_folders.value(QString())->addChildren(rows);
+    keepingSelection([this, folder] {
+        const QList<QTreeWidgetItem *> rows = folder->takeChildren();
+        delete folder;
+        m_folders.value(QString())->addChildren(rows);
+    });
     m_deviceList->noteGroupDeleted(name);
     if (m_groupNames.isEmpty())
         leaveGroupMode();
@@ -140,28 +156,19 @@ void KVNTree::moveToGroup(const QStringList &hosts, const QString &group)
     if (target == nullptr)
         return;
     const QSet<QString> moving(hosts.cbegin(), hosts.cend());
-    QList<KVNTreeItem *> moved;
-    QList<KVNTreeItem *> wereSelected;
-    for (KVNTreeFolder *from : std::as_const(m_folders)) {
-        if (from == target)
-            continue;
-        for (int i = from->childCount() - 1; i >= 0; --i) {
-            auto *row = static_cast<KVNTreeItem *>(from->child(i));
-            if (!moving.contains(row->host))
+    keepingSelection([&] {
+        for (KVNTreeFolder *from : std::as_const(m_folders)) {
+            if (from == target)
                 continue;
-            if (row->isSelected())
-                wereSelected.append(row);
-            from->takeChild(i);
-            moved.append(row);
+            for (int i = from->childCount() - 1; i >= 0; --i) {
+                auto *row = static_cast<KVNTreeItem *>(from->child(i));
+                if (!moving.contains(row->host))
+                    continue;
+                target->addChild(from->takeChild(i));
+                m_deviceList->noteMoved(row->host, group);
+            }
         }
-    }
-    for (KVNTreeItem *row : std::as_const(moved)) {
-        target->addChild(row);
-        m_deviceList->noteMoved(row->host, group);
-    }
-    // The rows the user moved stay in hand.
-    for (KVNTreeItem *row : std::as_const(wereSelected))
-        row->setSelected(true);
+    });
     scheduleFolderCounts();
 }
 
