@@ -5,15 +5,6 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 
-namespace {
-
-QString translated(const char *text)
-{
-    return QCoreApplication::translate("KVNTree", text);
-}
-
-} // namespace
-
 KVNTreeFolder::KVNTreeFolder(const QString &group) : QTreeWidgetItem(folderType), m_group(group)
 {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled);
@@ -58,10 +49,16 @@ void KVNTreeFolder::updateCounts()
 
 void KVNTreeFolder::showTitle()
 {
-    const QString name = isUngrouped() ? translated("Ungrouped") : m_group;
+    const QString name =
+        isUngrouped() ? QCoreApplication::translate("KVNTree", "Ungrouped") : m_group;
     //: A group's folder: its name, the devices that answered, those that did not.
-    setText(0, translated("%1 (%2 / %3)").arg(name).arg(m_answering).arg(m_notAnswering));
-    setToolTip(0, translated("%1 answering, %2 not answering").arg(m_answering).arg(m_notAnswering));
+    setText(0, QCoreApplication::translate("KVNTree", "%1 (%2 / %3)")
+                   .arg(name)
+                   .arg(m_answering)
+                   .arg(m_notAnswering));
+    setToolTip(0, QCoreApplication::translate("KVNTree", "%1 answering, %2 not answering")
+                      .arg(m_answering)
+                      .arg(m_notAnswering));
 }
 
 bool KVNTreeFolder::operator<(const QTreeWidgetItem &other) const
