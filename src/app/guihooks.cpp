@@ -38,8 +38,8 @@ void installGuiHooks()
     UiHooks::setTextPrompt(
         [](QWidget *parent, const QString &title, const QString &label, QString *text) {
             bool ok = false;
-            const QString entered = QInputDialog::getText(ownerOf(parent), title, label,
-                                                          QLineEdit::Normal, *text, &ok);
+            const QString entered =
+                QInputDialog::getText(ownerOf(parent), title, label, QLineEdit::Normal, *text, &ok);
             if (ok)
                 *text = entered;
             return ok;

@@ -67,8 +67,7 @@ bool UiHooks::askPassword(QWidget *parent, const QString &title, const QString &
     return g_passwordPrompt(parent, title, label, password);
 }
 
-bool UiHooks::askText(QWidget *parent, const QString &title, const QString &label,
-                      QString *text)
+bool UiHooks::askText(QWidget *parent, const QString &title, const QString &label, QString *text)
 {
     return g_textPrompt && g_textPrompt(parent, title, label, text);
 }

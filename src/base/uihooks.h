@@ -50,8 +50,7 @@ public:
     static bool askPassword(QWidget *parent, const QString &title, const QString &label,
                             QString *password);
     // Without an installed prompt the answer is "cancelled".
-    static bool askText(QWidget *parent, const QString &title, const QString &label,
-                        QString *text);
+    static bool askText(QWidget *parent, const QString &title, const QString &label, QString *text);
     // Without an installed hook the warning goes nowhere (the event log has it).
     static void warning(QWidget *parent, const QString &title, const QString &text);
     static void information(QWidget *parent, const QString &title, const QString &text);

@@ -3,9 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 

@@ -342,9 +342,8 @@ void KVNTree::setKVN(KVN *record)
                                                       Qt::MatchExactly | Qt::MatchRecursive, 1);
     QTreeWidgetItem *item = byName.isEmpty() ? nullptr : byName.first();
     if (item == nullptr) {
-        const QList<QTreeWidgetItem *> byAddress =
-            findItems(record->value(QStringLiteral("ipaddr")),
-                      Qt::MatchExactly | Qt::MatchRecursive, 1);
+        const QList<QTreeWidgetItem *> byAddress = findItems(
+            record->value(QStringLiteral("ipaddr")), Qt::MatchExactly | Qt::MatchRecursive, 1);
         item = byAddress.isEmpty() ? nullptr : byAddress.first();
     }
     if (item == nullptr)

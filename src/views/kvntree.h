@@ -226,8 +226,8 @@ private:
     // each stored device is checked for a duplicate without going through every row.
     QSet<QString> m_loadingHosts;
     QSet<QHostAddress> m_loadingAddresses;
-    QHash<QString, QString> m_loadingGroupOf; // the stored group of each host, while loading
-    QStringList m_groupNames;                 // in the order they were made
+    QHash<QString, QString> m_loadingGroupOf;  // the stored group of each host, while loading
+    QStringList m_groupNames;                  // in the order they were made
     QHash<QString, KVNTreeFolder *> m_folders; // by group; "" for the devices of no group
     QTimer m_folderCounts;                     // counts the folders once a burst of answers is in
     // Row icons by resource name, read once: an icon made from a file name reads the file

@@ -18,8 +18,7 @@ KVNTreeFolder *KVNTreeFolder::of(QTreeWidgetItem *item)
 
 const KVNTreeFolder *KVNTreeFolder::of(const QTreeWidgetItem *item)
 {
-    return item && item->type() == folderType ? static_cast<const KVNTreeFolder *>(item)
-                                              : nullptr;
+    return item && item->type() == folderType ? static_cast<const KVNTreeFolder *>(item) : nullptr;
 }
 
 void KVNTreeFolder::setGroup(const QString &group)

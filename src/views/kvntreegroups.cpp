@@ -205,8 +205,8 @@ QString KVNTree::askNewGroup()
 void KVNTree::askRenameGroup(const QString &name)
 {
     QString newName = name;
-    if (!UiHooks::askText(this, tr("Rename Group"),
-                          tr("New name of the group \"%1\":").arg(name), &newName))
+    if (!UiHooks::askText(this, tr("Rename Group"), tr("New name of the group \"%1\":").arg(name),
+                          &newName))
         return;
     newName = newName.trimmed();
     if (newName.isEmpty() || newName == name)

@@ -699,8 +699,8 @@ private slots:
         QTest::newRow("unknown group")
             << QStringList{"--group", "Hamburg", "--group", "Kiel"} << 2 << QStringList{}
             << "kvnctl: unknown group \"Kiel\"; the groups are \"Hamburg\", \"Bremen\"\n";
-        QTest::newRow("names are exact") << QStringList{"--group", "hamburg"} << 2
-                                         << QStringList{} << "unknown group \"hamburg\"";
+        QTest::newRow("names are exact") << QStringList{"--group", "hamburg"} << 2 << QStringList{}
+                                         << "unknown group \"hamburg\"";
     }
 
     // --group takes the devices of a group of the manager's list, as the window keeps them

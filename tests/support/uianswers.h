@@ -8,8 +8,8 @@
 
 // What the program's warning and information boxes, questions, text prompts and directory
 // choosers said and asked during a test, each as "title: text" (a chooser as
-// "caption|start"), and the answers they get. Header-only, for GUI tests that link the program's libraries:
-// install() once, clear() before each test.
+// "caption|start"), and the answers they get. Header-only, for GUI tests that link the program's
+// libraries: install() once, clear() before each test.
 struct UiAnswers
 {
     static inline QStringList warnings;

@@ -430,9 +430,9 @@ private slots:
         QTest::addColumn<bool>("rewrittenByOlder");  // an older version changed the list after
         QTest::addColumn<QStringList>("rows");       // "host=group" as the tree loads them
         QTest::addColumn<QStringList>("groups");
-        QTest::newRow("older list") << false << false
-                                    << QStringList{"10.8.0.1=", "10.8.0.2=", "10.8.0.3="}
-                                    << QStringList{};
+        QTest::newRow("older list")
+            << false << false << QStringList{"10.8.0.1=", "10.8.0.2=", "10.8.0.3="}
+            << QStringList{};
         QTest::newRow("list with groups")
             << true << false << QStringList{"10.8.0.1=Nord", "10.8.0.2=Nord", "10.8.0.3="}
             << QStringList{"Nord", "Leer"};

@@ -166,17 +166,17 @@ private slots:
         QTest::addColumn<QStringList>("folders"); // by group, "" for the devices of none
         QTest::newRow("nothing") << "" << QList<int>{NorthStore, SouthStore, Office, Hall, Absent}
                                  << QStringList{"", "Hafen", "Verwaltung"};
-        QTest::newRow("the group key") << "group:hafen" << QList<int>{NorthStore, SouthStore}
-                                       << QStringList{"Hafen"};
-        QTest::newRow("a group's name as a word") << "VERWALTUNG" << QList<int>{Office}
-                                                  << QStringList{"Verwaltung"};
-        QTest::newRow("the group key names no host") << "group:nord" << QList<int>{}
-                                                     << QStringList{};
-        QTest::newRow("one row of a group") << "nord" << QList<int>{NorthStore}
-                                            << QStringList{"Hafen"};
+        QTest::newRow("the group key")
+            << "group:hafen" << QList<int>{NorthStore, SouthStore} << QStringList{"Hafen"};
+        QTest::newRow("a group's name as a word")
+            << "VERWALTUNG" << QList<int>{Office} << QStringList{"Verwaltung"};
+        QTest::newRow("the group key names no host")
+            << "group:nord" << QList<int>{} << QStringList{};
+        QTest::newRow("one row of a group")
+            << "nord" << QList<int>{NorthStore} << QStringList{"Hafen"};
         QTest::newRow("a row of no group") << "halle" << QList<int>{Hall} << QStringList{""};
-        QTest::newRow("group and column") << "group:hafen version:16.1.7"
-                                          << QList<int>{SouthStore} << QStringList{"Hafen"};
+        QTest::newRow("group and column")
+            << "group:hafen version:16.1.7" << QList<int>{SouthStore} << QStringList{"Hafen"};
     }
 
     // A folder is shown while one of its rows is; the counts are of rows, never of folders.

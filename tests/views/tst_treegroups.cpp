@@ -118,8 +118,8 @@ private:
     // Opens the context menu on the item, as a right click there does, and goes down the
     // entries named by `path` with the keyboard (a submenu opens with the right arrow key).
     // *offered receives the entries of the last menu opened.
-    static void chooseFromContextMenu(KVNTree &tree, QTreeWidgetItem *item,
-                                      const QStringList &path, QStringList *offered = nullptr)
+    static void chooseFromContextMenu(KVNTree &tree, QTreeWidgetItem *item, const QStringList &path,
+                                      QStringList *offered = nullptr)
     {
         QTimer walker;
         walker.setInterval(10);
@@ -162,8 +162,7 @@ private:
     {
         std::unique_ptr<QMimeData> data(
             tree.model()->mimeData(tree.selectionModel()->selectedIndexes()));
-        QDragEnterEvent enter(position, Qt::MoveAction, data.get(), Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(position, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree.viewport(), &enter);
         QDragMoveEvent move(position, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree.viewport(), &move);
@@ -199,8 +198,8 @@ private slots:
         chooseFromContextMenu(tree, rowOf(tree, "10.9.0.1"), {"Move to group", "New group..."});
         QCOMPARE(UiAnswers::textRequests, QStringList{"New Group: Name of the new group:|"});
         QCOMPARE(tree.groupNames(), QStringList{"Hamburg"});
-        QCOMPARE(shownMembership(tree), (QStringList{"10.9.0.1=Hamburg", "10.9.0.2=Hamburg",
-                                                     "10.9.0.3=", "10.9.0.4="}));
+        QCOMPARE(shownMembership(tree),
+                 (QStringList{"10.9.0.1=Hamburg", "10.9.0.2=Hamburg", "10.9.0.3=", "10.9.0.4="}));
         QCOMPARE(tree.topLevelItemCount(), 2); // the group's folder and "Ungrouped"
         QVERIFY(tree.rootIsDecorated());
         QCOMPARE(tree.selectedHosts().size(), 2); // the moved rows stay in hand
@@ -209,15 +208,14 @@ private slots:
         QVERIFY(tree.createGroup("Bremen"));
         select(tree, {"10.9.0.2"});
         QStringList offered;
-        chooseFromContextMenu(tree, rowOf(tree, "10.9.0.2"), {"Move to group", "Bremen"},
-                              &offered);
+        chooseFromContextMenu(tree, rowOf(tree, "10.9.0.2"), {"Move to group", "Bremen"}, &offered);
         QCOMPARE(offered, (QStringList{"Hamburg", "Bremen", "Ungrouped", "", "New group..."}));
         QCOMPARE(tree.groupOfRow(rowOf(tree, "10.9.0.2")), QStringLiteral("Bremen"));
 
         select(tree, {"10.9.0.1"});
         chooseFromContextMenu(tree, rowOf(tree, "10.9.0.1"), {"Move to group", "Ungrouped"});
-        QCOMPARE(shownMembership(tree), (QStringList{"10.9.0.1=", "10.9.0.2=Bremen", "10.9.0.3=",
-                                                     "10.9.0.4="}));
+        QCOMPARE(shownMembership(tree),
+                 (QStringList{"10.9.0.1=", "10.9.0.2=Bremen", "10.9.0.3=", "10.9.0.4="}));
         QTRY_COMPARE(storedMembership(), shownMembership(tree));
         QCOMPARE(storedNames(), (QStringList{"Hamburg", "Bremen"})); // an empty group stays
 
@@ -241,8 +239,7 @@ private slots:
             << QStringList{"10.9.0.1=Bremen", "10.9.0.2=Bremen", "10.9.0.3=Hamburg", "10.9.0.4="};
         QTest::newRow("onto a row of a group")
             << "row:10.9.0.3" << true
-            << QStringList{"10.9.0.1=Hamburg", "10.9.0.2=Hamburg", "10.9.0.3=Hamburg",
-                           "10.9.0.4="};
+            << QStringList{"10.9.0.1=Hamburg", "10.9.0.2=Hamburg", "10.9.0.3=Hamburg", "10.9.0.4="};
         QTest::newRow("onto the folder of no group")
             << "folder:" << true
             << QStringList{"10.9.0.1=", "10.9.0.2=", "10.9.0.3=Hamburg", "10.9.0.4="};
@@ -335,9 +332,9 @@ private slots:
                  QStringList{"Rename Group: New name of the group \"Hamburg\":|Hamburg"});
         QCOMPARE(tree.groupNames(), (QStringList{"Hamburg-Altona", "Bremen"}));
         QCOMPARE(tree.folder("Hamburg-Altona")->text(0), QStringLiteral("Hamburg-Altona (2 / 0)"));
-        QCOMPARE(shownMembership(tree), (QStringList{"10.9.0.1=Hamburg-Altona",
-                                                     "10.9.0.2=Hamburg-Altona", "10.9.0.3=",
-                                                     "10.9.0.4="}));
+        QCOMPARE(shownMembership(tree),
+                 (QStringList{"10.9.0.1=Hamburg-Altona", "10.9.0.2=Hamburg-Altona",
+                              "10.9.0.3=", "10.9.0.4="}));
         QTRY_COMPARE(storedMembership(), shownMembership(tree));
         QCOMPARE(storedNames(), (QStringList{"Hamburg-Altona", "Bremen"}));
 
@@ -368,15 +365,17 @@ private slots:
         second.moveToGroup({"10.9.0.2", "10.9.0.3"}, "Bremen");
         QTRY_COMPARE(storedMembership(), (QStringList{"10.9.0.1=Hamburg", "10.9.0.2=Bremen",
                                                       "10.9.0.3=Bremen", "10.9.0.4="}));
-        QCOMPARE(storedNames(), (QStringList{"Hamburg", "Bremen"}));
+        // The copies write side by side: either group may have been stored first.
+        QStringList names = storedNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{"Bremen", "Hamburg"}));
 
         QVERIFY(first.deleteGroup("Hamburg"));
         QVERIFY(second.renameGroup("Bremen", "Bremerhaven"));
         second.moveToGroup({"10.9.0.3"}, QString());
         first.saveSettings();
         second.saveSettings();
-        const QStringList expected{"10.9.0.1=", "10.9.0.2=Bremerhaven", "10.9.0.3=",
-                                   "10.9.0.4="};
+        const QStringList expected{"10.9.0.1=", "10.9.0.2=Bremerhaven", "10.9.0.3=", "10.9.0.4="};
         QCOMPARE(storedMembership(), expected);
         QCOMPARE(storedNames(), QStringList{"Bremerhaven"});
 
