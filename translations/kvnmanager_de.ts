@@ -1108,6 +1108,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>LISTED</source>
         <translation>GELISTET</translation>
     </message>
+    <message>
+        <source>GROUP</source>
+        <translation>GRUPPE</translation>
+    </message>
 </context>
 <context>
     <name>CtlStatus</name>

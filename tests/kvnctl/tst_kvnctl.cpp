@@ -892,9 +892,18 @@ private slots:
         QCOMPARE(run.lines.size(), expected.size());
     }
 
-    // The table, and which devices the manager's list holds already (as written there).
+    void scanTable_data()
+    {
+        QTest::addColumn<QStringList>("groups"); // the list's groups; Session is in the first
+        QTest::newRow("a list without groups") << QStringList{};
+        QTest::newRow("a list with groups") << QStringList{"Hamburg", "Bremen"};
+    }
+
+    // The table, and which devices the manager's list holds already (as written there), with
+    // the group of each when the list has groups.
     void scanTable()
     {
+        QFETCH(QStringList, groups);
         const QString block = SimFleet::block();
         QFile::remove(configFile());
         {
@@ -904,6 +913,13 @@ private slots:
             list.setValue("host", " " + address(Session) + " ");
             list.setArrayIndex(1);
             list.setValue("host", "kvn-elsewhere");
+            list.endArray();
+            list.beginWriteArray("KVNTree/devicegroups");
+            for (int i = 0; i < groups.size(); ++i) {
+                list.setArrayIndex(i);
+                list.setValue("name", groups.at(i));
+                list.setValue("hosts", i == 0 ? QStringList{address(Session)} : QStringList{});
+            }
             list.endArray();
         }
         const CtlRun run = kvnctl({"scan", "--rate", "500", block + ".1-" + block + ".4"});
@@ -916,6 +932,9 @@ private slots:
             QCOMPARE(table.at(device).value("NAME"),
                      m_fleet.device(address(device)).value("hostname").toString());
             QCOMPARE(table.at(device).value("LISTED"), device == Session ? "yes" : "no");
+            QCOMPARE(table.at(device).contains("GROUP"), !groups.isEmpty());
+            QCOMPARE(table.at(device).value("GROUP"),
+                     device == Session ? groups.value(0) : QString());
         }
     }
 
