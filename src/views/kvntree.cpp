@@ -88,6 +88,11 @@ KVNTree::KVNTree(QWidget *parent)
             qOverload<>(&KVNTree::selectionChanged));
     m_folderCounts.setSingleShot(true);
     connect(&m_folderCounts, &QTimer::timeout, this, &KVNTree::updateFolderCounts);
+    // Actions take the rows in sight: a folder closed takes its rows out of the selection.
+    connect(this, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *folder) {
+        for (int i = 0; i < folder->childCount(); ++i)
+            folder->child(i)->setSelected(false);
+    });
     setDragEnabled(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);

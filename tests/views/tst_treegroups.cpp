@@ -203,6 +203,10 @@ private slots:
         QCOMPARE(tree.topLevelItemCount(), 2); // the group's folder and "Ungrouped"
         QVERIFY(tree.rootIsDecorated());
         QCOMPARE(tree.selectedHosts().size(), 2); // the moved rows stay in hand
+        // A folder closed takes its rows out of the selection: actions take rows in sight.
+        tree.collapseItem(tree.folder("Hamburg"));
+        QCOMPARE(tree.selectedHosts(), QStringList());
+        tree.expandItem(tree.folder("Hamburg"));
         QTRY_COMPARE(storedMembership(), shownMembership(tree));
 
         QVERIFY(tree.createGroup("Bremen"));
