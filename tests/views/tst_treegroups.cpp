@@ -115,11 +115,12 @@ private:
             rowOf(tree, host)->setSelected(true);
     }
 
-    // Opens the context menu on the item, as a right click there does, and goes down the
-    // entries named by `path` with the keyboard (a submenu opens with the right arrow key).
-    // *offered receives the entries of the last menu opened.
+    // Opens the context menu on the item, as a right click there does (or Shift+F10 on it
+    // as the current item), and goes down the entries named by `path` with the keyboard (a
+    // submenu opens with the right arrow key). *offered receives the entries of the last
+    // menu opened.
     static void chooseFromContextMenu(KVNTree &tree, QTreeWidgetItem *item, const QStringList &path,
-                                      QStringList *offered = nullptr)
+                                      QStringList *offered = nullptr, bool byKeyboard = false)
     {
         QTimer walker;
         walker.setInterval(10);
@@ -151,7 +152,12 @@ private:
                 walker.stop();
         });
         walker.start();
-        emit tree.customContextMenuRequested(tree.visualItemRect(item).center());
+        if (byKeyboard) {
+            tree.setCurrentItem(item);
+            QTest::keyClick(&tree, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            emit tree.customContextMenuRequested(tree.visualItemRect(item).center());
+        }
         QTRY_VERIFY(!walker.isActive());
         QCOMPARE(step, int(path.size()));
     }
@@ -331,7 +337,9 @@ private slots:
         tree.moveToGroup({"10.9.0.1", "10.9.0.2"}, "Hamburg");
 
         UiAnswers::textAnswers = QStringList{"Hamburg-Altona"};
-        chooseFromContextMenu(tree, tree.folder("Hamburg"), {"Rename group..."});
+        QStringList offered;
+        chooseFromContextMenu(tree, tree.folder("Hamburg"), {"Rename group..."}, &offered, true);
+        QCOMPARE(offered, (QStringList{"New group...", "Rename group...", "Delete group"}));
         QCOMPARE(UiAnswers::textRequests,
                  QStringList{"Rename Group: New name of the group \"Hamburg\":|Hamburg"});
         QCOMPARE(tree.groupNames(), (QStringList{"Hamburg-Altona", "Bremen"}));
