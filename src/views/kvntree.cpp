@@ -701,13 +701,13 @@ void KVNTree::openContextMenu(const QPoint &globalPos, QTreeWidgetItem *at)
             ++incompatible;
     }
     KVNTreeMenu menu(this, int(selection.size()) - incompatible, incompatible);
-    QString sharedGroup = groupOfRow(selection.first());
-    for (const QTreeWidgetItem *item : selection) {
-        if (groupOfRow(item) != sharedGroup)
-            sharedGroup = QStringLiteral("\n"); // no group's name
-    }
+    QStringList groups;
+    for (const QTreeWidgetItem *item : selection)
+        groups << groupOfRow(item);
+    groups.removeDuplicates();
     if (!menu.isEmpty())
-        menu.addGroupEntries(m_groupNames, m_folders.isEmpty() ? QString() : sharedGroup);
+        menu.addGroupEntries(m_groupNames,
+                             groups.size() == 1 ? std::optional(groups.first()) : std::nullopt);
     QAction *chosen = menu.exec(globalPos);
     if (chosen == nullptr)
         return;

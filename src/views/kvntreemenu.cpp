@@ -31,14 +31,14 @@ KVNTreeMenu::KVNTreeMenu(QWidget *tree, int n, int c) : QMenu(tree)
     entry(tr("Re&fresh"), Refresh);
 }
 
-void KVNTreeMenu::addGroupEntries(const QStringList &groups, const QString &current)
+void KVNTreeMenu::addGroupEntries(const QStringList &groups, const std::optional<QString> &current)
 {
     addSeparator();
     QMenu *move = addMenu(tr("Move to &group"));
     const auto target = [this, move, &current](const QString &text, const QString &group) {
         QAction *action = move->addAction(text);
         action->setCheckable(true);
-        action->setChecked(group == current);
+        action->setChecked(current == group);
         m_moveTargets.insert(action, group);
     };
     for (const QString &group : groups)

@@ -118,7 +118,7 @@ private:
     // Opens the context menu on the item, as a right click there does (or Shift+F10 on it
     // as the current item), and goes down the entries named by `path` with the keyboard (a
     // submenu opens with the right arrow key). *offered receives the entries of the last
-    // menu opened.
+    // menu opened, a checked one marked "[x] ".
     static void chooseFromContextMenu(KVNTree &tree, QTreeWidgetItem *item, const QStringList &path,
                                       QStringList *offered = nullptr, bool byKeyboard = false)
     {
@@ -134,7 +134,7 @@ private:
             QAction *entry = nullptr;
             QStringList texts;
             for (QAction *action : menu->actions()) {
-                texts << plain(action->text());
+                texts << (action->isChecked() ? "[x] " : "") + plain(action->text());
                 if (plain(action->text()) == path.value(step))
                     entry = action;
             }
@@ -219,11 +219,15 @@ private slots:
         select(tree, {"10.9.0.2"});
         QStringList offered;
         chooseFromContextMenu(tree, rowOf(tree, "10.9.0.2"), {"Move to group", "Bremen"}, &offered);
-        QCOMPARE(offered, (QStringList{"Hamburg", "Bremen", "Ungrouped", "", "New group..."}));
+        QCOMPARE(offered, (QStringList{"[x] Hamburg", "Bremen", "Ungrouped", "", "New group..."}));
         QCOMPARE(tree.groupOfRow(rowOf(tree, "10.9.0.2")), QStringLiteral("Bremen"));
 
-        select(tree, {"10.9.0.1"});
-        chooseFromContextMenu(tree, rowOf(tree, "10.9.0.1"), {"Move to group", "Ungrouped"});
+        // Rows of several groups: none is marked.
+        select(tree, {"10.9.0.1", "10.9.0.2"});
+        chooseFromContextMenu(tree, rowOf(tree, "10.9.0.1"), {"Move to group", "Ungrouped"},
+                              &offered);
+        QCOMPARE(offered, (QStringList{"Hamburg", "Bremen", "Ungrouped", "", "New group..."}));
+        tree.moveToGroup({"10.9.0.2"}, "Bremen");
         QCOMPARE(shownMembership(tree),
                  (QStringList{"10.9.0.1=", "10.9.0.2=Bremen", "10.9.0.3=", "10.9.0.4="}));
         QTRY_COMPARE(storedMembership(), shownMembership(tree));
