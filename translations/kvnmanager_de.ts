@@ -684,6 +684,14 @@ Overwrite?</source>
         <source>entry %1 of the device list is not a host name or address</source>
         <translation>Eintrag %1 der Geräteliste ist kein Hostname und keine Adresse</translation>
     </message>
+    <message>
+        <source>unknown group %1: the device list has no groups</source>
+        <translation>unbekannte Gruppe %1: Die Geräteliste hat keine Gruppen</translation>
+    </message>
+    <message>
+        <source>unknown group %1; the groups are %2</source>
+        <translation>unbekannte Gruppe %1; die Gruppen sind %2</translation>
+    </message>
 </context>
 <context>
     <name>CtlInstallCommand</name>
@@ -886,6 +894,14 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>the history is not recorded: %1</source>
         <translation>der Verlauf wird nicht aufgezeichnet: %1</translation>
+    </message>
+    <message>
+        <source>Work on the devices of the group NAME of the manager&apos;s device list (may be given more than once).</source>
+        <translation>Mit den Geräten der Gruppe NAME aus der Geräteliste des Managers arbeiten (auch mehrfach anzugeben).</translation>
+    </message>
+    <message>
+        <source>NAME</source>
+        <translation>NAME</translation>
     </message>
 </context>
 <context>
@@ -1363,6 +1379,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>LISTED</source>
         <translation>GELISTET</translation>
+    </message>
+    <message>
+        <source>GROUP</source>
+        <translation>GRUPPE</translation>
     </message>
 </context>
 <context>
@@ -2850,6 +2870,69 @@ Die Datenbank in %2 verwenden?</translation>
         <source>The database in %1 stays in use, without the history of actions.</source>
         <translation>Die Datenbank in %1 bleibt in Gebrauch, ohne den Verlauf der Aktionen.</translation>
     </message>
+    <message>
+        <source>Group</source>
+        <translation>Gruppe</translation>
+    </message>
+    <message>
+        <source>New Group</source>
+        <translation>Neue Gruppe</translation>
+    </message>
+    <message>
+        <source>Name of the new group:</source>
+        <translation>Name der neuen Gruppe:</translation>
+    </message>
+    <message>
+        <source>There is a group named &quot;%1&quot; already.</source>
+        <translation>Es gibt schon eine Gruppe namens „%1“.</translation>
+    </message>
+    <message>
+        <source>Rename Group</source>
+        <translation>Gruppe umbenennen</translation>
+    </message>
+    <message>
+        <source>New name of the group &quot;%1&quot;:</source>
+        <translation>Neuer Name der Gruppe „%1“:</translation>
+    </message>
+    <message>
+        <source>Delete Group</source>
+        <translation>Gruppe löschen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete the group &quot;%1&quot;? Its %n device(s) stay in the list, in no group.</source>
+        <translation>
+            <numerusform>Die Gruppe „%1“ löschen? Ihr %n Gerät bleibt in der Liste, ohne Gruppe.</numerusform>
+            <numerusform>Die Gruppe „%1“ löschen? Ihre %n Geräte bleiben in der Liste, ohne Gruppe.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Ungrouped</source>
+        <translation>Ohne Gruppe</translation>
+    </message>
+    <message>
+        <source>%1 (%2 / %3)</source>
+        <extracomment>A group&apos;s folder: its name, the devices that answered, those that did not.</extracomment>
+        <translation>%1 (%2 / %3)</translation>
+    </message>
+    <message>
+        <source>%1 answering, %2 not answering</source>
+        <translation>%1 antworten, %2 antworten nicht</translation>
+    </message>
+</context>
+<context>
+    <name>KVNTreeFolderMenu</name>
+    <message>
+        <source>&amp;New group...</source>
+        <translation>&amp;Neue Gruppe...</translation>
+    </message>
+    <message>
+        <source>Re&amp;name group...</source>
+        <translation>Gruppe &amp;umbenennen...</translation>
+    </message>
+    <message>
+        <source>&amp;Delete group</source>
+        <translation>Gruppe &amp;löschen</translation>
+    </message>
 </context>
 <context>
     <name>KVNTreeMenu</name>
@@ -2896,6 +2979,18 @@ Die Datenbank in %2 verwenden?</translation>
     <message>
         <source>Re&amp;fresh</source>
         <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Move to &amp;group</source>
+        <translation>In &amp;Gruppe verschieben</translation>
+    </message>
+    <message>
+        <source>Ungrouped</source>
+        <translation>Ohne Gruppe</translation>
+    </message>
+    <message>
+        <source>&amp;New group...</source>
+        <translation>&amp;Neue Gruppe...</translation>
     </message>
 </context>
 <context>
@@ -4105,6 +4200,13 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>cannot write standard output: %1</source>
         <translation>Standardausgabe kann nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TreeFilter</name>
+    <message>
+        <source>Group</source>
+        <translation>Gruppe</translation>
     </message>
 </context>
 <context>

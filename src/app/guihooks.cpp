@@ -35,6 +35,15 @@ void installGuiHooks()
                 *password = entered;
             return ok;
         });
+    UiHooks::setTextPrompt(
+        [](QWidget *parent, const QString &title, const QString &label, QString *text) {
+            bool ok = false;
+            const QString entered =
+                QInputDialog::getText(ownerOf(parent), title, label, QLineEdit::Normal, *text, &ok);
+            if (ok)
+                *text = entered;
+            return ok;
+        });
     UiHooks::setWarning([](QWidget *parent, const QString &title, const QString &text) {
         QMessageBox::warning(ownerOf(parent), title, text, QMessageBox::Ok);
     });

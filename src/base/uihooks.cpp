@@ -4,6 +4,7 @@
 
 namespace {
 UiHooks::PasswordPrompt g_passwordPrompt;
+UiHooks::TextPrompt g_textPrompt;
 UiHooks::Warning g_warning;
 UiHooks::Information g_information;
 UiHooks::Question g_question;
@@ -16,6 +17,11 @@ UiHooks::DirectoryChooser g_directoryChooser;
 void UiHooks::setPasswordPrompt(PasswordPrompt prompt)
 {
     g_passwordPrompt = std::move(prompt);
+}
+
+void UiHooks::setTextPrompt(TextPrompt prompt)
+{
+    g_textPrompt = std::move(prompt);
 }
 
 void UiHooks::setWarning(Warning warning)
@@ -59,6 +65,11 @@ bool UiHooks::askPassword(QWidget *parent, const QString &title, const QString &
     if (!g_passwordPrompt)
         return false;
     return g_passwordPrompt(parent, title, label, password);
+}
+
+bool UiHooks::askText(QWidget *parent, const QString &title, const QString &label, QString *text)
+{
+    return g_textPrompt && g_textPrompt(parent, title, label, text);
 }
 
 void UiHooks::warning(QWidget *parent, const QString &title, const QString &text)

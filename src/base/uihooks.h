@@ -15,6 +15,10 @@ public:
     // Asks for a password (echo off). Returns false when the user cancels.
     using PasswordPrompt = std::function<bool(QWidget *parent, const QString &title,
                                               const QString &label, QString *password)>;
+    // Asks for a line of text (a name), starting from `text`, which takes the answer.
+    // Returns false when the user cancels.
+    using TextPrompt = std::function<bool(QWidget *parent, const QString &title,
+                                          const QString &label, QString *text)>;
     // A warning message box with an OK button.
     using Warning = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
     // An information message box with an OK button.
@@ -33,6 +37,7 @@ public:
                                                    const QString &directory)>;
 
     static void setPasswordPrompt(PasswordPrompt prompt);
+    static void setTextPrompt(TextPrompt prompt);
     static void setWarning(Warning warning);
     static void setInformation(Information information);
     static void setQuestion(Question question);
@@ -44,6 +49,8 @@ public:
     // Without an installed prompt the answer is "cancelled".
     static bool askPassword(QWidget *parent, const QString &title, const QString &label,
                             QString *password);
+    // Without an installed prompt the answer is "cancelled".
+    static bool askText(QWidget *parent, const QString &title, const QString &label, QString *text);
     // Without an installed hook the warning goes nowhere (the event log has it).
     static void warning(QWidget *parent, const QString &title, const QString &text);
     static void information(QWidget *parent, const QString &title, const QString &text);

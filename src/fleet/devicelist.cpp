@@ -12,6 +12,10 @@ const QString hostKey = QStringLiteral("host");
 const QString sslKey = QStringLiteral("ssl");
 const QString passwordKey = QStringLiteral("passwd");
 const QString cipherKey = QStringLiteral("cipher");
+// Beside the list, unknown to older versions: each group's name and the hosts of its devices.
+const QString groupsArray = QStringLiteral("devicegroups");
+const QString groupNameKey = QStringLiteral("name");
+const QString groupHostsKey = QStringLiteral("hosts");
 
 } // namespace
 
@@ -63,14 +67,63 @@ QList<DeviceList::Entry> DeviceList::load()
     return read(settings);
 }
 
+DeviceList::Groups DeviceList::readGroups(QSettings &settings)
+{
+    Groups groups;
+    settings.beginGroup(group);
+    const int size = settings.beginReadArray(groupsArray);
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        const QString name = settings.value(groupNameKey).toString().trimmed();
+        if (name.isEmpty() || groups.names.contains(name))
+            continue;
+        groups.names.append(name);
+        for (const QString &host : settings.value(groupHostsKey).toStringList()) {
+            if (!groups.groupOf.contains(host)) // a device is in one group, the first
+                groups.groupOf.insert(host, name);
+        }
+    }
+    settings.endArray();
+    settings.endGroup();
+    return groups;
+}
+
+DeviceList::Groups DeviceList::loadGroups()
+{
+    m_writer.waitForDone();
+    const QMutexLocker lock(&oneAtATime());
+    ScopedSettings settings;
+    return readGroups(settings);
+}
+
 void DeviceList::noteAdded(const QString &host, bool ssl)
 {
-    note({host, ssl, false});
+    note({Change::Added, host, ssl, {}, {}});
 }
 
 void DeviceList::noteRemoved(const QString &host, bool ssl)
 {
-    note({host, ssl, true});
+    note({Change::Removed, host, ssl, {}, {}});
+}
+
+void DeviceList::noteGroupCreated(const QString &name)
+{
+    note({Change::GroupCreated, {}, false, name, {}});
+}
+
+void DeviceList::noteGroupRenamed(const QString &name, const QString &newName)
+{
+    note({Change::GroupRenamed, {}, false, name, newName});
+}
+
+void DeviceList::noteGroupDeleted(const QString &name)
+{
+    note({Change::GroupDeleted, {}, false, name, {}});
+}
+
+void DeviceList::noteMoved(const QString &host, const QString &group)
+{
+    note({Change::Moved, host, false, group, {}});
 }
 
 // The list is written whenever it changes, so that a crash never loses it.
@@ -104,16 +157,25 @@ void DeviceList::apply(const QList<Change> &changes)
     settings.sync();
     QList<Change> devices;
     for (const Entry &entry : read(settings))
-        devices.append({entry.host, entry.ssl, false});
+        devices.append({Change::Added, entry.host, entry.ssl, {}, {}});
+    Groups groups = readGroups(settings);
 
     for (const Change &change : changes) {
         const auto sameHost = [&change](const Change &device) {
             return device.host == change.host;
         };
-        if (change.removed) {
+        if (change.kind == Change::Removed) {
             devices.removeIf(sameHost);
-        } else if (std::none_of(devices.cbegin(), devices.cend(), sameHost)) {
-            devices.append(change);
+            groups.groupOf.remove(change.host);
+        } else if (change.kind == Change::Added) {
+            // A device new to the list is in no group, whatever an older version that
+            // removed it left of its group.
+            if (std::none_of(devices.cbegin(), devices.cend(), sameHost)) {
+                devices.append(change);
+                groups.groupOf.remove(change.host);
+            }
+        } else {
+            applyToGroups(change, groups);
         }
     }
 
@@ -126,6 +188,76 @@ void DeviceList::apply(const QList<Change> &changes)
         settings.setValue(sslKey, devices.at(i).ssl);
     }
     settings.endArray();
+    QStringList listedHosts;
+    for (const Change &device : std::as_const(devices))
+        listedHosts.append(device.host);
+    writeGroups(settings, groups, listedHosts);
     settings.endGroup();
     settings.sync();
+}
+
+// A change to a group the other copy has renamed or deleted meanwhile still takes effect:
+// a move to it makes the group again, so that no device the user placed is lost.
+void DeviceList::applyToGroups(const Change &change, Groups &groups)
+{
+    switch (change.kind) {
+    case Change::GroupCreated:
+        if (!groups.names.contains(change.group))
+            groups.names.append(change.group);
+        break;
+    case Change::GroupRenamed: {
+        const qsizetype index = groups.names.indexOf(change.group);
+        if (index < 0)
+            break;
+        // A rename onto an existing group joins the two.
+        if (groups.names.contains(change.newName))
+            groups.names.removeAt(index);
+        else
+            groups.names[index] = change.newName;
+        for (QString &name : groups.groupOf) {
+            if (name == change.group)
+                name = change.newName;
+        }
+        break;
+    }
+    case Change::GroupDeleted:
+        groups.names.removeAll(change.group);
+        for (auto it = groups.groupOf.begin(); it != groups.groupOf.end();)
+            it = it.value() == change.group ? groups.groupOf.erase(it) : std::next(it);
+        break;
+    case Change::Moved:
+        if (change.group.isEmpty()) {
+            groups.groupOf.remove(change.host);
+        } else {
+            if (!groups.names.contains(change.group))
+                groups.names.append(change.group);
+            groups.groupOf.insert(change.host, change.group);
+        }
+        break;
+    case Change::Added:
+    case Change::Removed:
+        break;
+    }
+}
+
+// Without groups nothing is written: the file stays as an older version writes it.
+void DeviceList::writeGroups(QSettings &settings, const Groups &groups,
+                             const QStringList &listedHosts)
+{
+    settings.remove(groupsArray);
+    if (groups.names.isEmpty())
+        return;
+    QHash<QString, QStringList> members;
+    for (const QString &host : listedHosts) {
+        const auto found = groups.groupOf.constFind(host);
+        if (found != groups.groupOf.cend())
+            members[found.value()].append(host);
+    }
+    settings.beginWriteArray(groupsArray, int(groups.names.size()));
+    for (int i = 0; i < groups.names.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(groupNameKey, groups.names.at(i));
+        settings.setValue(groupHostsKey, members.value(groups.names.at(i)));
+    }
+    settings.endArray();
 }

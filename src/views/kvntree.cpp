@@ -11,6 +11,7 @@
 #include "fleet/fleetalerts.h"
 #include "fleet/fleetdevice.h"
 #include "views/emptylisthint.h"
+#include "views/kvntreefolder.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
 #include "views/passworddialog.h"
@@ -85,6 +86,17 @@ KVNTree::KVNTree(QWidget *parent)
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this,
             qOverload<>(&KVNTree::selectionChanged));
+    m_folderCounts.setSingleShot(true);
+    connect(&m_folderCounts, &QTimer::timeout, this, &KVNTree::updateFolderCounts);
+    // Actions take the rows in sight: a folder closed takes its rows out of the selection.
+    connect(this, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *folder) {
+        for (int i = 0; i < folder->childCount(); ++i)
+            folder->child(i)->setSelected(false);
+    });
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(true);
 }
 
 KVNTree::~KVNTree()
@@ -98,7 +110,35 @@ KVNTree::~KVNTree()
 
 KVNTreeItem *KVNTree::row(int index) const
 {
-    return static_cast<KVNTreeItem *>(topLevelItem(index));
+    if (m_folders.isEmpty())
+        return static_cast<KVNTreeItem *>(topLevelItem(index));
+    return deviceRows().value(index);
+}
+
+QList<KVNTreeItem *> KVNTree::deviceRows() const
+{
+    QList<KVNTreeItem *> rows;
+    rows.reserve(deviceCount());
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = topLevelItem(i);
+        if (KVNTreeFolder::of(item) == nullptr) {
+            rows.append(static_cast<KVNTreeItem *>(item));
+            continue;
+        }
+        for (int j = 0; j < item->childCount(); ++j)
+            rows.append(static_cast<KVNTreeItem *>(item->child(j)));
+    }
+    return rows;
+}
+
+int KVNTree::deviceCount() const
+{
+    if (m_folders.isEmpty())
+        return topLevelItemCount();
+    int count = 0;
+    for (const KVNTreeFolder *folder : m_folders)
+        count += folder->childCount();
+    return count;
 }
 
 // ---------------------------------------------------------------- settings
@@ -126,6 +166,7 @@ void KVNTree::loadSettings()
 {
     createColumns();
     const QList<DeviceList::Entry> stored = m_deviceList->load();
+    const DeviceList::Groups storedGroups = m_deviceList->loadGroups();
     ScopedSettings settings;
     settings.beginGroup(QStringLiteral("KVNTree"));
 
@@ -147,8 +188,10 @@ void KVNTree::loadSettings()
     applyColumns();
 
     m_loadingSettings = true;
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        noteLoadedRow(row(i)->host, rowAddress(row(i)));
+    loadGroups(storedGroups.names);
+    m_loadingGroupOf = storedGroups.groupOf;
+    for (const KVNTreeItem *row : deviceRows())
+        noteLoadedRow(row->host, rowAddress(row));
     for (const DeviceList::Entry &entry : stored) {
         // Older versions kept a password in the list; it still reaches the password cache.
         if (!entry.host.isEmpty())
@@ -157,17 +200,18 @@ void KVNTree::loadSettings()
     m_loadingSettings = false;
     m_loadingHosts.clear();
     m_loadingAddresses.clear();
+    m_loadingGroupOf.clear();
 
     m_preferences.load(settings);
     applyProxy();
     applyAlertSwitches();
 
-    // Rows have no children: without the root decoration the icon column shows the
-    // status icon instead of an indentation.
-    setRootIsDecorated(false);
+    // Without groups rows have no children: without the root decoration the icon column
+    // shows the status icon instead of an indentation.
+    setRootIsDecorated(!m_folders.isEmpty());
     header()->setSectionResizeMode(0, QHeaderView::Fixed);
     header()->setMinimumSectionSize(20);
-    setColumnWidth(0, 20);
+    setColumnWidth(0, iconColumnWidth());
     // The sort the user chose last time; the address column by default.
     const int sortColumn = settings.value(QStringLiteral("sortcolumn"), 1).toInt();
     const Qt::SortOrder sortOrder =
@@ -240,7 +284,7 @@ void KVNTree::applyColumns()
 {
     // The icon column is narrower than the style's default minimum.
     header()->setMinimumSectionSize(20);
-    setColumnWidth(0, 20);
+    setColumnWidth(0, iconColumnWidth());
     if (m_shortView) {
         for (int number = 0; number <= 2; ++number) {
             headerItem()->setText(number, m_columns.at(number).title);
@@ -299,12 +343,12 @@ void KVNTree::setKVN(KVN *record)
 {
     if (record == nullptr)
         return;
-    const QList<QTreeWidgetItem *> byName =
-        findItems(record->value(QStringLiteral("hostname")), Qt::MatchExactly, 1);
+    const QList<QTreeWidgetItem *> byName = findItems(record->value(QStringLiteral("hostname")),
+                                                      Qt::MatchExactly | Qt::MatchRecursive, 1);
     QTreeWidgetItem *item = byName.isEmpty() ? nullptr : byName.first();
     if (item == nullptr) {
-        const QList<QTreeWidgetItem *> byAddress =
-            findItems(record->value(QStringLiteral("ipaddr")), Qt::MatchExactly, 1);
+        const QList<QTreeWidgetItem *> byAddress = findItems(
+            record->value(QStringLiteral("ipaddr")), Qt::MatchExactly | Qt::MatchRecursive, 1);
         item = byAddress.isEmpty() ? nullptr : byAddress.first();
     }
     if (item == nullptr)
@@ -343,7 +387,8 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
             emit statusMessage(tr("%1 is already in the list").arg(host));
         return false;
     }
-    addTopLevelItem(new KVNTreeItem(host, ssl, password, cipher, address));
+    placeRow(new KVNTreeItem(host, ssl, password, cipher, address),
+             m_loadingSettings ? m_loadingGroupOf.value(host) : QString());
     if (m_loadingSettings)
         noteLoadedRow(host, address);
     // A stored name is kept whether or not it resolves now (a laptop started offline); its
@@ -365,11 +410,10 @@ bool KVNTree::isListed(const QString &host, const QHostAddress &address) const
     if (m_loadingSettings)
         return address.isNull() ? m_loadingHosts.contains(host)
                                 : m_loadingAddresses.contains(address);
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (address.isNull() ? row(i)->host == host : rowAddress(row(i)) == address)
-            return true;
-    }
-    return false;
+    const QList<KVNTreeItem *> rows = deviceRows();
+    return std::any_of(rows.cbegin(), rows.cend(), [&](const KVNTreeItem *row) {
+        return address.isNull() ? row->host == host : rowAddress(row) == address;
+    });
 }
 
 void KVNTree::noteLoadedRow(const QString &host, const QHostAddress &address)
@@ -388,16 +432,17 @@ void KVNTree::refuseHost(const QString &message)
 void KVNTree::resolveStoredHost(const QString &host)
 {
     HostResolver::lookup(host, this, [this, host](const QHostAddress &address) {
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            KVNTreeItem *item = row(i);
+        for (KVNTreeItem *item : deviceRows()) {
             if (item->host != host || !item->text(1).isEmpty())
                 continue;
             if (!address.isNull()) {
                 item->setText(1, HostResolver::addressText(address));
             } else {
                 EventLog::warning(tr("Failed to resolve host name \"%1\".").arg(host));
-                if (!item->loaded)
+                if (!item->loaded) {
                     item->setIcon(0, QIcon(noResponseIcon));
+                    scheduleFolderCounts();
+                }
             }
             return;
         }
@@ -406,10 +451,10 @@ void KVNTree::resolveStoredHost(const QString &host)
 
 void KVNTree::setPassword(const QString &host, const QString &password)
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (row(i)->host == host) {
-            row(i)->password = password;
-            row(i)->loaded = false;
+    for (KVNTreeItem *row : deviceRows()) {
+        if (row->host == host) {
+            row->password = password;
+            row->loaded = false;
             return;
         }
     }
@@ -477,9 +522,9 @@ KVNTree::SelectedDevices KVNTree::selectedDevices() const
 
 void KVNTree::setRowToolTip(const QString &host, const QString &text)
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (row(i)->host == host) {
-            row(i)->setToolTip(0, text);
+    for (KVNTreeItem *row : deviceRows()) {
+        if (row->host == host) {
+            row->setToolTip(0, text);
             return;
         }
     }
@@ -488,8 +533,8 @@ void KVNTree::setRowToolTip(const QString &host, const QString &text)
 QStringList KVNTree::listedAddresses() const
 {
     QStringList addresses;
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        addresses << topLevelItem(i)->text(1);
+    for (const KVNTreeItem *row : deviceRows())
+        addresses << row->text(1);
     return addresses;
 }
 
@@ -510,10 +555,11 @@ QStringList KVNTree::itemTexts(const QTreeWidgetItem *item, const QStringList &k
 
 void KVNTree::markForReload(const QStringList &hosts)
 {
+    const QList<KVNTreeItem *> rows = deviceRows();
     for (const QString &host : hosts) {
-        for (int i = 0; i < topLevelItemCount(); ++i) {
-            if (row(i)->host == host) {
-                row(i)->loaded = false;
+        for (KVNTreeItem *row : rows) {
+            if (row->host == host) {
+                row->loaded = false;
                 break;
             }
         }
@@ -524,9 +570,19 @@ void KVNTree::removeSelected()
 {
     debugLog(0, "<3>removing the selected devices\n");
     QList<KVNTreeItem *> removed;
-    for (int i = topLevelItemCount() - 1; i >= 0; --i) {
-        if (topLevelItem(i)->isSelected())
-            removed << static_cast<KVNTreeItem *>(takeTopLevelItem(i));
+    if (m_folders.isEmpty()) {
+        for (int i = topLevelItemCount() - 1; i >= 0; --i) {
+            if (topLevelItem(i)->isSelected())
+                removed << static_cast<KVNTreeItem *>(takeTopLevelItem(i));
+        }
+    } else {
+        for (KVNTreeFolder *folder : std::as_const(m_folders)) {
+            for (int i = folder->childCount() - 1; i >= 0; --i) {
+                if (folder->child(i)->isSelected())
+                    removed << static_cast<KVNTreeItem *>(folder->takeChild(i));
+            }
+        }
+        scheduleFolderCounts();
     }
     if (removed.isEmpty())
         return;
@@ -543,13 +599,13 @@ void KVNTree::removeSelected()
 
 void KVNTree::clickItem(QTreeWidgetItem *item, int column)
 {
-    if (item != nullptr && column >= 0)
+    if (item != nullptr && column >= 0 && KVNTreeFolder::of(item) == nullptr)
         emit clicked(item->text(1));
 }
 
 void KVNTree::doubleClickItem(QTreeWidgetItem *item, int column)
 {
-    if (item == nullptr || column < 0)
+    if (item == nullptr || column < 0 || KVNTreeFolder::of(item) != nullptr)
         return;
     debugLog(0, "<3>double click on %s\n", qPrintable(item->text(1)));
     emit doubleClicked(item->text(1));
@@ -577,9 +633,10 @@ void KVNTree::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         // Beside the row in hand, where the eye is, not where the mouse happens to be.
-        const QTreeWidgetItem *current = currentItem();
+        QTreeWidgetItem *current = currentItem();
         const QRect rect = current ? visualItemRect(current) : QRect();
-        openContextMenu(viewport()->mapToGlobal(rect.isValid() ? rect.bottomLeft() : QPoint()));
+        openContextMenu(viewport()->mapToGlobal(rect.isValid() ? rect.bottomLeft() : QPoint()),
+                        current);
         event->accept();
         return;
     }
@@ -624,13 +681,17 @@ void KVNTree::selectionChanged()
         emit kvnsSelected(0, n);
 }
 
-void KVNTree::contextMenu(const QPoint &)
+void KVNTree::contextMenu(const QPoint &pos)
 {
-    openContextMenu(QCursor::pos());
+    openContextMenu(QCursor::pos(), itemAt(pos));
 }
 
-void KVNTree::openContextMenu(const QPoint &globalPos)
+void KVNTree::openContextMenu(const QPoint &globalPos, QTreeWidgetItem *at)
 {
+    if (KVNTreeFolder *folder = KVNTreeFolder::of(at)) {
+        openFolderMenu(globalPos, folder);
+        return;
+    }
     const QList<QTreeWidgetItem *> selection = selectedItems();
     if (selection.isEmpty())
         return;
@@ -640,9 +701,28 @@ void KVNTree::openContextMenu(const QPoint &globalPos)
             ++incompatible;
     }
     KVNTreeMenu menu(this, int(selection.size()) - incompatible, incompatible);
+    QStringList groups;
+    for (const QTreeWidgetItem *item : selection)
+        groups << groupOfRow(item);
+    groups.removeDuplicates();
+    if (!menu.isEmpty())
+        menu.addGroupEntries(m_groupNames,
+                             groups.size() == 1 ? std::optional(groups.first()) : std::nullopt);
     QAction *chosen = menu.exec(globalPos);
     if (chosen == nullptr)
         return;
+    QString group;
+    if (menu.isNewGroup(chosen)) {
+        const QStringList hosts = selectedHosts();
+        group = askNewGroup();
+        if (!group.isEmpty())
+            moveToGroup(hosts, group);
+        return;
+    }
+    if (menu.isMoveToGroup(chosen, &group)) {
+        moveToGroup(selectedHosts(), group);
+        return;
+    }
     const int code = chosen->data().toInt();
     if (code == KVNTreeMenu::RemoveFromList)
         removeSelected();
@@ -696,8 +776,7 @@ void KVNTree::test()
 
 void KVNTree::offerUpdates(const QStringList &versions)
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        KVNTreeItem *item = row(i);
+    for (KVNTreeItem *item : deviceRows()) {
         if (item->takeOfferedVersions(item->text(3), versions))
             item->setIcon(3, QIcon(QStringLiteral(":/res/mini_pix_warning.xpm")));
     }

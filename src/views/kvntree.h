@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 class DeviceList;
@@ -21,10 +22,15 @@ class TreeFilter;
 class EmptyListHint;
 class FleetDevice;
 class KVN;
+class KVNTreeFolder;
 class KVNTreeItem;
 class QKeyEvent;
 class QResizeEvent;
 class QSettings;
+class QMimeData;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 // The list of managed devices: one row per device with a status icon and up to
 // seventeen columns of device values, sortable, with the context menus and the rule of
@@ -32,6 +38,11 @@ class QSettings;
 // (DeviceList) gives and keeps them, the fleet refresh (FleetRefresh) reads their state,
 // and the tree shows what they answered. It keeps the column layout and, with the
 // preferences of the fleet, the sort in the settings store.
+//
+// Devices may be sorted into named groups: then each group is a folder at the top of the
+// tree, with its devices as its rows, and the devices of no group are in the folder
+// "Ungrouped". Without groups the rows are at the top, as they have always been. Rows are
+// moved by the context menu or by dragging them onto a folder (kvntreegroups.cpp).
 class KVNTree : public QTreeWidget
 {
     Q_OBJECT
@@ -67,7 +78,25 @@ public:
     // The device software the maker offers: each row takes the versions of its own major
     // number into its update versions and shows the update icon when one is newer.
     void offerUpdates(const QStringList &versions);
+    // The index-th device row, in tree order (folders not counted); null past the end.
     KVNTreeItem *row(int index) const;
+    // Every device row, in tree order.
+    QList<KVNTreeItem *> deviceRows() const;
+    int deviceCount() const;
+
+    // Groups (kvntreegroups.cpp). Each change is stored at once. A name is taken trimmed;
+    // an empty one or one in use is refused (false).
+    QStringList groupNames() const { return m_groupNames; }
+    bool createGroup(const QString &name);
+    bool renameGroup(const QString &name, const QString &newName);
+    // Its devices stay, in no group; false for an unknown group.
+    bool deleteGroup(const QString &name);
+    // Moves the rows of these hosts into the group; an empty name takes them out of theirs.
+    void moveToGroup(const QStringList &hosts, const QString &group);
+    // The group of a device row; empty for none.
+    QString groupOfRow(const QTreeWidgetItem *row) const;
+    // The folder of a group, or (empty name) of the devices in no group; null for none.
+    KVNTreeFolder *folder(const QString &group) const;
 
     // Which rows are shown (the filter line's text), and what the refresh reports as alerts.
     TreeFilter *filter() const { return m_filter; }
@@ -132,6 +161,13 @@ protected:
     // keyboard is shown as a click shows it; Shift+F10 opens the context menu.
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Rows are dragged by their hosts and dropped onto a folder, or a row of it.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 protected slots:
     void contextMenu(const QPoint &pos);
@@ -145,7 +181,24 @@ private slots:
     void headerMenu(const QPoint &pos);
 
 private:
-    void openContextMenu(const QPoint &globalPos);
+    void openContextMenu(const QPoint &globalPos, QTreeWidgetItem *at);
+    void openFolderMenu(const QPoint &globalPos, KVNTreeFolder *folder);
+    // Groups (kvntreegroups.cpp)
+    void loadGroups(const QStringList &names);
+    KVNTreeFolder *addFolder(const QString &group);
+    void enterGroupMode();
+    void leaveGroupMode();
+    void placeRow(KVNTreeItem *item, const QString &group);
+    void scheduleFolderCounts();
+    void updateFolderCounts();
+    // Asks for a new group's name and makes it; its name, or empty when none was made.
+    QString askNewGroup();
+    void askRenameGroup(const QString &name);
+    void askDeleteGroup(const QString &name);
+    KVNTreeFolder *dropTarget(const QPoint &position) const;
+    void keepingSelection(const std::function<void()> &change);
+    // The icon column, wide enough for a row's indentation in a folder.
+    int iconColumnWidth() const;
     void updateEmptyListHint();
     void createColumns();
     void applyProxy();
@@ -173,6 +226,10 @@ private:
     // each stored device is checked for a duplicate without going through every row.
     QSet<QString> m_loadingHosts;
     QSet<QHostAddress> m_loadingAddresses;
+    QHash<QString, QString> m_loadingGroupOf;  // the stored group of each host, while loading
+    QStringList m_groupNames;                  // in the order they were made
+    QHash<QString, KVNTreeFolder *> m_folders; // by group; "" for the devices of no group
+    QTimer m_folderCounts;                     // counts the folders once a burst of answers is in
     // Row icons by resource name, read once: an icon made from a file name reads the file
     // again, which cost more than the device's answer did.
     QHash<QString, QIcon> m_icons;

@@ -3,6 +3,7 @@
 #include "views/kvntree.h"
 
 #include "fleet/fleetexport.h"
+#include "views/kvntreeitem.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,14 +19,19 @@ bool KVNTree::exportShownRows(const QString &path, QString *error) const
     QList<FleetExport::Column> columns;
     for (const int column : std::as_const(shownColumns))
         columns.append({m_columns.value(column).key, headerItem()->text(column)});
+    // With groups each row tells its group; a list without groups is written as before.
+    const bool grouped = !m_groupNames.isEmpty();
+    if (grouped)
+        columns.append({QStringLiteral("group"), tr("Group")});
     QList<QStringList> rows;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = topLevelItem(i);
-        if (item->isHidden())
+    for (const KVNTreeItem *item : deviceRows()) {
+        if (item->isHidden() || (item->parent() && item->parent()->isHidden()))
             continue;
         QStringList values;
         for (const int column : std::as_const(shownColumns))
             values.append(item->text(column));
+        if (grouped)
+            values.append(groupOfRow(item));
         rows.append(values);
     }
     const FleetExport::Format format =

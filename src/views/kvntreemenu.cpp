@@ -30,3 +30,31 @@ KVNTreeMenu::KVNTreeMenu(QWidget *tree, int n, int c) : QMenu(tree)
     entry(tr("Enter HTTP &password"), EnterPassword);
     entry(tr("Re&fresh"), Refresh);
 }
+
+void KVNTreeMenu::addGroupEntries(const QStringList &groups, const std::optional<QString> &current)
+{
+    addSeparator();
+    QMenu *move = addMenu(tr("Move to &group"));
+    const auto target = [this, move, &current](const QString &text, const QString &group) {
+        QAction *action = move->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(current == group);
+        m_moveTargets.insert(action, group);
+    };
+    for (const QString &group : groups)
+        target(group, group);
+    if (!groups.isEmpty()) {
+        target(tr("Ungrouped"), QString());
+        move->addSeparator();
+    }
+    m_newGroup = move->addAction(tr("&New group..."));
+}
+
+bool KVNTreeMenu::isMoveToGroup(QAction *chosen, QString *group) const
+{
+    const auto found = m_moveTargets.constFind(chosen);
+    if (found == m_moveTargets.cend())
+        return false;
+    *group = found.value();
+    return true;
+}

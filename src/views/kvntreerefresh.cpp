@@ -19,11 +19,8 @@ const QString updateIcon = QStringLiteral(":/res/mini_pix_warning.xpm");
 
 QList<FleetDevice *> KVNTree::devices() const
 {
-    QList<FleetDevice *> rows;
-    rows.reserve(topLevelItemCount());
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        rows.append(row(i));
-    return rows;
+    const QList<KVNTreeItem *> rows = deviceRows();
+    return QList<FleetDevice *>(rows.cbegin(), rows.cend());
 }
 
 void KVNTree::reload()
@@ -68,11 +65,8 @@ void KVNTree::cycleEnded()
 
 bool KVNTree::answered() const
 {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (row(i)->ok)
-            return true;
-    }
-    return false;
+    const QList<KVNTreeItem *> rows = deviceRows();
+    return std::any_of(rows.cbegin(), rows.cend(), [](const KVNTreeItem *row) { return row->ok; });
 }
 
 void KVNTree::showAnswer(FleetDevice *device, const FleetRefresh::Answer &answer)
@@ -112,6 +106,7 @@ void KVNTree::showAnswer(FleetDevice *device, const FleetRefresh::Answer &answer
         }
     }
     setRowIcon(item, 3, item->updateKnown(item->text(3)) ? updateIcon : QString());
+    scheduleFolderCounts();
 
     // What the selection allows (menus, devices handled together) follows the new state.
     if (item->isSelected() && answer.stateChanged)

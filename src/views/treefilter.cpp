@@ -1,6 +1,7 @@
 #include "views/treefilter.h"
 
 #include "views/kvntree.h"
+#include "views/kvntreefolder.h"
 #include "views/kvntreeitem.h"
 
 #include <QItemSelection>
@@ -10,35 +11,46 @@ TreeFilter::TreeFilter(KVNTree *tree) : QObject(tree), m_tree(tree)
     m_changedRowsTimer.setSingleShot(true);
     connect(&m_changedRowsTimer, &QTimer::timeout, this, &TreeFilter::checkChangedRows);
     QAbstractItemModel *model = tree->model();
+    // A folder's change (its name, its counts) may change what its rows match as well.
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                if (!isActive() || topLeft.parent().isValid())
+                if (!isActive())
                     return;
-                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                    m_changedRows.insert(m_tree->topLevelItem(row));
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                    for (QTreeWidgetItem *item : rowsOf(itemAt(topLeft.parent(), row)))
+                        m_changedRows.insert(item);
+                }
                 m_changedRowsTimer.start(0);
             });
+    // Rows come and go singly, in folders, and between folders (moved to another group).
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &parent, int first, int last) {
-                if (parent.isValid())
-                    return;
-                m_shown += last - first + 1;
-                for (int row = first; row <= last; ++row)
-                    check(m_tree->topLevelItem(row));
+                for (int row = first; row <= last; ++row) {
+                    QTreeWidgetItem *item = itemAt(parent, row);
+                    for (QTreeWidgetItem *device : rowsOf(item)) {
+                        if (!device->isHidden())
+                            ++m_shown;
+                        check(device);
+                    }
+                    showFolder(KVNTreeFolder::of(item) ? item : item->parent());
+                }
                 reportCounts();
             });
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex &parent, int first, int last) {
-                if (parent.isValid())
-                    return;
                 for (int row = first; row <= last; ++row) {
-                    QTreeWidgetItem *item = m_tree->topLevelItem(row);
-                    m_changedRows.remove(item);
-                    if (!item->isHidden())
-                        --m_shown;
+                    for (QTreeWidgetItem *device : rowsOf(itemAt(parent, row))) {
+                        m_changedRows.remove(device);
+                        if (!device->isHidden())
+                            --m_shown;
+                    }
                 }
             });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TreeFilter::reportCounts);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent) {
+        if (parent.isValid())
+            showFolder(m_tree->topLevelItem(parent.row()));
+        reportCounts();
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_changedRows.clear();
         recount();
@@ -48,7 +60,25 @@ TreeFilter::TreeFilter(KVNTree *tree) : QObject(tree), m_tree(tree)
 
 int TreeFilter::totalCount() const
 {
-    return m_tree->topLevelItemCount();
+    return m_tree->deviceCount();
+}
+
+QTreeWidgetItem *TreeFilter::itemAt(const QModelIndex &parent, int row) const
+{
+    return parent.isValid() ? m_tree->topLevelItem(parent.row())->child(row)
+                            : m_tree->topLevelItem(row);
+}
+
+QList<QTreeWidgetItem *> TreeFilter::rowsOf(QTreeWidgetItem *item)
+{
+    if (item == nullptr)
+        return {};
+    if (KVNTreeFolder::of(item) == nullptr)
+        return {item};
+    QList<QTreeWidgetItem *> rows;
+    for (int i = 0; i < item->childCount(); ++i)
+        rows.append(item->child(i));
+    return rows;
 }
 
 void TreeFilter::setText(const QString &text)
@@ -63,18 +93,30 @@ void TreeFilter::setText(const QString &text)
                         {m_tree->headerItem()->text(column.number),
                          KVNTree::columnTitleInEnglish(column.number)}});
     }
+    // The group is no column of the tree (the folders show it) but is filtered like one.
+    columns.append({QStringLiteral("group"), {tr("Group"), QStringLiteral("Group")}});
     m_filter = FleetFilter(text, columns);
     m_changedRows.clear();
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        check(m_tree->topLevelItem(i));
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_tree->topLevelItem(i);
+        for (QTreeWidgetItem *row : rowsOf(item))
+            check(row);
+        showFolder(item);
+    }
     dropHiddenFromSelection();
     recount();
 }
 
 void TreeFilter::checkChangedRows()
 {
-    for (QTreeWidgetItem *row : std::exchange(m_changedRows, {}))
+    QSet<QTreeWidgetItem *> folders;
+    for (QTreeWidgetItem *row : std::exchange(m_changedRows, {})) {
         check(row);
+        if (row->parent())
+            folders.insert(row->parent());
+    }
+    for (QTreeWidgetItem *folder : std::as_const(folders))
+        showFolder(folder);
     dropHiddenFromSelection();
     reportCounts();
 }
@@ -87,12 +129,23 @@ void TreeFilter::check(QTreeWidgetItem *row)
         values.reserve(m_columns.size());
         for (const int column : std::as_const(m_columns))
             values.append(row->text(column));
+        values.append(m_tree->groupOfRow(row));
         shown = m_filter.matches(values);
     }
     if (row->isHidden() != shown)
         return;
     row->setHidden(!shown);
     m_shown += shown ? 1 : -1;
+}
+
+void TreeFilter::showFolder(QTreeWidgetItem *folder)
+{
+    if (KVNTreeFolder::of(folder) == nullptr)
+        return;
+    bool shown = !isActive();
+    for (int i = 0; i < folder->childCount() && !shown; ++i)
+        shown = !folder->child(i)->isHidden();
+    folder->setHidden(!shown);
 }
 
 void TreeFilter::dropHiddenFromSelection()
@@ -105,7 +158,7 @@ void TreeFilter::dropHiddenFromSelection()
     // of the selection, after which the tree counts its selection again.
     QItemSelection hidden;
     for (const QModelIndex &index : m_tree->selectionModel()->selectedRows()) {
-        if (m_tree->topLevelItem(index.row())->isHidden())
+        if (itemAt(index.parent(), index.row())->isHidden())
             hidden.select(index, index);
     }
     if (hidden.isEmpty())
@@ -119,8 +172,8 @@ void TreeFilter::dropHiddenFromSelection()
 void TreeFilter::recount()
 {
     m_shown = 0;
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        if (!m_tree->topLevelItem(i)->isHidden())
+    for (const KVNTreeItem *row : m_tree->deviceRows()) {
+        if (!row->isHidden())
             ++m_shown;
     }
     reportCounts();

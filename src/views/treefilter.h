@@ -8,10 +8,12 @@
 #include <QTimer>
 
 class KVNTree;
+class QModelIndex;
 class QTreeWidgetItem;
 
 // Shows only the rows of the device tree that the filter text matches (FleetFilter over the
-// columns shown). A hidden row is never selected, so that actions and the rule of which rows
+// columns shown, and the row's group as "group"). A group's folder is shown while one of its
+// rows is. A hidden row is never selected, so that actions and the rule of which rows
 // go together see the shown rows only. Rows whose values change (the refresh's answers), and
 // rows added, are checked again once control returns to the event loop; the refresh itself
 // goes on for every row.
@@ -31,8 +33,13 @@ signals:
     void countsChanged(int shown, int total);
 
 private:
+    // The item of the tree at `row` under `parent` (the tree has two levels at most).
+    QTreeWidgetItem *itemAt(const QModelIndex &parent, int row) const;
+    // The device rows an item stands for: itself, or a folder's rows.
+    static QList<QTreeWidgetItem *> rowsOf(QTreeWidgetItem *item);
     void checkChangedRows();
     void check(QTreeWidgetItem *row);
+    void showFolder(QTreeWidgetItem *folder);
     void dropHiddenFromSelection();
     void recount();
     void reportCounts();

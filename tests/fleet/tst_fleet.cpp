@@ -200,6 +200,68 @@ private slots:
         QCOMPARE(stored(), (QStringList{"10.4.2.2|0", "10.4.2.3|1"}));
     }
 
+    void groupChangesFromTwoCopies_data()
+    {
+        // Steps "copy:change", run in order, each copy writing after its step:
+        // "+name" creates, "-name" deletes, "old>new" renames, "host@group" moves ("host@"
+        // ungroups), "host!" removes the device.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("membership"); // "host=group", sorted
+        QTest::newRow("each copy its own group")
+            << QStringList{"1:+A", "1:h1@A", "2:+B", "2:h2@B"} << QStringList{"A", "B"}
+            << QStringList{"h1=A", "h2=B", "h3="};
+        QTest::newRow("the other copy's move stays through a delete")
+            << QStringList{"1:+A", "1:+B", "1:h1@A", "2:h2@B", "1:-A"} << QStringList{"B"}
+            << QStringList{"h1=", "h2=B", "h3="};
+        QTest::newRow("a rename takes the other copy's moves along")
+            << QStringList{"1:+A", "2:h2@A", "1:A>C", "2:h3@C"} << QStringList{"C"}
+            << QStringList{"h1=", "h2=C", "h3=C"};
+        QTest::newRow("a rename onto a group joins the two")
+            << QStringList{"1:+A", "1:+B", "1:h1@A", "2:h2@B", "2:A>B"} << QStringList{"B"}
+            << QStringList{"h1=B", "h2=B", "h3="};
+        QTest::newRow("a move to a group the other copy deleted makes it again")
+            << QStringList{"1:+A", "2:-A", "1:h3@A"} << QStringList{"A"}
+            << QStringList{"h1=", "h2=", "h3=A"};
+        QTest::newRow("a removed device leaves its group")
+            << QStringList{"1:+A", "1:h1@A", "2:h1!", "1:h1@"} << QStringList{"A"}
+            << QStringList{"h2=", "h3="};
+    }
+
+    // Group changes go through the journal as additions and removals do: each copy's
+    // change is applied to the groups as stored, the other copy's changes stay.
+    void groupChangesFromTwoCopies()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, membership);
+        writeStored({QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3")});
+        DeviceList first;
+        DeviceList second;
+        for (const QString &step : std::as_const(steps)) {
+            DeviceList &list = step.startsWith('1') ? first : second;
+            const QString change = step.mid(2);
+            if (change.startsWith('+'))
+                list.noteGroupCreated(change.mid(1));
+            else if (change.startsWith('-'))
+                list.noteGroupDeleted(change.mid(1));
+            else if (change.contains('>'))
+                list.noteGroupRenamed(change.section('>', 0, 0), change.section('>', 1));
+            else if (change.contains('@'))
+                list.noteMoved(change.section('@', 0, 0), change.section('@', 1));
+            else
+                list.noteRemoved(change.chopped(1), false);
+            list.writeNow();
+        }
+        const DeviceList::Groups groups = first.loadGroups();
+        QCOMPARE(groups.names, names);
+        QStringList stored;
+        for (const DeviceList::Entry &entry : second.load())
+            stored << entry.host + '=' + groups.groupOf.value(entry.host);
+        stored.sort();
+        QCOMPARE(stored, membership);
+    }
+
     // Writes one after another, none waited for, from two lists at once: none is lost and
     // each list's own changes keep their order.
     void backToBackWritesFromTwoCopies()

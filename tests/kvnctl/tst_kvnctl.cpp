@@ -542,9 +542,9 @@ private slots:
         QTest::newRow("scan") << QStringList{"scan", "--help"}
                               << QStringList{"scan RANGE", "--rate"};
         QTest::newRow("status") << QStringList{"status", "--help"}
-                                << QStringList{"status HOST", "--hosts", "--from-list",
-                                               "--max-time",  "--quiet", "--unordered",
-                                               "--version"};
+                                << QStringList{"status HOST", "--hosts",    "--from-list",
+                                               "--group",     "--max-time", "--quiet",
+                                               "--unordered", "--version"};
         QTest::newRow("version") << QStringList{"--version"}
                                  << QStringList{"kvnctl " + displayVersion() + "\n"};
     }
@@ -677,6 +677,68 @@ private slots:
         QCOMPARE(QFileInfo(path).lastModified(), stamp);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), before);
         QVERIFY(QFile::remove(path));
+    }
+
+    void groupOption_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("hosts");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one group") << QStringList{"--group", "Hamburg"} << 0
+                                   << QStringList{address(Basic), address(Plain)} << "";
+        QTest::newRow("repeated, in the list's order")
+            << QStringList{"--group", "Bremen", "--group", "Hamburg"} << 0
+            << QStringList{address(Basic), address(Plain), address(SecondPlain)} << "";
+        QTest::newRow("after a host argument")
+            << QStringList{address(Refusing), "--group", "Bremen"} << 1
+            << QStringList{address(Refusing), address(SecondPlain)} << "";
+        QTest::newRow("with the whole list")
+            << QStringList{"--from-list", "--group", "Bremen"} << 0
+            << QStringList{address(Basic), address(Plain), address(SecondPlain)} << "";
+        QTest::newRow("unknown group")
+            << QStringList{"--group", "Hamburg", "--group", "Kiel"} << 2 << QStringList{}
+            << "kvnctl: unknown group \"Kiel\"; the groups are \"Hamburg\", \"Bremen\"\n";
+        QTest::newRow("names are exact") << QStringList{"--group", "hamburg"} << 2 << QStringList{}
+                                         << "unknown group \"hamburg\"";
+    }
+
+    // --group takes the devices of a group of the manager's list, as the window keeps them
+    // beside the list; an unknown group is a usage error that names the groups there are.
+    void groupOption()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, hosts);
+        QFETCH(QString, error);
+        {
+            QSettings settings(configFile(), QSettings::IniFormat);
+            settings.beginGroup("KVNTree");
+            const QStringList listed{address(Basic), address(Plain), address(SecondPlain)};
+            settings.beginWriteArray("server", int(listed.size()));
+            for (int i = 0; i < listed.size(); ++i) {
+                settings.setArrayIndex(i);
+                settings.setValue("host", listed.at(i));
+                settings.setValue("ssl", false);
+            }
+            settings.endArray();
+            settings.beginWriteArray("devicegroups", 2);
+            settings.setArrayIndex(0);
+            settings.setValue("name", "Hamburg");
+            settings.setValue("hosts", QStringList{address(Plain), address(Basic)});
+            settings.setArrayIndex(1);
+            settings.setValue("name", "Bremen");
+            settings.setValue("hosts", QStringList{address(SecondPlain)});
+            settings.endArray();
+        }
+        m_fleet.clearRequests();
+        const CtlRun run = kvnctl(QStringList{"status", "--json"} + arguments);
+        QVERIFY(QFile::remove(configFile()));
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.hosts(), hosts);
+        QVERIFY2(run.err.contains(error.toUtf8()), run.err.constData());
+        if (exitCode == 2)
+            QCOMPARE(m_fleet.requests().size(), 0);
     }
 
     void managersProxy_data()
@@ -830,9 +892,18 @@ private slots:
         QCOMPARE(run.lines.size(), expected.size());
     }
 
-    // The table, and which devices the manager's list holds already (as written there).
+    void scanTable_data()
+    {
+        QTest::addColumn<QStringList>("groups"); // the list's groups; Session is in the first
+        QTest::newRow("a list without groups") << QStringList{};
+        QTest::newRow("a list with groups") << QStringList{"Hamburg", "Bremen"};
+    }
+
+    // The table, and which devices the manager's list holds already (as written there), with
+    // the group of each when the list has groups.
     void scanTable()
     {
+        QFETCH(QStringList, groups);
         const QString block = SimFleet::block();
         QFile::remove(configFile());
         {
@@ -842,6 +913,13 @@ private slots:
             list.setValue("host", " " + address(Session) + " ");
             list.setArrayIndex(1);
             list.setValue("host", "kvn-elsewhere");
+            list.endArray();
+            list.beginWriteArray("KVNTree/devicegroups");
+            for (int i = 0; i < groups.size(); ++i) {
+                list.setArrayIndex(i);
+                list.setValue("name", groups.at(i));
+                list.setValue("hosts", i == 0 ? QStringList{address(Session)} : QStringList{});
+            }
             list.endArray();
         }
         const CtlRun run = kvnctl({"scan", "--rate", "500", block + ".1-" + block + ".4"});
@@ -854,6 +932,9 @@ private slots:
             QCOMPARE(table.at(device).value("NAME"),
                      m_fleet.device(address(device)).value("hostname").toString());
             QCOMPARE(table.at(device).value("LISTED"), device == Session ? "yes" : "no");
+            QCOMPARE(table.at(device).contains("GROUP"), !groups.isEmpty());
+            QCOMPARE(table.at(device).value("GROUP"),
+                     device == Session ? groups.value(0) : QString());
         }
     }
 

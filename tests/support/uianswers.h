@@ -6,10 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-// What the program's warning and information boxes, questions and directory choosers said
-// and asked during a test, each as "title: text" (a chooser as "caption|start"), and the
-// answers they get. Header-only, for GUI tests that link the program's libraries:
-// install() once, clear() before each test.
+// What the program's warning and information boxes, questions, text prompts and directory
+// choosers said and asked during a test, each as "title: text" (a chooser as
+// "caption|start"), and the answers they get. Header-only, for GUI tests that link the program's
+// libraries: install() once, clear() before each test.
 struct UiAnswers
 {
     static inline QStringList warnings;
@@ -18,6 +18,8 @@ struct UiAnswers
     static inline QList<bool> questionAnswers; // in turn; none left: No
     static inline QStringList directoryRequests;
     static inline QString chosenDirectory; // "" cancels
+    static inline QStringList textRequests; // "title: label|start"
+    static inline QStringList textAnswers;  // in turn; none left: cancelled
 
     static void install()
     {
@@ -31,6 +33,14 @@ struct UiAnswers
             questions << title + ": " + text;
             return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
         });
+        UiHooks::setTextPrompt(
+            [](QWidget *, const QString &title, const QString &label, QString *text) {
+                textRequests << title + ": " + label + '|' + *text;
+                if (textAnswers.isEmpty())
+                    return false;
+                *text = textAnswers.takeFirst();
+                return true;
+            });
         UiHooks::setDirectoryChooser([](QWidget *, const QString &caption, const QString &start) {
             directoryRequests << caption + '|' + start;
             return chosenDirectory;
@@ -45,5 +55,7 @@ struct UiAnswers
         questionAnswers.clear();
         directoryRequests.clear();
         chosenDirectory.clear();
+        textRequests.clear();
+        textAnswers.clear();
     }
 };

@@ -7,6 +7,7 @@
 #include "device/deviceversion.h"
 #include "device/hostresolver.h"
 #include "device/kvnrequest.h"
+#include "fleet/devicelist.h"
 #include "views/kvntree.h"
 #include "views/kvntreeitem.h"
 #include "views/kvntreemenu.h"
@@ -421,6 +422,76 @@ private slots:
                 othersHosts << device.section('|', 0, 0);
         }
         QCOMPARE(sorted(rows), sorted(othersHosts));
+    }
+
+    void storedListAcrossVersions_data()
+    {
+        QTest::addColumn<bool>("writtenWithGroups"); // by this version, or by an older one
+        QTest::addColumn<bool>("rewrittenByOlder");  // an older version changed the list after
+        QTest::addColumn<QStringList>("rows");       // "host=group" as the tree loads them
+        QTest::addColumn<QStringList>("groups");
+        QTest::newRow("older list")
+            << false << false << QStringList{"10.8.0.1=", "10.8.0.2=", "10.8.0.3="}
+            << QStringList{};
+        QTest::newRow("list with groups")
+            << true << false << QStringList{"10.8.0.1=Nord", "10.8.0.2=Nord", "10.8.0.3="}
+            << QStringList{"Nord", "Leer"};
+        QTest::newRow("list with groups, then changed by an older version")
+            << true << true << QStringList{"10.8.0.2=Nord", "10.8.0.3=", "10.8.0.4="}
+            << QStringList{"Nord", "Leer"};
+    }
+
+    // The groups are kept in keys beside the list: an older version still reads every
+    // device, in the keys it knows, and a list an older version wrote or changed loads with
+    // its devices in no group, or in the groups they had.
+    void storedListAcrossVersions()
+    {
+        QFETCH(bool, writtenWithGroups);
+        QFETCH(bool, rewrittenByOlder);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, groups);
+        if (writtenWithGroups) {
+            KVNTree tree;
+            tree.loadSettings();
+            for (const char *host : {"10.8.0.1", "10.8.0.2", "10.8.0.3"})
+                QVERIFY(tree.addHost(host, QByteArray(host).endsWith('2'), QString()));
+            QVERIFY(tree.createGroup("Nord"));
+            QVERIFY(tree.createGroup("Leer"));
+            tree.moveToGroup({"10.8.0.1", "10.8.0.2"}, "Nord");
+            tree.saveSettings();
+        } else {
+            writeStoredHosts({"10.8.0.1", "10.8.0.2", "10.8.0.3"});
+        }
+        // What the older reader reads: every device, by the keys it has always had.
+        QCOMPARE(storedDevices(),
+                 (QStringList{"10.8.0.1|0", QString("10.8.0.2|%1").arg(int(writtenWithGroups)),
+                              "10.8.0.3|0"}));
+        {
+            ScopedSettings settings;
+            QCOMPARE(DeviceList::read(settings).size(), 3);
+            settings.beginReadArray("KVNTree/server");
+            for (int i = 0; i < 3; ++i) {
+                settings.setArrayIndex(i);
+                for (const QString &key : settings.childKeys())
+                    QVERIFY2(key == "host" || key == "ssl", qPrintable(key));
+            }
+            settings.endArray();
+        }
+        if (rewrittenByOlder)
+            writeStoredHosts({"10.8.0.2", "10.8.0.3", "10.8.0.4"});
+
+        KVNTree tree;
+        tree.loadSettings();
+        QStringList loaded;
+        for (const KVNTreeItem *row : tree.deviceRows())
+            loaded << row->host + '=' + tree.groupOfRow(row);
+        loaded.sort();
+        QCOMPARE(loaded, rows);
+        QCOMPARE(tree.groupNames(), groups);
+        // Without groups the rows are at the top, as they have always been.
+        QCOMPARE(tree.topLevelItemCount(),
+                 groups.isEmpty() ? int(rows.size()) : int(groups.size()) + 1);
+        QCOMPARE(tree.rootIsDecorated(), !groups.isEmpty());
     }
 
     // Two running copies on one settings file: each writes its own changes, not its view.

@@ -7,8 +7,8 @@ class CtlOutput;
 class PasswordSource;
 
 // What every subcommand gets: the common options as parsed, and the services it prints
-// and logs in with. The hosts come from the arguments, --hosts and --from-list, checked,
-// without duplicates, in the order given.
+// and logs in with. The hosts come from the arguments, --hosts, --from-list and --group,
+// checked, without duplicates, in the order given.
 class CtlContext
 {
 public:

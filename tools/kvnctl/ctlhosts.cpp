@@ -111,17 +111,40 @@ bool CtlHosts::addFile(const QString &path, QString *error)
 
 bool CtlHosts::addSavedList(QString *error)
 {
+    return addSaved(nullptr, error);
+}
+
+bool CtlHosts::addSavedGroups(const QStringList &groups, QString *error)
+{
+    return addSaved(&groups, error);
+}
+
+bool CtlHosts::addSaved(const QStringList *groups, QString *error)
+{
     // Only read: a QSettings that is never changed never writes its file.
     ScopedSettings settings;
     if (settings.status() != QSettings::NoError) {
         *error = tr("cannot read the device list in %1").arg(settings.fileName());
         return false;
     }
+    const DeviceList::Groups saved = DeviceList::readGroups(settings);
+    for (const QString &group : groups ? *groups : QStringList()) {
+        if (saved.names.contains(group))
+            continue;
+        QStringList known;
+        for (const QString &name : saved.names)
+            known << quoted(name);
+        *error = known.isEmpty()
+                     ? tr("unknown group %1: the device list has no groups").arg(quoted(group))
+                     : tr("unknown group %1; the groups are %2")
+                           .arg(quoted(group), known.join(QStringLiteral(", ")));
+        return false;
+    }
     const QList<DeviceList::Entry> entries = DeviceList::read(settings);
     QStringList hosts;
     for (int i = 0; i < entries.size(); ++i) {
         const QString host = entries.at(i).host.trimmed();
-        if (host.isEmpty())
+        if (host.isEmpty() || (groups && !groups->contains(saved.groupOf.value(host))))
             continue;
         if (!isAcceptable(host)) {
             *error = tr("entry %1 of the device list is not a host name or address").arg(i + 1);

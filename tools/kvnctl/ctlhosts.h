@@ -29,6 +29,9 @@ public:
     bool addFile(const QString &path, QString *error);
     // The manager's saved device list, read without writing anything back.
     bool addSavedList(QString *error);
+    // The devices of these groups of the saved list, in the list's order. A group the list
+    // does not have refuses the whole command; the message names the groups it has.
+    bool addSavedGroups(const QStringList &groups, QString *error);
 
     QStringList hosts() const { return m_hosts; }
     // Passwords older versions of the manager kept in its list, by host.
@@ -39,6 +42,8 @@ public:
 
 private:
     void append(const QString &host);
+    // The saved list's devices, or (with `groups`) those of these groups.
+    bool addSaved(const QStringList *groups, QString *error);
 
     QStringList m_hosts;
     QSet<QString> m_seen; // lower case

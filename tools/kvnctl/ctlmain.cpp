@@ -42,6 +42,10 @@ CtlMain::CtlMain(QObject *parent)
                     tr("Read hosts from FILE, one a line (\"#\" starts a comment)."), tr("FILE")),
       m_fromListOption(QStringLiteral("from-list"),
                        tr("Work on the devices of the manager's device list.")),
+      m_groupOption(QStringLiteral("group"),
+                    tr("Work on the devices of the group NAME of the manager's device list "
+                       "(may be given more than once)."),
+                    tr("NAME")),
       m_passwordFileOption(QStringLiteral("password-file"),
                            tr("Read passwords from FILE (lines \"host password\"; only its "
                               "owner may read it)."),
@@ -75,10 +79,10 @@ CtlMain::CtlMain(QObject *parent)
 void CtlMain::addCommonOptions(QCommandLineParser &parser) const
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({m_hostsOption, m_fromListOption, m_passwordFileOption, m_jsonOption,
-                       m_csvOption,
-                       m_parallelOption, m_timeoutOption, m_maxTimeOption, m_quietOption,
-                       m_unorderedOption, m_versionOption, m_helpOption});
+    parser.addOptions({m_hostsOption, m_fromListOption, m_groupOption, m_passwordFileOption,
+                       m_jsonOption, m_csvOption, m_parallelOption, m_timeoutOption,
+                       m_maxTimeOption, m_quietOption, m_unorderedOption, m_versionOption,
+                       m_helpOption});
 }
 
 CtlCommand *CtlMain::command(const QString &name) const
@@ -172,6 +176,8 @@ bool CtlMain::gatherHosts(const QCommandLineParser &parser, const QStringList &h
     if (parser.isSet(m_hostsOption) && !hosts.addFile(parser.value(m_hostsOption), error))
         return false;
     if (parser.isSet(m_fromListOption) && !hosts.addSavedList(error))
+        return false;
+    if (parser.isSet(m_groupOption) && !hosts.addSavedGroups(parser.values(m_groupOption), error))
         return false;
     m_context.hosts = hosts.hosts();
     m_savedPasswords = hosts.savedPasswords();

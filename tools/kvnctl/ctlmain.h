@@ -48,6 +48,7 @@ private:
     QList<CtlCommand *> m_commands;
     const QCommandLineOption m_hostsOption;
     const QCommandLineOption m_fromListOption;
+    const QCommandLineOption m_groupOption;
     const QCommandLineOption m_passwordFileOption;
     const QCommandLineOption m_jsonOption;
     const QCommandLineOption m_csvOption;

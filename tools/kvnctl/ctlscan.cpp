@@ -113,22 +113,30 @@ QString CtlScan::durationText(qint64 seconds)
 
 QList<CtlColumn> CtlScan::columns() const
 {
-    return {{QStringLiteral("address"), tr("ADDRESS")},
-            {QStringLiteral("name"), tr("NAME")},
-            {QStringLiteral("software"), tr("SOFTWARE")},
-            {QStringLiteral("type"), tr("TYPE")},
-            {QStringLiteral("defaultname"), tr("DEFAULT NAME")},
-            {QStringLiteral("listed"), tr("LISTED")}};
+    QList<CtlColumn> columns{{QStringLiteral("address"), tr("ADDRESS")},
+                             {QStringLiteral("name"), tr("NAME")},
+                             {QStringLiteral("software"), tr("SOFTWARE")},
+                             {QStringLiteral("type"), tr("TYPE")},
+                             {QStringLiteral("defaultname"), tr("DEFAULT NAME")},
+                             {QStringLiteral("listed"), tr("LISTED")}};
+    if (m_listHasGroups)
+        columns.append({QStringLiteral("group"), tr("GROUP")});
+    return columns;
 }
 
 // The addresses the manager's device list holds, as written there (a name in the list is
-// not looked up: a scan asks no name server).
-QSet<QString> CtlScan::listedAddresses()
+// not looked up: a scan asks no name server). Without groups in the list the output stays
+// as it was before there were any.
+QHash<QString, QString> CtlScan::listedDevices()
 {
     ScopedSettings settings;
-    QSet<QString> listed;
-    for (const DeviceList::Entry &entry : DeviceList::read(settings))
-        listed.insert(entry.host.trimmed());
+    const DeviceList::Groups groups = DeviceList::readGroups(settings);
+    m_listHasGroups = !groups.names.isEmpty();
+    QHash<QString, QString> listed;
+    for (const DeviceList::Entry &entry : DeviceList::read(settings)) {
+        const QString host = entry.host.trimmed();
+        listed.insert(host, groups.groupOf.value(host));
+    }
     return listed;
 }
 
@@ -139,8 +147,8 @@ CtlJob *CtlScan::createJob(const QString &, CtlContext &)
 
 void CtlScan::run(CtlContext &context)
 {
+    const QHash<QString, QString> listed = listedDevices();
     context.output->setColumns(columns());
-    const QSet<QString> listed = listedAddresses();
     context.output->note(tr("Addresses to ask: %1 (about %2 at %3 requests a second).")
                              .arg(m_total)
                              .arg(durationText(estimatedSeconds()))
@@ -148,13 +156,15 @@ void CtlScan::run(CtlContext &context)
     connect(m_server, &Server::scanned, this,
             [this, &context] { context.output->scanProgress(++m_asked, qint64(m_total)); });
     connect(m_server, &Server::found, this, [this, &context, listed](const Device &device) {
-        found(context,
-              CtlResult::success(device.ip, {{QStringLiteral("address"), device.ip},
-                                             {QStringLiteral("name"), device.hostName},
-                                             {QStringLiteral("software"), device.swVersion},
-                                             {QStringLiteral("type"), device.typeCode.toInt()},
-                                             {QStringLiteral("defaultname"), device.defaultName},
-                                             {QStringLiteral("listed"), listed.contains(device.ip)}}));
+        QJsonObject fields{{QStringLiteral("address"), device.ip},
+                           {QStringLiteral("name"), device.hostName},
+                           {QStringLiteral("software"), device.swVersion},
+                           {QStringLiteral("type"), device.typeCode.toInt()},
+                           {QStringLiteral("defaultname"), device.defaultName},
+                           {QStringLiteral("listed"), listed.contains(device.ip)}};
+        if (m_listHasGroups)
+            fields.insert(QStringLiteral("group"), listed.value(device.ip));
+        found(context, CtlResult::success(device.ip, fields));
     });
     connect(m_server, &Server::done, this, [this, &context] { searchDone(context); });
     m_server->startSearch();

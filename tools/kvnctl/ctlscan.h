@@ -3,8 +3,8 @@
 #include "ctlcommand.h"
 #include "ctlresult.h"
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 
 class Server;
 
@@ -42,7 +42,8 @@ public:
 
 private:
     void found(CtlContext &context, const CtlResult &result);
-    static QSet<QString> listedAddresses();
+    // The addresses the manager's list holds, each with its group (empty for none).
+    QHash<QString, QString> listedDevices();
     void searchDone(CtlContext &context);
     void printFound(CtlContext &context);
     // What the scan will take, from the addresses, the pace and the wait for late answers.
@@ -55,6 +56,7 @@ private:
     quint64 m_total = 0; // addresses to ask
     qint64 m_asked = 0;
     bool m_ended = false;
+    bool m_listHasGroups = false; // the table shows each listed device's group
     QList<CtlResult> m_found;
     QStringList m_addresses;
 };
