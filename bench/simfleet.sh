@@ -64,3 +64,38 @@ fleet_addresses() {
         }
     }'
 }
+
+# write_writing_fleet FILE WRITE_MS HOST...: a fleet file of devices at those addresses, software
+# 16.1.5, no password, each taking WRITE_MS to write an image it receives before it answers.
+write_writing_fleet() {
+    local file=$1 write_ms=$2 sep='' h
+    shift 2
+    {
+        printf '{"devices": ['
+        for h in "$@"; do
+            printf '%s{"address": "%s", "swversion": "16.1.5", "password": "", "writeMs": %s}' \
+                "$sep" "$h" "$write_ms"
+            sep=', '
+        done
+        printf ']}\n'
+    } >"$file"
+}
+
+# write_sw_image FILE PAYLOAD: a software image 16.1.9 with PAYLOAD random bytes: "KVNI",
+# "sw", the payload size at 12, major/minor/patch at 32.
+write_sw_image() {
+    local file=$1 payload=$2
+    word() {
+        local shift
+        for shift in 24 16 8 0; do printf '%b' "\\x$(printf %02x $(($1 >> shift & 255)))"; done
+    }
+    {
+        printf 'KVNIsw\0\0\0\0\0\0'
+        word "$payload"
+        head -c 16 /dev/zero
+        word 16; word 1; word 9
+        head -c 84 /dev/zero
+        head -c "$payload" /dev/urandom
+    } >"$file"
+    [ "$(stat -c %s "$file")" -eq $((payload + 128)) ]
+}

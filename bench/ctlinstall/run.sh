@@ -18,32 +18,10 @@ count=100
 . "$(dirname "$0")/../simfleet.sh"
 
 mapfile -t hosts < <(fleet_addresses 127.0.236.2 "$count")
-{
-    printf '{"devices": ['
-    sep=
-    for h in "${hosts[@]}"; do
-        printf '%s{"address": "%s", "swversion": "16.1.5", "password": "", "writeMs": %s}' \
-            "$sep" "$h" "$write_ms"
-        sep=', '
-    done
-    printf ']}\n'
-} >"$work/fleet.json"
+write_writing_fleet "$work/fleet.json" "$write_ms" "${hosts[@]}"
 start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
 
-# A software image 16.1.9: "KVNI", "sw", the payload size at 12, major/minor/patch at 32.
-word() {
-    local shift
-    for shift in 24 16 8 0; do printf '%b' "\\x$(printf %02x $(($1 >> shift & 255)))"; done
-}
-{
-    printf 'KVNIsw\0\0\0\0\0\0'
-    word "$payload"
-    head -c 16 /dev/zero
-    word 16; word 1; word 9
-    head -c 84 /dev/zero
-    head -c "$payload" /dev/urandom
-} >"$work/image.bin"
-[ "$(stat -c %s "$work/image.bin")" -eq $((payload + 128)) ]
+write_sw_image "$work/image.bin" "$payload"
 # curl's body: what kvnctl sends, the image's path as the part's file name.
 {
     printf -- '--8fzn2L\r\ncontent-disposition: form-data; name="binfile"; filename="%s"\r\n' \

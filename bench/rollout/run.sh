@@ -21,30 +21,9 @@ count=100
 command -v sqlite3 >/dev/null || { echo "sqlite3 is needed" >&2; exit 1; }
 
 mapfile -t hosts < <(fleet_addresses 127.0.237.2 "$count")
-{
-    printf '{"devices": ['
-    sep=
-    for h in "${hosts[@]}"; do
-        printf '%s{"address": "%s", "swversion": "16.1.5", "password": "", "writeMs": %s}' \
-            "$sep" "$h" "$write_ms"
-        sep=', '
-    done
-    printf ']}\n'
-} >"$work/fleet.json"
+write_writing_fleet "$work/fleet.json" "$write_ms" "${hosts[@]}"
 
-# A software image 16.1.9: "KVNI", "sw", the payload size at 12, major/minor/patch at 32.
-word() {
-    local shift
-    for shift in 24 16 8 0; do printf '%b' "\\x$(printf %02x $(($1 >> shift & 255)))"; done
-}
-{
-    printf 'KVNIsw\0\0\0\0\0\0'
-    word "$payload"
-    head -c 16 /dev/zero
-    word 16; word 1; word 9
-    head -c 84 /dev/zero
-    head -c "$payload" /dev/urandom
-} >"$work/image.bin"
+write_sw_image "$work/image.bin" "$payload"
 cat "$work/image.bin" >/dev/null # in the page cache for every run alike
 
 timed() {
