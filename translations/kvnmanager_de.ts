@@ -1286,6 +1286,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>the process that runs staged installation %1 did not stop it within %2 seconds</source>
         <translation>der Prozess, der die gestufte Installation %1 ausführt, hat sie nicht innerhalb von %2 Sekunden beendet</translation>
     </message>
+    <message>
+        <source>RUNNING</source>
+        <translation>LÄUFT</translation>
+    </message>
 </context>
 <context>
     <name>CtlRunner</name>

@@ -81,10 +81,29 @@ qint64 RolloutRunner::create(RolloutStore &store, RolloutPlan plan, QString *err
     return id;
 }
 
+namespace {
+
+QString lockPath(const RecordsDatabase &records, qint64 id)
+{
+    return records.directory() + QStringLiteral("/rollout-%1.lock").arg(id);
+}
+
+} // namespace
+
+bool RolloutRunner::runningElsewhere(const RecordsDatabase &records, qint64 id)
+{
+    QLockFile lock(lockPath(records, id));
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
 bool RolloutRunner::open(qint64 id)
 {
-    const QString lockPath =
-        m_records.directory() + QStringLiteral("/rollout-%1.lock").arg(id);
+    const QString lockPath = ::lockPath(m_records, id);
     m_lock = std::make_unique<QLockFile>(lockPath);
     // Held for as long as the run lasts; a lock left by a process that died is taken over.
     m_lock->setStaleLockTime(0);

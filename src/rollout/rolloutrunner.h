@@ -37,6 +37,8 @@ public:
     // Records a new installation of the plan's image on its hosts (the image is read and its
     // digest taken now); its id, or 0 with *error.
     static qint64 create(RolloutStore &store, RolloutPlan plan, QString *error);
+    // Whether a process runs the installation now (holds its lock).
+    static bool runningElsewhere(const RecordsDatabase &records, qint64 id);
     // The file's SHA-256 in lower-case hex; empty with *error when it cannot be read.
     static QByteArray sha256Of(const QString &path, QString *error);
 

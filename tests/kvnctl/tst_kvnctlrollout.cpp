@@ -432,6 +432,8 @@ private slots:
         qint64 id = 0;
         QTRY_VERIFY_WITH_TIMEOUT((id = newestId()) != 0 && states(id).value(0) == "installed",
                                  30000);
+        const Run listed = kvnctl({"rollout", "list"});
+        QCOMPARE(listed.lines.first()["active"].toBool(), true);
         const Run abort = kvnctl({"rollout", "abort", QString::number(id)});
         QVERIFY2(abort.exitCode == 0, abort.err.constData());
         QVERIFY(running.waitForFinished(30000));
@@ -444,6 +446,7 @@ private slots:
         const Run list = kvnctl({"rollout", "list"});
         QCOMPARE(list.exitCode, 0);
         QCOMPARE(list.lines.first()["state"].toString(), QString("aborted"));
+        QCOMPARE(list.lines.first()["active"].toBool(), false);
     }
 
     void usageErrors_data()

@@ -222,6 +222,7 @@ QList<CtlColumn> CtlRolloutCommand::columns() const
                 {QStringLiteral("skipped"), tr("SKIPPED")},
                 {QStringLiteral("failed"), tr("FAILED")},
                 {QStringLiteral("pending"), tr("LEFT")},
+                {QStringLiteral("active"), tr("RUNNING")},
                 {QStringLiteral("reason"), tr("REASON")}};
     }
     return {{QStringLiteral("host"), tr("HOST")},
@@ -446,6 +447,9 @@ void CtlRolloutCommand::printList(CtlContext &context)
                         {QStringLiteral("skipped"), record.count(RolloutDevice::skipped)},
                         {QStringLiteral("failed"), record.count(RolloutDevice::failed)},
                         {QStringLiteral("pending"), left},
+                        {QStringLiteral("active"),
+                         record.unfinished() &&
+                             RolloutRunner::runningElsewhere(m_records, record.id)},
                         {QStringLiteral("reason"), record.reason}}));
     }
     complete(context);
