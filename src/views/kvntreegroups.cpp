@@ -89,7 +89,9 @@ void KVNTree::leaveGroupMode()
     keepingSelection([this] {
         KVNTreeFolder *ungrouped = m_folders.take(QString());
         const QList<QTreeWidgetItem *> rows = ungrouped->takeChildren();
-        delete ungrouped;
+        // Out of the tree first: an item that leaves the tree as it is destroyed is no
+        // longer a folder by then, and the tree's signals would see it half gone.
+        delete takeTopLevelItem(indexOfTopLevelItem(ungrouped));
         addTopLevelItems(rows);
     });
     setRootIsDecorated(false);
@@ -140,7 +142,7 @@ bool KVNTree::deleteGroup(const QString &name)
     m_groupNames.removeAll(name);
     keepingSelection([this, folder] {
         const QList<QTreeWidgetItem *> rows = folder->takeChildren();
-        delete folder;
+        delete takeTopLevelItem(indexOfTopLevelItem(folder));
         m_folders.value(QString())->addChildren(rows);
     });
     m_deviceList->noteGroupDeleted(name);
