@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/lenientutf8.h"
+#include "device/recenttexts.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -79,6 +80,7 @@ private:
     qsizetype m_plainFrom = 0;   // where the run's last stretch of plain character data began
     QByteArray m_attributeBytes; // attribute values that needed decoding
     LenientUtf8 m_lenientText;
+    RecentTexts m_recentTexts; // the texts handed to the handler
     QString m_refusal; // why a callback stopped the parse
     qint64 m_refusalLine = 0;
     qint64 m_refusalColumn = 0;
