@@ -1,9 +1,12 @@
 // bench_queues duplicate DBDIR HOST QUEUES DRIVERS  - copies queues q0000.. and drivers
 //                                                    d000.. (with all their files) from HOST
 //                                                    into the database in DBDIR (QueueImport)
-// bench_queues install DBDIR HOST...                 - builds the install image of everything
+// bench_queues install DBDIR [--keep-body FILE] HOST...
+//                                                  - builds the install image of everything
 //                                                    stored once and posts it to each host
-//                                                    in turn (QueueImageFile, QueueExport)
+//                                                    in turn (QueueImageFile, QueueExport);
+//                                                    FILE keeps the very body that was sent,
+//                                                    for a peer to post the same bytes
 // bench_queues idle                                  - set up without work: the memory base
 // Each prints the seconds of its work.
 #include "device/kvnrequest.h"
@@ -15,15 +18,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 int usage()
 {
     std::fprintf(stderr, "usage: bench_queues duplicate DBDIR HOST QUEUES DRIVERS | "
-                         "install DBDIR HOST... | idle\n");
+                         "install DBDIR [--keep-body FILE] HOST... | idle\n");
     return 2;
 }
 
@@ -47,7 +52,15 @@ int duplicate(const QString &host, int queues, int drivers)
     return import.failed() || !import.missingItems().isEmpty() ? 1 : 0;
 }
 
-int install(const QStringList &hosts)
+// The body file outlives the image: a second name for its bytes (a copy across file systems).
+bool keepBody(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+           QFile::copy(from, to);
+}
+
+int install(const QStringList &hosts, const QString &keptBody)
 {
     const std::unique_ptr<KVN> content = loadDatabase();
     if (!content)
@@ -72,6 +85,8 @@ int install(const QStringList &hosts)
     QCoreApplication::exec();
     std::printf("install=%.3f build=%.3f image=%lld errors=%d\n", clock.elapsed() / 1000.0, built,
                 static_cast<long long>(image.size()), action.errors());
+    if (!keptBody.isEmpty() && !keepBody(image.path(), keptBody))
+        return 1;
     return action.errors() == 0 ? 0 : 1;
 }
 
@@ -92,7 +107,11 @@ int main(int argc, char **argv)
         return usage();
     if (mode == QLatin1String("duplicate") && args.size() == 5)
         return duplicate(args.at(2), args.at(3).toInt(), args.at(4).toInt());
-    if (mode == QLatin1String("install"))
-        return install(args.mid(2));
+    if (mode == QLatin1String("install")) {
+        const bool keep = args.at(2) == QLatin1String("--keep-body");
+        if (keep && args.size() < 5)
+            return usage();
+        return install(args.mid(keep ? 4 : 2), keep ? args.at(3) : QString());
+    }
     return usage();
 }

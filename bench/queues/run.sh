@@ -3,7 +3,9 @@
 # one kvnsim device (127.0.232.2) into a fresh database, then installing all of it on TARGETS
 # devices (.3 and up, no password), beside curl in the same run:
 #  - the duplication against curl fetching the same driver files one after another;
-#  - the installation against curl posting the same image to each target;
+#  - the installation against curl posting the same body file to each target (the one
+#    the program sent, kept by it), with the size and SHA-256 of the bodies each side's
+#    uploads delivered, as kvnsim's request record has them;
 #  - the peak memory of both above the same program run without work.
 # Defaults are the issue's figures: 500 queues, 200 drivers, 2000 files of 256 KiB, 10
 # targets (kvnsim then holds the files of every device in memory: about 5.5 GiB).
@@ -35,7 +37,16 @@ device = {"address": source, "swversion": "16.1.5", "password": "",
 targets = [{"address": h, "swversion": "16.1.5", "password": ""} for h in sys.argv[6:]]
 print(json.dumps({"devices": [device] + targets}))
 PY
-start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json"
+# kvnsim spools each install body before it reads it. On a disk, the writeback of those
+# gigabytes stalls kvnsim at random and swamps the comparison; in memory where there is a
+# memory file system (the devices' own storage is not what is measured here).
+spool=$work
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    spool=$(mktemp -d /dev/shm/kvnqueues.XXXXXX)
+    trap 'rm -rf "$spool"; simfleet_cleanup' EXIT
+fi
+start_fleet "$sim" "$work/sim.log" --fleet "$work/fleet.json" --record "$work/requests.jsonl" \
+    --spool-dir "$spool"
 
 timed() { # one command: "seconds peak_kib"
     /usr/bin/time -f '%e %M' -o "$work/t" "$@" >"$work/out" 2>"$work/err" ||
@@ -54,25 +65,15 @@ curl_files() {
 }
 read -r curl_get_s _ < <(timed bash -c "$(declare -p source drivers per work); $(declare -f curl_files); curl_files")
 
-read -r ins_s ins_kib < <(timed "$tool" install "$work/db" "${hosts[@]}")
+# The program keeps the very body it sent (its part names the file it was built in, so
+# every build differs there); curl posts that file, so both sides cost kvnsim
+# the same (the same bytes to receive, hash, spool and install). A first, untimed install
+# fills the targets: installing into empty devices grows kvnsim by gigabytes, while a later
+# install replaces what the last one left, so whichever side went first would pay for
+# kvnsim's growth. Both timed sides then replace an install of the same body.
+timed "$tool" install "$work/db" "${hosts[@]}" >/dev/null
+read -r ins_s ins_kib < <(timed "$tool" install "$work/db" --keep-body "$work/image.body" "${hosts[@]}")
 ins_out=$(cat "$work/out")
-# The same image for curl: built by the program once more, kept this time.
-
-
-python3 - "$work/db" "$work/image.body" <<'PY'
-import sqlite3, sys, os
-# Rebuilds nothing: only sizes the curl upload like the program's image (queues + files).
-db, out = sys.argv[1], sys.argv[2]
-con = sqlite3.connect(os.path.join(db, "kvndb"))
-with open(out, "wb") as body:
-    body.write(b"--8fzn2L\r\ncontent-disposition: form-data; name=\"export\"; filename=\"x\"\r\n"
-               b"Content-Transfer-Encoding: binary\r\n\r\n<kvninfo>\n</kvninfo>\n")
-    for (name,) in con.execute("SELECT filename FROM files"):
-        with open(os.path.join(db, "files", name), "rb") as f:
-            while chunk := f.read(1 << 20):
-                body.write(chunk)
-    body.write(b"\r\n--8fzn2L--\r\n")
-PY
 curl_posts() {
     for h in "${hosts[@]}"; do
         curl -sS -o /dev/null -T "$work/image.body" -X POST \
@@ -89,6 +90,26 @@ printf 'duplicate (manager):             %8s s  %s\n' "$dup_s" "$dup_out"
 printf 'curl, the same files one by one: %8s s\n' "$curl_get_s"
 printf 'install (manager):               %8s s  %s\n' "$ins_s" "$ins_out"
 printf 'curl, the image to each target:  %8s s\n' "$curl_post_s"
+# What each side's uploads delivered, by kvnsim's record: bodies, bytes and SHA-256.
+uploads() {
+    python3 - "$work/requests.jsonl" "$1" <<'PY'
+import json, sys
+seen = {}
+for line in open(sys.argv[1]):
+    r = json.loads(line)
+    agent = next((v for k, v in r["headers"] if k.lower() == "user-agent"), "")
+    if r["uri"] == "/binary/bin/upload" and agent.startswith(sys.argv[2]) and r["complete"]:
+        key = (int(r["bodyLength"]), r["sha256"])
+        seen[key] = seen.get(key, 0) + 1
+print("; ".join("%d bodies of %d bytes, SHA-256 %s" % (n, size, sha)
+                for (size, sha), n in sorted(seen.items())) or "no complete upload")
+PY
+}
+printf 'install body file:               %s bytes, SHA-256 %s\n' "$(stat -c %s "$work/image.body")" \
+    "$(sha256sum "$work/image.body" | cut -d' ' -f1)"
+printf '  received from the manager:     %s (with the untimed first install)\n' "$(uploads 'KVN Manager')"
+printf '  received from curl:            %s\n' "$(uploads 'curl/')"
+printf 'install ratio manager / curl: %s  (goal at most 1.2)\n' "$(ratio "$ins_s" "$curl_post_s")"
 printf 'total ratio manager / curl: %s  (goal at most 1.3)\n' \
     "$(ratio "$(awk -v a="$dup_s" -v b="$ins_s" 'BEGIN{print a+b}')" \
         "$(awk -v a="$curl_get_s" -v b="$curl_post_s" 'BEGIN{print a+b}')")"

@@ -6,6 +6,10 @@
 // between its ticks, i.e. the longest time the user interface could not react. CPU time
 // (user + system, every thread) comes from getrusage().
 //
+// The 1 ms timer wakes the program a thousand times a second, which costs CPU time of its
+// own (about as much as curl takes for a device, at 500 devices on a shared virtual machine):
+// with BENCH_NO_STALL_METER set it stays off, and the CPU time is the refresh's alone.
+//
 // Settings and data go to a temporary home, never the user's own.
 #include "device/kvnrequest.h"
 #include "views/kvntree.h"
@@ -81,7 +85,8 @@ public:
         m_clock.start();
         m_last = 0;
         m_lastCpu = threadCpuNanoseconds();
-        m_timer.start();
+        if (m_armed)
+            m_timer.start();
     }
     void stop() { m_timer.stop(); }
     double longestMs() const { return m_longest / 1e6; }
@@ -93,6 +98,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     const bool m_trace = qEnvironmentVariableIsSet("BENCH_TRACE");
+    const bool m_armed = !qEnvironmentVariableIsSet("BENCH_NO_STALL_METER");
     qint64 m_last = 0;
     qint64 m_lastCpu = 0;
     qint64 m_longest = 0;

@@ -6,7 +6,8 @@
 # cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
 # stall of the GUI event loop (and how much of it was the GUI thread's own work; on a busy
 # machine the rest is time the scheduler gave to other processes), the most work the GUI
-# thread did between two ticks of its 1 ms timer, and CPU time per device; then the same
+# thread did between two ticks of its 1 ms timer, and CPU time per device (also from a run of
+# the same cycles without that timer, whose wake-ups cost CPU time of their own); then the same
 # stall figures while one more device is added (the stored list is written again). Then
 # the whole program starts with the same devices in its settings (bench_startup): the time
 # to its shown window, and its first refresh with its longest stall (and the GUI thread's
@@ -22,7 +23,7 @@ sim=$build/tools/kvnsim/kvnsim
 devices=${DEVICES:-500}
 cycles=${CYCLES:-3}
 latency=20
-base=127.0.231.2
+base=${BASE:-127.0.231.2} # another block where that one is taken
 # shellcheck source=bench/simfleet.sh
 . "$(dirname "$0")/../simfleet.sh"
 
@@ -45,6 +46,10 @@ peer() { # prints "seconds answered cpu_seconds"
 }
 
 read -r peer1_s peer1_ok peer1_cpu < <(peer)
+# The same cycles once without the stall meter, whose 1 ms timer costs CPU time of its own:
+# the CPU time per device the program itself takes, set against curl's.
+BENCH_NO_STALL_METER=1 "${measured_on[@]}" "$tool" "$base" "$devices" "$cycles" >"$work/bare" \
+    2>"$work/bare.err" || { cat "$work/bare" "$work/bare.err"; exit 1; }
 "${measured_on[@]}" "$tool" "$base" "$devices" "$cycles" >"$work/ours" 2>"$work/ours.err" ||
     { cat "$work/ours" "$work/ours.err"; exit 1; }
 read -r peer2_s peer2_ok peer2_cpu < <(peer)
@@ -84,6 +89,7 @@ while read -r line; do
         continue
     fi
     s=$(field seconds "$line")
+    bare=$(grep "^cycle=$(field cycle "$line") " "$work/bare" || true)
     printf '%-34s %7s s  %4s answered  %6s ms CPU/device  x%s ideal  x%s curl\n' \
         "tree reload(), cycle $(field cycle "$line")" "$s" "$(field ok "$line")" \
         "$(field cpu_ms_per_device "$line")" \
@@ -94,6 +100,8 @@ while read -r line; do
         "$(field stalls_over_16ms "$line")"
     printf '%-34s most GUI-thread work between two ticks: %s ms\n' "" \
         "$(field longest_busy_ms "$line")"
+    printf '%-34s without the stall meter: %s s  %4s answered  %6s ms CPU/device\n' "" \
+        "$(field seconds "$bare")" "$(field ok "$bare")" "$(field cpu_ms_per_device "$bare")"
 done <"$work/ours"
 startup_ms=$(sed -n 's/^process start to shown window: \([0-9]*\) ms/\1/p' "$work/startup")
 printf '%-34s %7s ms to the shown window with %s devices listed\n' "program start-up" \

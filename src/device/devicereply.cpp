@@ -425,7 +425,9 @@ void DeviceReply::closeSocket()
         return;
     m_socket->disconnect(this);
     m_socket->abort();
-    m_socket->deleteLater();
+    // A child of the reply, it goes with it (the request engine lets every reply go once
+    // it has ended): a deletion of its own would cost each exchange one more posted event,
+    // a wake-up of the event loop and a trip through it.
     m_socket = nullptr;
 }
 

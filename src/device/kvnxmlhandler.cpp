@@ -12,13 +12,19 @@ template <std::size_t N> inline bool is(QByteArrayView name, const char (&litera
 }
 } // namespace
 
-QString KVNXmlAttributes::value(QByteArrayView name) const
+const KVNXmlAttribute *KVNXmlAttributes::find(QByteArrayView name) const
 {
     for (qsizetype i = 0; i < m_count; ++i) {
         if (m_first[i].name == name)
-            return QString::fromUtf8(m_first[i].value);
+            return m_first + i;
     }
-    return QString();
+    return nullptr;
+}
+
+QString KVNXmlAttributes::value(QByteArrayView name) const
+{
+    const KVNXmlAttribute *attribute = find(name);
+    return attribute ? QString::fromUtf8(attribute->value) : QString();
 }
 
 KVNXmlHandler::KVNXmlHandler() = default;
@@ -43,7 +49,8 @@ bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &at
     }
 
     if (is(name, "param")) {
-        m_parameterName = attributes.value("name");
+        const KVNXmlAttribute *parameterName = attributes.find("name");
+        m_parameterName = parameterName ? m_parameterNames.text(parameterName->value) : QString();
     } else if (is(name, "printer")) {
         m_currentPrinter.clear();
         m_context = Context::Printer;

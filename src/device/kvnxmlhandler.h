@@ -2,6 +2,7 @@
 
 #include "device/driver.h"
 #include "device/printer.h"
+#include "device/recenttexts.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ public:
     const KVNXmlAttribute &at(qsizetype index) const { return m_first[index]; }
     // The value of the named attribute as text; null when the tag has no such attribute.
     QString value(QByteArrayView name) const;
+    // The named attribute, or null.
+    const KVNXmlAttribute *find(QByteArrayView name) const;
 
 private:
     const KVNXmlAttribute *m_first = nullptr;
@@ -90,6 +93,7 @@ private:
     QString m_currentText;
     QStringList m_moreText; // runs after the first one, joined when needed
     QString m_parameterName;
+    RecentTexts m_parameterNames; // the few names a reply's parameters have, shared
     int m_progress = 0;
     bool m_accepted = false;
     bool m_errorSeen = false;

@@ -524,9 +524,18 @@ void KVNXmlReader::resolveLessThan(qsizetype appendedFrom)
 {
     // The "&" of a device's "&lt;" arrives as a piece of its own: a reference may begin up
     // to three bytes before the new piece, but not before the stretch of character data.
+    // This runs for every piece of every text: memchr passes over the pieces without "&"
+    // (nearly all) far faster than a search for the whole reference does.
     qsizetype at = qMax(m_plainFrom, appendedFrom - (lessThan.size() - 1));
-    while ((at = m_text.indexOf(lessThan, at)) >= 0) {
-        m_text.replace(at, lessThan.size(), "<", 1);
+    while (at < m_text.size()) {
+        const char *const data = m_text.constData();
+        const auto *ampersand =
+            static_cast<const char *>(std::memchr(data + at, '&', size_t(m_text.size() - at)));
+        if (ampersand == nullptr)
+            return;
+        at = ampersand - data;
+        if (QByteArrayView(m_text).sliced(at).startsWith(lessThan))
+            m_text.replace(at, lessThan.size(), "<", 1);
         ++at;
     }
 }
@@ -584,7 +593,7 @@ bool KVNXmlReader::deliverText()
 {
     if (m_text.isEmpty())
         return true;
-    QString text = QString::fromUtf8(m_text);
+    QString text = m_recentTexts.text(m_text);
     recycle(m_text);
     m_plainFrom = 0;
     // Conversion reserves a code unit a byte; multi-byte text would keep that slack.

@@ -358,6 +358,34 @@ private slots:
         }
     }
 
+    // A short text that comes back in a reply is one string shared by the records, not a
+    // copy per queue; texts that only look alike (the same length and the same first,
+    // middle and last byte) stay apart, however the reply is cut.
+    void repeatedShortTextsShared()
+    {
+        const QList<QByteArray> ports = {"abcde", "abcde", "axcye", "axcye", "abcde"};
+        QByteArray reply = "<kvninfo name=\"k\">";
+        for (qsizetype i = 0; i < ports.size(); ++i)
+            reply += "<printer>\n<param name=\"name\">Q" + QByteArray::number(i) +
+                     "</param>\n<param name=\"raw-port\">" + ports.at(i) + "</param>\n</printer>\n";
+        reply += "</kvninfo>";
+        for (qsizetype size : {reply.size(), qsizetype(3)}) {
+            KVNXmlHandler handler;
+            KVNXmlReader reader(&handler);
+            for (const QByteArray &chunk : split(reply, size))
+                QVERIFY(reader.addChunk(chunk));
+            QVERIFY(reader.finish());
+            const QList<Printer *> printers = handler.printers();
+            QCOMPARE(printers.size(), ports.size());
+            for (qsizetype i = 0; i < ports.size(); ++i) {
+                QCOMPARE(printers.at(i)->name, QStringLiteral("Q%1").arg(i));
+                QCOMPARE(printers.at(i)->rawPort, QString::fromLatin1(ports.at(i)));
+            }
+            QCOMPARE(printers.at(1)->rawPort.constData(), printers.at(0)->rawPort.constData());
+            QCOMPARE(printers.at(3)->rawPort.constData(), printers.at(2)->rawPort.constData());
+        }
+    }
+
     // CDATA is literal, "&" included, however the reply and the section are cut.
     void cdata()
     {
