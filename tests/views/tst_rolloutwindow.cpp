@@ -18,8 +18,11 @@
 #include "testimage.h"
 #include "uianswers.h"
 #include "views/rolloutplandialog.h"
+#include "views/kvntree.h"
+#include "views/kvntreeitem.h"
 #include "views/rolloutwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QJsonArray>
@@ -443,6 +446,48 @@ private slots:
         QCOMPARE(resumable.size(), 1);
         QCOMPARE(resumable.first().id, id);
         QVERIFY(m_fleet.requests(host(Healthy0)).isEmpty());
+    }
+
+    // From the main window: the installation dialog hands its devices to the plan dialog,
+    // closes, and the rollout window runs the recorded installation.
+    void installationDialogStartsStages()
+    {
+        ScopedSettings().setValue("Config/databasedir", m_directory);
+        OrraGui window;
+        auto *tree = namedChild<KVNTree>(&window, "kvnTree");
+        for (int device : {Healthy0, Healthy1})
+            QVERIFY(tree->addHost(host(device), false, QString()));
+        QTRY_VERIFY_WITH_TIMEOUT(tree->row(0)->ok && tree->row(1)->ok && tree->runningCount() == 0,
+                                 timeoutMs);
+        tree->row(0)->setSelected(true);
+        tree->row(1)->setSelected(true);
+        QStringList compatible;
+        ModalStep<RolloutPlanDialog> plan([](RolloutPlanDialog *dialog) {
+            namedChild<QSpinBox>(dialog, "sbBatch")->setValue(1);
+            namedChild<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        });
+        ModalStep<KVNInstaller> install([&compatible](KVNInstaller *installer) {
+            namedChild<QPushButton>(installer, "buChoose")->click();
+            compatible = installer->compatibleAddresses();
+            namedChild<QPushButton>(installer, "buStaged")->click();
+        });
+        namedChild<QAction>(&window, "actionSoftware_update")->trigger();
+        QVERIFY(plan.ran());
+        QCOMPARE(QSet<QString>(compatible.cbegin(), compatible.cend()),
+                 QSet<QString>({host(Healthy0), host(Healthy1)}));
+        auto *rollout = window.findChild<RolloutWindow *>();
+        QVERIFY(rollout);
+        QVERIFY(rollout->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!rollout->isRunning(), timeoutMs);
+        const RolloutRecord record = recordOf(RolloutStore(m_records).newest());
+        QCOMPARE(record.state, RolloutRecord::finished);
+        QCOMPARE(record.plan.hosts, compatible);
+        QCOMPARE(record.plan.stageCount(), 2);
+        for (int device : {Healthy0, Healthy1}) {
+            QCOMPARE(stateOf(*rollout, device), QStringLiteral("installed"));
+            QCOMPARE(completeUploads(device), 1);
+        }
+        window.quit();
     }
 
     // At start the window offers what was left unfinished and no other process runs;
