@@ -31,6 +31,7 @@ void OrraGui::openRolloutWindow(qint64 id)
 {
     auto *window = new RolloutWindow(m_records, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &RolloutWindow::devicesInstalled, this, &OrraGui::reloadAfterAction);
     if (!window->open(id)) {
         UiHooks::warning(this, tr("Staged installation"), window->errorString());
         delete window;

@@ -258,6 +258,13 @@ void RolloutWindow::runnerFinished()
     m_clock.stop();
     showTime();
     showState();
+    QStringList installed;
+    for (const RolloutDevice &device : record().devices) {
+        if (device.state == RolloutDevice::installed)
+            installed << device.host;
+    }
+    if (!installed.isEmpty())
+        emit devicesInstalled(installed);
 }
 
 void RolloutWindow::reject()

@@ -45,6 +45,8 @@ public:
 signals:
     // A device's state changed; the text is in the user's language.
     void deviceStateChanged(const QString &host, const QString &stateText);
+    // The run is over; these devices took the image in it and run its version now.
+    void devicesInstalled(const QStringList &hosts);
 
 public slots:
     // While it runs, asks whether to stop it first.

@@ -390,6 +390,8 @@ private slots:
         QCOMPARE(goAhead->text(), QStringLiteral("&Continue with stage 2"));
         QCOMPARE(stateOf(window, Healthy0), QStringLiteral("installed"));
         QCOMPARE(stateLine(window), QStringLiteral("waiting for the go-ahead for stage 2"));
+        // One device has taken its time: the rest is estimated from it.
+        QTRY_VERIFY(namedChild<QLabel>(&window, "lbTime")->text().contains(" left"));
         QVERIFY(m_fleet.requests(host(Healthy1)).isEmpty());
         goAhead->click();
         QVERIFY(goAhead->isHidden());
@@ -478,7 +480,11 @@ private slots:
         auto *rollout = window.findChild<RolloutWindow *>();
         QVERIFY(rollout);
         QVERIFY(rollout->isVisible());
+        auto *reload = window.findChild<QTimer *>("actionReloadTimer");
+        QVERIFY(reload && !reload->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(!rollout->isRunning(), timeoutMs);
+        // The tree reads the devices again a while after they took the image.
+        QVERIFY(reload->isActive());
         const RolloutRecord record = recordOf(RolloutStore(m_records).newest());
         QCOMPARE(record.state, RolloutRecord::finished);
         QCOMPARE(record.plan.hosts, compatible);
