@@ -3515,6 +3515,47 @@ Möchten Sie die Datei ersetzen?</translation>
         <source>History</source>
         <translation>Verlauf</translation>
     </message>
+    <message>
+        <source>Install in stages</source>
+        <translation>In Stufen installieren</translation>
+    </message>
+    <message>
+        <source>Staged installations are kept in the records beside the local database, which cannot be opened: %1</source>
+        <translation>Gestufte Installationen werden in den Aufzeichnungen neben der lokalen Datenbank geführt, die sich nicht öffnen lassen: %1</translation>
+    </message>
+    <message>
+        <source>Staged installation</source>
+        <translation>Gestufte Installation</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %2 on %n device(s), %3</source>
+        <translation>
+            <numerusform>%1: %2 auf %n Gerät, %3</numerusform>
+            <numerusform>%1: %2 auf %n Geräten, %3</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Staged installations</source>
+        <translation>Gestufte Installationen</translation>
+    </message>
+    <message>
+        <source>These staged installations have not finished:
+%1
+
+Resume them now?</source>
+        <translation>Diese gestuften Installationen sind nicht abgeschlossen:
+%1
+
+Jetzt fortsetzen?</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>&amp;Fortsetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Later</source>
+        <translation>&amp;Später</translation>
+    </message>
 </context>
 <context>
     <name>PackageDialog</name>
@@ -4009,6 +4050,64 @@ Möchten Sie die Datei ersetzen?</translation>
     </message>
 </context>
 <context>
+    <name>RolloutPlanDialog</name>
+    <message>
+        <source>Install in Stages</source>
+        <translation>In Stufen installieren</translation>
+    </message>
+    <message>
+        <source>&amp;Canaries (installed first, one stage):</source>
+        <translation>&amp;Vorreiter (zuerst installiert, eine Stufe):</translation>
+    </message>
+    <message>
+        <source>&amp;Batch size of the later stages:</source>
+        <translation>&amp;Gruppengröße der späteren Stufen:</translation>
+    </message>
+    <message>
+        <source>&amp;Failure budget after the canaries:</source>
+        <translation>&amp;Erlaubte Fehlschläge nach den Vorreitern:</translation>
+    </message>
+    <message>
+        <source>Between stages</source>
+        <translation>Zwischen den Stufen</translation>
+    </message>
+    <message>
+        <source>&amp;Pause for</source>
+        <translation>&amp;Pause von</translation>
+    </message>
+    <message>
+        <source>&amp;Wait for my go-ahead</source>
+        <translation>Auf meine Frei&amp;gabe warten</translation>
+    </message>
+    <message>
+        <source>devices</source>
+        <translation>Geräte</translation>
+    </message>
+    <message>
+        <source>% of the devices</source>
+        <translation>% der Geräte</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 on %n device(s) in %2 stage(s)</source>
+        <translation>
+            <numerusform>%1 auf %n Gerät in %2 Stufe(n)</numerusform>
+            <numerusform>%1 auf %n Geräten in %2 Stufe(n)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Install in stages</source>
+        <translation>In Stufen installieren</translation>
+    </message>
+    <message>
+        <source>The staged installation cannot be set up: %1</source>
+        <translation>Die gestufte Installation kann nicht angelegt werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>RolloutRecord</name>
     <message>
         <source>running</source>
@@ -4134,6 +4233,113 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>The state of %1 cannot be recorded</source>
         <translation>Der Zustand von %1 kann nicht festgehalten werden</translation>
+    </message>
+</context>
+<context>
+    <name>RolloutWindow</name>
+    <message>
+        <source>Staged Installation</source>
+        <translation>Gestufte Installation</translation>
+    </message>
+    <message>
+        <source>Image:</source>
+        <translation>Image:</translation>
+    </message>
+    <message>
+        <source>State:</source>
+        <translation>Zustand:</translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation>Zeit:</translation>
+    </message>
+    <message>
+        <source>Stage / Device</source>
+        <translation>Stufe / Gerät</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Transfer</source>
+        <translation>Übertragung</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+    <message>
+        <source>&amp;Pause</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <source>&amp;Resume</source>
+        <translation>&amp;Fortsetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Abort</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>Staged Installation %1</source>
+        <translation>Gestufte Installation %1</translation>
+    </message>
+    <message>
+        <source>%1, version %2</source>
+        <translation>%1, Version %2</translation>
+    </message>
+    <message>
+        <source>Stage %1 (canaries)</source>
+        <translation>Stufe %1 (Vorreiter)</translation>
+    </message>
+    <message>
+        <source>Stage %1</source>
+        <translation>Stufe %1</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>%1 of %2 done</source>
+        <translation>%1 von %2 erledigt</translation>
+    </message>
+    <message>
+        <source>waiting for the go-ahead for stage %1</source>
+        <translation>wartet auf Freigabe für Stufe %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <translation>%1 vergangen</translation>
+    </message>
+    <message>
+        <source>%1, about %2 left</source>
+        <translation>%1, noch etwa %2</translation>
+    </message>
+    <message>
+        <source>&amp;Continue with stage %1</source>
+        <translation>Mit Stufe %1 &amp;weitermachen</translation>
+    </message>
+    <message>
+        <source>Abort staged installation</source>
+        <translation>Gestufte Installation abbrechen</translation>
+    </message>
+    <message>
+        <source>Abort the staged installation %1? Devices at work are cut off, and it cannot be resumed.</source>
+        <translation>Die gestufte Installation %1 abbrechen? Laufende Geräte werden unterbrochen, und sie kann nicht fortgesetzt werden.</translation>
+    </message>
+    <message>
+        <source>Staged installation</source>
+        <translation>Gestufte Installation</translation>
+    </message>
+    <message>
+        <source>The staged installation %1 is still running. Stop it? It can be resumed later.</source>
+        <translation>Die gestufte Installation %1 läuft noch. Anhalten? Sie kann später fortgesetzt werden.</translation>
     </message>
 </context>
 <context>
@@ -4297,6 +4503,14 @@ Möchten Sie die Datei ersetzen?</translation>
     <message>
         <source>The image %1 has changed since it was chosen</source>
         <translation>Das Image %1 wurde seit der Auswahl geändert</translation>
+    </message>
+    <message>
+        <source>Installs the image on a few devices first, then on the others in batches, and halts when too many fail</source>
+        <translation>Installiert das Image zuerst auf wenigen Geräten, dann in Gruppen auf den übrigen, und hält an, wenn zu viele scheitern</translation>
+    </message>
+    <message>
+        <source>Install in &amp;stages…</source>
+        <translation>In &amp;Stufen installieren…</translation>
     </message>
 </context>
 <context>

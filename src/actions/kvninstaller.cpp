@@ -35,6 +35,8 @@ KVNInstaller::KVNInstaller(QWidget *parent)
     ok->setText(tr("&Install"));
     ok->setEnabled(false);
     connect(m_ui->buChoose, &QPushButton::clicked, this, &KVNInstaller::selectImage);
+    connect(m_ui->buStaged, &QPushButton::clicked, this,
+            &KVNInstaller::stagedInstallationRequested);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &KVNInstaller::okClicked);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     ScopedSettings settings;
@@ -74,6 +76,18 @@ QString KVNInstaller::hostOf(const QTreeWidgetItem *row) const
 void KVNInstaller::setInstallEnabled(bool on)
 {
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(on);
+    m_ui->buStaged->setEnabled(on && stagesPossible());
+}
+
+bool KVNInstaller::stagesPossible() const
+{
+    if (m_ran || !m_image.valid() || m_image.deviceVersion().isEmpty() || m_compatible.isEmpty())
+        return false;
+    for (const QString &host : m_compatible) {
+        if (isOldProtocol(host))
+            return false;
+    }
+    return true;
 }
 
 bool KVNInstaller::chooseImage(const QString &caption)
@@ -160,6 +174,7 @@ void KVNInstaller::install()
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->hide();
     m_ui->buChoose->setEnabled(false);
+    m_ui->buStaged->setEnabled(false);
 }
 
 // Devices that already run the image's version are left out unless the user says so.

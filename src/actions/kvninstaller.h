@@ -24,6 +24,10 @@ class UpdateDialog;
 // left out unless the user confirms. Devices marked as not compatible with the manager
 // (KVNUpdater) get the image through their own protocol, the others through the current
 // one.
+//
+// "Install in stages…" hands the image and the compatible devices over to a staged
+// installation instead (stagedInstallationRequested()): whoever runs those answers it, and
+// closes the dialog when one was set up.
 class KVNInstaller : public QDialog
 {
     Q_OBJECT
@@ -43,6 +47,14 @@ public:
     QStringList installedHosts() const { return m_installed; }
     // How the installation ended, for the status line; empty before "Install".
     QString outcomeText() const { return m_outcome.join(QStringLiteral("; ")); }
+
+    // Whether the image and the devices allow a staged installation: it checks the version
+    // each device reports, which only software and firmware images of the current protocol
+    // name.
+    bool stagesPossible() const;
+
+signals:
+    void stagedInstallationRequested();
 
 public slots:
     virtual void selectImage();

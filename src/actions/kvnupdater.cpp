@@ -10,6 +10,8 @@ KVNUpdater::KVNUpdater(QWidget *parent) : KVNInstaller(parent)
                                "KVNs that are not compatible with the KVN Manager."));
     for (int column = 1; column < form()->twKVNs->columnCount(); ++column)
         form()->twKVNs->setColumnHidden(column, true);
+    // Devices of the old protocol report no version a staged installation could check.
+    form()->buStaged->hide();
 }
 
 void KVNUpdater::setDevices(const QStringList &addresses, const QList<QStringList> &rows)

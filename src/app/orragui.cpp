@@ -217,6 +217,7 @@ void OrraGui::start()
     WindowRecords::open(&m_records, m_databaseDir);
     connect(m_startTimer, &QTimer::timeout, m_ui->kvnTree, &KVNTree::reload);
     m_startTimer->start(500);
+    offerUnfinishedRollouts();
 }
 
 void OrraGui::quit()
@@ -512,7 +513,17 @@ void OrraGui::swInstall()
     }
     dialog->setDevices(devices.hosts, devices.table);
     noteInstallation(devices.hosts);
+    qint64 rollout = 0;
+    connect(dialog.get(), &KVNInstaller::stagedInstallationRequested, this, [&] {
+        rollout = installInStages(dialog.get());
+        if (rollout != 0)
+            dialog->done(QDialog::Rejected);
+    });
     const int result = dialog->exec();
+    if (rollout != 0) {
+        openRolloutWindow(rollout);
+        return;
+    }
     showOutcome(tr("Install software"), dialog->outcomeText());
     if (result != QDialog::Accepted)
         return;

@@ -11,6 +11,7 @@
 #include <memory>
 
 class DeviceVersionCheck;
+class KVNInstaller;
 class KVNInfo;
 class ManagerUpdateCheck;
 class QLabel;
@@ -74,6 +75,12 @@ private:
     // New software is on its way to these devices: the alerts expect their new version.
     void noteInstallation(const QStringList &hosts);
     bool isListed(const QString &host) const;
+    // Staged installations (orraguirollout.cpp): the one the installation dialog sets up
+    // (its id, 0 when none), the window that runs one, and the offer to resume those left
+    // unfinished.
+    qint64 installInStages(KVNInstaller *installer);
+    void openRolloutWindow(qint64 id);
+    void offerUnfinishedRollouts();
     void reloadAfterAction(const QStringList &hosts);
     void showOutcome(const QString &action, const QString &outcome);
     void duplicatePackage();
