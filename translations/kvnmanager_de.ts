@@ -2922,6 +2922,10 @@ Die Datenbank in %2 verwenden?</translation>
         <source>%1 answering, %2 not answering</source>
         <translation>%1 antworten, %2 antworten nicht</translation>
     </message>
+    <message>
+        <source>Staged installation: %1</source>
+        <translation>Gestufte Installation: %1</translation>
+    </message>
 </context>
 <context>
     <name>KVNTreeFolderMenu</name>

@@ -1,15 +1,20 @@
 // The main window's staged installations: set up from the installation dialog, run in their
 // own windows, and offered again at start-up when a run was cut short.
 #include "app/orragui.h"
+#include "ui_orragui.h"
 
 #include "actions/kvninstaller.h"
 #include "base/uihooks.h"
 #include "views/rolloutplandialog.h"
+#include "views/kvntree.h"
 #include "views/rolloutwindow.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
+
+#include <memory>
 
 qint64 OrraGui::installInStages(KVNInstaller *installer)
 {
@@ -32,6 +37,18 @@ void OrraGui::openRolloutWindow(qint64 id)
     auto *window = new RolloutWindow(m_records, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &RolloutWindow::devicesInstalled, this, &OrraGui::reloadAfterAction);
+    // The rows show the devices' states while the window runs the installation.
+    auto shown = std::make_shared<QSet<QString>>();
+    KVNTree *tree = m_ui->kvnTree;
+    connect(window, &RolloutWindow::deviceStateChanged, tree,
+            [tree, shown](const QString &host, const QString &stateText) {
+                shown->insert(host);
+                tree->setRolloutState(host, stateText);
+            });
+    connect(window, &QObject::destroyed, tree, [tree, shown] {
+        for (const QString &host : std::as_const(*shown))
+            tree->setRolloutState(host, QString());
+    });
     if (!window->open(id)) {
         UiHooks::warning(this, tr("Staged installation"), window->errorString());
         delete window;

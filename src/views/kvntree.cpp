@@ -530,6 +530,22 @@ void KVNTree::setRowToolTip(const QString &host, const QString &text)
     }
 }
 
+void KVNTree::setRolloutState(const QString &host, const QString &stateText)
+{
+    const QString tip =
+        stateText.isEmpty() ? QString() : tr("Staged installation: %1").arg(stateText);
+    for (KVNTreeItem *row : deviceRows()) {
+        if (row->host != host)
+            continue;
+        for (int column = 0; column < columnCount(); ++column) {
+            row->setToolTip(column, tip);
+            QFont font = row->font(column);
+            font.setItalic(!tip.isEmpty());
+            row->setFont(column, font);
+        }
+    }
+}
+
 QStringList KVNTree::listedAddresses() const
 {
     QStringList addresses;

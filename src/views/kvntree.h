@@ -71,6 +71,9 @@ public:
     SelectedDevices selectedDevices() const;
     // Gives the first row of the host a tool tip (the outcome of an action on it).
     void setRowToolTip(const QString &host, const QString &text);
+    // Shows where a staged installation stands on the device: its row in italics, the state
+    // in every column's tool tip. An empty text ends it.
+    void setRolloutState(const QString &host, const QString &stateText);
     // The address column of every row, in row order.
     QStringList listedAddresses() const;
     QStringList itemTexts(const QTreeWidgetItem *row, const QStringList &keys) const;

@@ -493,6 +493,15 @@ private slots:
             QCOMPARE(stateOf(*rollout, device), QStringLiteral("installed"));
             QCOMPARE(completeUploads(device), 1);
         }
+        // The rows show the installation while its window is open, and no more after.
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(tree->row(i)->toolTip(2), QStringLiteral("Staged installation: installed"));
+            QVERIFY(tree->row(i)->font(2).italic());
+        }
+        rollout->close();
+        QTRY_VERIFY(window.findChild<RolloutWindow *>() == nullptr);
+        QCOMPARE(tree->row(0)->toolTip(2), QString());
+        QVERIFY(!tree->row(0)->font(2).italic());
         window.quit();
     }
 
