@@ -1734,6 +1734,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>No password for the session login</source>
         <translation>Kein Passwort für die Sitzungsanmeldung</translation>
     </message>
+    <message>
+        <source>%1 speaks the old protocol: it reports no version to check the installation by</source>
+        <translation>%1 spricht das alte Protokoll: es meldet keine Version, an der sich die Installation prüfen ließe</translation>
+    </message>
 </context>
 <context>
     <name>DeviceReply</name>

@@ -49,7 +49,7 @@ void OrraGui::openRolloutWindow(qint64 id)
         for (const QString &host : std::as_const(*shown))
             tree->setRolloutState(host, QString());
     });
-    if (!window->open(id)) {
+    if (!window->takeOver(id)) {
         UiHooks::warning(this, tr("Staged installation"), window->errorString());
         delete window;
         return;

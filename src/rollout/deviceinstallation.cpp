@@ -110,6 +110,13 @@ void DeviceInstallation::decide()
     case InstallationPolicy::Verdict::Install:
         break;
     }
+    if (m_old && m_options.requireVersionCheck) {
+        conclude(Outcome::Unsuitable, 1,
+                 tr("%1 speaks the old protocol: it reports no version to check the "
+                    "installation by")
+                     .arg(m_host));
+        return;
+    }
     if (m_options.dryRun) {
         conclude(Outcome::WouldInstall);
         return;

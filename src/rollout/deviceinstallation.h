@@ -25,6 +25,10 @@ struct DeviceInstallationOptions
     bool force = false;  // also devices that already run the image's version
     int checkTimeMs = 0; // how long the final version check may wait; 0: no check
     int pollIntervalMs = 3000;
+    // Only a device whose version can be checked afterwards is sent the image (a staged
+    // installation counts a device installed only once it reports the version): one of the
+    // old protocol is left out as unsuitable.
+    bool requireVersionCheck = false;
 };
 
 // Installs an image on one device as the installation dialogs decide it: the device's

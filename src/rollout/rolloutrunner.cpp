@@ -306,6 +306,7 @@ void RolloutRunner::startDevice(int position)
     options.settings = m_settings;
     options.checkTimeMs = m_record.plan.checkSeconds * 1000;
     options.pollIntervalMs = m_pollIntervalMs;
+    options.requireVersionCheck = true;
     auto *installation = new DeviceInstallation(device.host, options, this);
     m_running.insert(position, installation);
     installation->setHistoryRollout(m_record.id);

@@ -48,6 +48,7 @@ public:
     // Before start(): checks the image against its digest and readies the devices a former
     // run left at work. false with errorString() when the installation cannot go on.
     bool prepare();
+    // Before prepare(): failed devices that accepted the image are sent it again too.
     void setRetryFailed(bool on) { m_retryFailed = on; }
     void setInstallSettings(const InstallSettings &settings) { m_settings = settings; }
     void setPollInterval(int milliseconds) { m_pollIntervalMs = milliseconds; }

@@ -63,7 +63,7 @@ bool RolloutWindow::isRunning() const
     return m_started && !m_ended && m_runner;
 }
 
-bool RolloutWindow::open(qint64 id)
+bool RolloutWindow::takeOver(qint64 id)
 {
     m_runner = std::make_unique<RolloutRunner>(m_records);
     if (!m_runner->open(id) || !m_runner->prepare()) {

@@ -36,7 +36,7 @@ public:
 
     // Takes the installation over and readies it; false with errorString() when another
     // process runs it or it cannot go on.
-    bool open(qint64 id);
+    bool takeOver(qint64 id);
     void start();
     QString errorString() const { return m_error; }
     // Whether it runs: started and not yet finished, halted or aborted.

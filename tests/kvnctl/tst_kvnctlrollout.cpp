@@ -35,6 +35,7 @@ enum Device {
     Healthy2,
     Healthy3,
     KeepsVersion, // takes the image and goes on reporting 16.1.5
+    Old,          // the old protocol: no summary, so no version to check
     DeviceCount
 };
 
@@ -193,6 +194,10 @@ private slots:
                 << device({{"status", 500}, {"match", "/binary/bin/upload"}})
                 << device({{"status", 500}, {"match", "/binary/bin/upload"}}) << device()
                 << device() << device({{"keepsVersion", true}});
+        QJsonObject old = device();
+        old.insert("protocol", "old");
+        old.insert("swversion", "11.6.20");
+        devices << old;
         QCOMPARE(devices.size(), int(DeviceCount));
         QVERIFY2(m_fleet.start(QJsonObject{{"devices", devices}}),
                  qPrintable(m_fleet.errorString()));
@@ -447,6 +452,41 @@ private slots:
         QCOMPARE(list.exitCode, 0);
         QCOMPARE(list.lines.first()["state"].toString(), QString("aborted"));
         QCOMPARE(list.lines.first()["active"].toBool(), false);
+    }
+
+    // A device that takes the image and goes on reporting its old version fails the check;
+    // a resume does not send it the image again unless asked to.
+    void deviceThatKeepsItsVersion()
+    {
+        resetDevices({KeepsVersion});
+        Run run = kvnctl({"rollout", "start", "--check-time", "4", m_image, host(KeepsVersion)});
+        QCOMPARE(run.exitCode, 1);
+        const qint64 id = newestId();
+        QCOMPARE(states(id), States{"failed"});
+        QCOMPARE(run.of(host(KeepsVersion))["uploads"].toInt(), 1);
+        QVERIFY2(run.of(host(KeepsVersion))["error"].toString().contains("still reports 16.1.5"),
+                 run.err.constData());
+
+        run = kvnctl({"rollout", "resume", QString::number(id)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(uploads(true).value(host(KeepsVersion)), 1);
+
+        run = kvnctl({"rollout", "resume", "--retry-failed", QString::number(id)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(uploads(true).value(host(KeepsVersion)), 2);
+        QCOMPARE(run.of(host(KeepsVersion))["uploads"].toInt(), 2);
+    }
+
+    // A device of the old protocol reports no version: it is left out, and sent nothing.
+    void oldProtocolDeviceIsLeftOut()
+    {
+        const Run run = kvnctl({"rollout", "start", "--canary", "0", m_image, host(Old)});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(states(newestId()), States{"failed"});
+        QVERIFY2(run.of(host(Old))["error"].toString().contains("old protocol"),
+                 run.err.constData());
+        QVERIFY(uploads(false).isEmpty());
+        QVERIFY(m_fleet.requests(host(Old)).size() == 1); // the summary, answered 404
     }
 
     void usageErrors_data()

@@ -291,7 +291,7 @@ private slots:
         QVERIFY(id > 0);
         RolloutWindow window(m_records);
         QSignalSpy states(&window, &RolloutWindow::deviceStateChanged);
-        QVERIFY2(window.open(id), qPrintable(window.errorString()));
+        QVERIFY2(window.takeOver(id), qPrintable(window.errorString()));
         QVERIFY(window.windowTitle().contains(QString::number(id)));
         QVERIFY(namedChild<QLabel>(&window, "lbImage")->text().contains("kvnsw-16.4.3.bin"));
         auto *tree = namedChild<QTreeWidget>(&window, "twDevices");
@@ -336,7 +336,7 @@ private slots:
         QVERIFY(m_fleet.setFaults(host(Canary), faults));
         const qint64 id = createRollout({Canary, Healthy0, Healthy1}, 1, 5);
         RolloutWindow window(m_records);
-        QVERIFY2(window.open(id), qPrintable(window.errorString()));
+        QVERIFY2(window.takeOver(id), qPrintable(window.errorString()));
         window.show();
         window.start();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), timeoutMs);
@@ -356,7 +356,7 @@ private slots:
     {
         const qint64 id = createRollout({Slow0, Healthy0, Healthy1}, 1, 5);
         RolloutWindow window(m_records);
-        QVERIFY2(window.open(id), qPrintable(window.errorString()));
+        QVERIFY2(window.takeOver(id), qPrintable(window.errorString()));
         window.show();
         window.start();
         QVERIFY(!button(window, "buResume")->isEnabled());
@@ -382,7 +382,7 @@ private slots:
     {
         const qint64 id = createRollout({Healthy0, Healthy1}, 1, 5, true);
         RolloutWindow window(m_records);
-        QVERIFY2(window.open(id), qPrintable(window.errorString()));
+        QVERIFY2(window.takeOver(id), qPrintable(window.errorString()));
         window.show();
         window.start();
         QPushButton *goAhead = button(window, "buGoAhead");
@@ -405,7 +405,7 @@ private slots:
     {
         const qint64 id = createRollout({Slow0, Slow1}, 1, 5);
         RolloutWindow window(m_records);
-        QVERIFY2(window.open(id), qPrintable(window.errorString()));
+        QVERIFY2(window.takeOver(id), qPrintable(window.errorString()));
         window.show();
         window.start();
         UiAnswers::questionAnswers = {false, true};
@@ -427,12 +427,12 @@ private slots:
     {
         const qint64 id = createRollout({Slow0, Healthy0}, 1, 5);
         RolloutWindow window(m_records);
-        QVERIFY2(window.open(id), qPrintable(window.errorString()));
+        QVERIFY2(window.takeOver(id), qPrintable(window.errorString()));
         window.show();
         window.start();
         // Another window cannot take it over while this one runs it.
         RolloutWindow second(m_records);
-        QVERIFY(!second.open(id));
+        QVERIFY(!second.takeOver(id));
         QVERIFY(second.errorString().contains("another process"));
         QVERIFY(RolloutWindow::resumable(m_records).isEmpty());
 

@@ -296,6 +296,7 @@ void CtlRolloutCommand::run(CtlContext &context)
 void CtlRolloutCommand::runRollout(CtlContext &context)
 {
     m_runner = new RolloutRunner(m_records, this);
+    m_runner->setRetryFailed(m_retryFailed);
     if (!m_runner->open(m_id) || !m_runner->prepare()) {
         failWith(context, m_runner->errorString());
         return;
@@ -333,7 +334,6 @@ void CtlRolloutCommand::runRollout(CtlContext &context)
             markFailed();
         complete(context);
     });
-    m_runner->setRetryFailed(m_retryFailed);
     m_runner->start();
 }
 
