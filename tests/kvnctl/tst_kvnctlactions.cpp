@@ -9,6 +9,7 @@
 // Results are read from the JSON lines field by field, and exit codes checked.
 #include "../queues/queuetest.h"
 #include "fleethosts.h"
+#include "kvnctlrun.h"
 #include "queues/database.h"
 #include "records/devicehistory.h"
 #include "records/recordsdatabase.h"
@@ -80,23 +81,7 @@ QStringList strings(const QJsonArray &array)
     return result;
 }
 
-// A run of kvnctl: exit code, and the JSON lines by host (also the lines themselves).
-struct Run
-{
-    int exitCode = -1;
-    QList<QJsonObject> lines;
-    QByteArray out;
-    QByteArray err;
-
-    QJsonObject of(const QString &host) const
-    {
-        for (const QJsonObject &line : lines) {
-            if (line["host"].toString() == host)
-                return line;
-        }
-        return {};
-    }
-};
+using Run = KvnctlRun;
 
 } // namespace
 
@@ -138,20 +123,7 @@ private:
         all.insert(1, QStringLiteral("--password-file"));
         QProcess process;
         startKvnctl(process, all);
-        Run run;
-        if (!process.waitForFinished(180000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-        for (const QByteArray &line : run.out.split('\n')) {
-            if (!line.isEmpty())
-                run.lines << QJsonDocument::fromJson(line).object();
-        }
-        return run;
+        return KvnctlRun::collect(process, 180000);
     }
 
     QJsonArray requestsTo(int device, const QString &uri)

@@ -5,6 +5,7 @@
 // and the usage errors. The records are read from the database file as another process
 // reads them while kvnctl writes.
 #include "fleethosts.h"
+#include "kvnctlrun.h"
 #include "simfleet.h"
 #include "testimage.h"
 
@@ -47,21 +48,7 @@ QString kvnctlPath()
     return QStringLiteral(KVN_BINARY_DIR "/tools/kvnctl/kvnctl");
 }
 
-struct Run
-{
-    int exitCode = -1;
-    QList<QJsonObject> lines;
-    QByteArray err;
-
-    QJsonObject of(const QString &host) const
-    {
-        for (const QJsonObject &line : lines) {
-            if (line["host"].toString() == host)
-                return line;
-        }
-        return {};
-    }
-};
+using Run = KvnctlRun;
 
 // The states of one installation's devices as the records hold them, by position.
 using States = QStringList;
@@ -90,27 +77,11 @@ private:
         all.insert(1, QStringLiteral("--json"));
         process.start(kvnctlPath(), all);
     }
-    static Run finish(QProcess &process)
-    {
-        Run run;
-        if (!process.waitForFinished(240000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.err = process.readAllStandardError();
-        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-            if (!line.isEmpty())
-                run.lines << QJsonDocument::fromJson(line).object();
-        }
-        return run;
-    }
     Run kvnctl(const QStringList &arguments)
     {
         QProcess process;
         startKvnctl(process, arguments);
-        return finish(process);
+        return KvnctlRun::collect(process, 240000);
     }
 
     // The newest installation's id and its devices' states, read as another process reads
