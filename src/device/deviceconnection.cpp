@@ -14,6 +14,30 @@ namespace {
 
 const qint64 downloadReadBuffer = 1024 * 1024;
 
+// What every request to a device has in common, set up once: a refresh prepares one
+// request per device, and building these anew each time was a good part of its work.
+const QNetworkRequest &requestPrototype()
+{
+    static const QNetworkRequest prototype = [] {
+        QNetworkRequest request;
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        return request;
+    }();
+    return prototype;
+}
+
+const QByteArray &userAgent()
+{
+    static const QByteArray agent =
+        QStringLiteral("KVN Manager/%1").arg(displayVersion()).toLatin1();
+    return agent;
+}
+
 } // namespace
 
 DeviceConnection::DeviceConnection(QObject *parent) : QObject(parent) {}
@@ -48,8 +72,8 @@ QNetworkRequest DeviceConnection::prepare(const QString &host, const QHostAddres
                                           const QString &uri, const Fields &fields,
                                           const QByteArray &cookie)
 {
-    QNetworkRequest request(
-        QUrl(QStringLiteral("http://%1%2").arg(address.toString(), uri), QUrl::TolerantMode));
+    QNetworkRequest request = requestPrototype();
+    request.setUrl(QUrl(QLatin1String("http://") + address.toString() + uri, QUrl::TolerantMode));
     request.setRawHeader("Host", host.toLatin1());
     for (const auto &field : fields)
         request.setRawHeader(field.first, field.second);
@@ -57,14 +81,7 @@ QNetworkRequest DeviceConnection::prepare(const QString &host, const QHostAddres
         request.setRawHeader("Cookie", cookie);
     // Identity encoding: bodies reach files and the parser exactly as the device sent them.
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setRawHeader("User-Agent",
-                         QStringLiteral("KVN Manager/%1").arg(displayVersion()).toLatin1());
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("User-Agent", userAgent());
     return request;
 }
 

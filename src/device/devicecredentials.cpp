@@ -95,7 +95,9 @@ void DeviceCredentials::answer(QAuthenticator *authenticator)
 
 QByteArray DeviceCredentials::cookieHeader(const QString &host) const
 {
-    const QList<QNetworkCookie> cookies = m_cookieJar.cookiesForUrl(hostUrl(host));
+    if (!m_cookieJar)
+        return QByteArray();
+    const QList<QNetworkCookie> cookies = m_cookieJar->cookiesForUrl(hostUrl(host));
     if (cookies.isEmpty())
         return QByteArray();
     return cookies.first().name() + '=' + cookies.first().value();
@@ -106,6 +108,9 @@ void DeviceCredentials::storeCookies(const QString &host, const QByteArray &setC
     if (setCookie.isEmpty())
         return;
     const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(setCookie);
-    if (!cookies.isEmpty())
-        m_cookieJar.setCookiesFromUrl(cookies, hostUrl(host));
+    if (cookies.isEmpty())
+        return;
+    if (!m_cookieJar)
+        m_cookieJar = std::make_unique<QNetworkCookieJar>();
+    m_cookieJar->setCookiesFromUrl(cookies, hostUrl(host));
 }

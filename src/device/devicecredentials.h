@@ -4,6 +4,8 @@
 #include <QNetworkCookieJar>
 #include <QString>
 
+#include <memory>
+
 class QAuthenticator;
 class QWidget;
 
@@ -56,5 +58,6 @@ private:
     bool m_tried = false;
     bool m_askOnce = false;
     bool m_asked = false; // the user was asked during the request in hand
-    QNetworkCookieJar m_cookieJar;
+    // Made with the first cookie a device sets: most requests never see one.
+    std::unique_ptr<QNetworkCookieJar> m_cookieJar;
 };

@@ -2,6 +2,7 @@
 
 #include <QAuthenticator>
 #include <QBuffer>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -87,6 +88,10 @@ void DeviceReply::connectSocket()
     m_bodyWritten = 0;
     m_headLength = 0;
     m_socket = new QTcpSocket(this);
+    // This reply only ever talks to a device directly (a proxy goes through the network
+    // access manager instead): no proxy the application may have set applies, and none is
+    // looked up for every connection.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     connect(m_socket, &QTcpSocket::connected, this, &DeviceReply::sendHead);
     connect(m_socket, &QTcpSocket::readyRead, this, &DeviceReply::socketReadable);
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
@@ -162,7 +167,9 @@ void DeviceReply::socketReadable()
 {
     if (!m_socket)
         return;
-    m_input += m_socket->readAll();
+    // Exactly what has arrived: readAll() sets aside 16 KiB for a socket however little has
+    // come, and a device's short answer then cost a large allocation and its release.
+    m_input += m_socket->read(m_socket->bytesAvailable());
     if (m_phase == Phase::Connecting || m_phase == Phase::Sending || m_phase == Phase::Head) {
         if (!parseHead())
             return;
@@ -181,25 +188,42 @@ bool DeviceReply::parseHead()
                 fail(QNetworkReply::ProtocolFailure, tr("The reply's header is too long"));
             return false;
         }
-        const QList<QByteArray> lines = m_input.left(end).split('\n');
+        // Read in place: the head's lines are looked at once, and only the fields are kept.
+        const QByteArray head = m_input.left(end);
         m_input.remove(0, end + 4);
-        const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
+        const qsizetype statusEnd = head.indexOf('\n');
+        const QByteArrayView statusLine =
+            QByteArrayView(head).first(statusEnd < 0 ? head.size() : statusEnd).trimmed();
+        // "HTTP/1.x CODE REASON": the code is the second word, the reason all after it.
+        const qsizetype firstSpace = statusLine.indexOf(' ');
+        const qsizetype secondSpace = firstSpace < 0 ? -1 : statusLine.indexOf(' ', firstSpace + 1);
+        const qsizetype codeEnd = secondSpace < 0 ? statusLine.size() : secondSpace;
+        const QByteArrayView code =
+            firstSpace < 0 ? QByteArrayView()
+                           : statusLine.sliced(firstSpace + 1, codeEnd - firstSpace - 1);
         bool numeric = false;
-        m_status = statusLine.size() > 1 ? statusLine.at(1).toInt(&numeric) : 0;
-        if (!statusLine.first().startsWith("HTTP/1.") || !numeric) {
+        m_status = code.toInt(&numeric);
+        if (!statusLine.startsWith("HTTP/1.") || !numeric) {
             fail(QNetworkReply::ProtocolFailure, tr("Invalid reply from the device"));
             return false;
         }
         if (m_status >= 100 && m_status < 200)
             continue; // an interim answer; the real one follows
+        const QByteArrayView reason =
+            secondSpace < 0 ? QByteArrayView() : statusLine.sliced(secondSpace + 1);
 
         QList<QPair<QByteArray, QByteArray>> headers;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines.at(i).indexOf(':');
+        for (qsizetype from = statusEnd < 0 ? head.size() : statusEnd + 1; from < head.size();) {
+            qsizetype lineEnd = head.indexOf('\n', from);
+            if (lineEnd < 0)
+                lineEnd = head.size();
+            const QByteArrayView line = QByteArrayView(head).sliced(from, lineEnd - from);
+            from = lineEnd + 1;
+            const qsizetype colon = line.indexOf(':');
             if (colon <= 0)
                 continue;
-            const QByteArray name = lines.at(i).left(colon).trimmed();
-            const QByteArray value = lines.at(i).mid(colon + 1).trimmed();
+            const QByteArray name = line.first(colon).trimmed().toByteArray();
+            const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
             auto same = std::find_if(headers.begin(), headers.end(), [&](const auto &header) {
                 return header.first.compare(name, Qt::CaseInsensitive) == 0;
             });
@@ -221,7 +245,7 @@ bool DeviceReply::parseHead()
             return false;
 
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_status);
-        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, statusLine.mid(2).join(' '));
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, reason.toByteArray());
         for (const auto &header : headers)
             setRawHeader(header.first, header.second);
         m_chunked = field("Transfer-Encoding").toLower().contains("chunked");

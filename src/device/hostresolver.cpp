@@ -139,6 +139,11 @@ void clearKnownNames()
     knownNames().reset();
 }
 
+bool knownAtOnce(const QString &host, QHostAddress *address)
+{
+    return answeredHere(host.trimmed(), address);
+}
+
 QHostAddress resolve(const QString &host)
 {
     const QString name = host.trimmed();
@@ -148,15 +153,13 @@ QHostAddress resolve(const QString &host)
     return firstIPv4(QHostInfo::fromName(name).addresses());
 }
 
-void lookup(const QString &host, QObject *context,
-            std::function<void(const QHostAddress &)> done)
+void lookup(const QString &host, QObject *context, std::function<void(const QHostAddress &)> done)
 {
     const QString name = host.trimmed();
     QHostAddress address;
     if (answeredHere(name, &address)) {
         QMetaObject::invokeMethod(
-            context, [done, address] { done(address); },
-            Qt::QueuedConnection);
+            context, [done, address] { done(address); }, Qt::QueuedConnection);
         return;
     }
     // The answer goes to an object of its own that waits for it even when the asker has

@@ -45,11 +45,15 @@ void clearKnownNames();
 // anyway (adding a device by hand).
 QHostAddress resolve(const QString &host);
 
+// Whether the host's address is known without asking the resolver (an address, a name
+// that never resolves, a name while the table of known names is set): then `address` is
+// it, null when there is none.
+bool knownAtOnce(const QString &host, QHostAddress *address);
+
 // Answers without blocking: `done` runs from the event loop once the address is known
 // (null when there is none), never from inside this call, and never after `context` is
 // destroyed.
-void lookup(const QString &host, QObject *context,
-            std::function<void(const QHostAddress &)> done);
+void lookup(const QString &host, QObject *context, std::function<void(const QHostAddress &)> done);
 
 // Receives one answer of the system's resolver for lookup(); internal.
 class LookupReceiver : public QObject

@@ -42,7 +42,7 @@ KVNRequest::KVNRequest(QWidget *parentWidget)
     m_connectTimer.setSingleShot(true);
     m_idleTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &KVNRequest::timeout);
-    connect(&m_idleTimer, &QTimer::timeout, this, &KVNRequest::timeout);
+    connect(&m_idleTimer, &QTimer::timeout, this, &KVNRequest::idleTimerFired);
 }
 
 KVNRequest::~KVNRequest()
@@ -276,20 +276,30 @@ bool KVNRequest::start(const QString &host, const QString &uri)
     m_running = true;
     m_resolving = true;
     const int generation = ++m_generation;
-    // A name is looked up without holding up the event loop; the request goes to the IPv4
-    // address found, which is the one the device list shows.
+    // An address goes out at once (the reply itself starts from the event loop). A name is
+    // looked up without holding up the event loop; the request goes to the IPv4 address
+    // found, which is the one the device list shows.
+    QHostAddress known;
+    if (HostResolver::knownAtOnce(host, &known)) {
+        addressFound(known);
+        return true;
+    }
     HostResolver::lookup(host, this, [this, generation](const QHostAddress &address) {
-        if (generation != m_generation || !m_resolving)
-            return;
-        m_resolving = false;
-        if (address.isNull()) {
-            finishSoon(HostNotFound, tr("Host %1 not found").arg(m_host));
-            return;
-        }
-        m_address = address;
-        dispatch();
+        if (generation == m_generation && m_resolving)
+            addressFound(address);
     });
     return true;
+}
+
+void KVNRequest::addressFound(const QHostAddress &address)
+{
+    m_resolving = false;
+    if (address.isNull()) {
+        finishSoon(HostNotFound, tr("Host %1 not found").arg(m_host));
+        return;
+    }
+    m_address = address;
+    dispatch();
 }
 
 // Sends the request prepared by start(), once the device's address is known.
@@ -429,10 +439,31 @@ void KVNRequest::startConnectTimer()
     m_connectTimer.start(connectTimeout);
 }
 
+// Every sign of life moves the deadline on, which is only a clock reading: restarting the
+// timer itself each time (several times a request) cost more than the rest of a short
+// request's bookkeeping. The timer is started again only when the deadline comes before it
+// would fire, and re-armed when it fires before the deadline.
 void KVNRequest::restartIdleTimer()
 {
-    if (m_running)
-        m_idleTimer.start(m_waitingForWork ? replyTimeout() : idleTimeout());
+    if (!m_running)
+        return;
+    const int limit = qMax(0, m_waitingForWork ? replyTimeout() : idleTimeout());
+    m_idleDeadline.setRemainingTime(limit);
+    if (!m_idleTimer.isActive() || m_idleDeadline < m_idleTimerDue) {
+        m_idleTimer.start(limit);
+        m_idleTimerDue = m_idleDeadline;
+    }
+}
+
+void KVNRequest::idleTimerFired()
+{
+    const qint64 left = m_idleDeadline.remainingTime();
+    if (left > 0) {
+        m_idleTimer.start(int(qMin<qint64>(left, INT_MAX)));
+        m_idleTimerDue = m_idleDeadline;
+        return;
+    }
+    timeout();
 }
 
 void KVNRequest::timeout()

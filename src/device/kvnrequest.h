@@ -8,6 +8,7 @@
 #include "device/requesterror.h"
 #include "device/uploadsource.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -161,8 +162,8 @@ public slots:
     void abort();
     // With a file name, an upload of that file wrapped in a part of its own (field name, or
     // "userfile"); see doUploadRequest().
-    bool doFileRequest(const QString &host, const QString &uri,
-                       const QString &filename = QString(), const QString &name = QString());
+    bool doFileRequest(const QString &host, const QString &uri, const QString &filename = QString(),
+                       const QString &name = QString());
     // A multipart upload of the file, framed as the caller says: a plain file goes in a
     // part of its own (field name, or "userfile"), a body framed beforehand as it is. A file
     // checked beforehand goes only as it was checked: otherwise the request fails unsent.
@@ -175,6 +176,7 @@ public slots:
 private slots:
     void requestDone(bool error);
     void timeout();
+    void idleTimerFired();
     void readData();
     void getStateChange(int state);
     void updateProgress(int done, int total);
@@ -184,6 +186,7 @@ private:
     enum State { Unconnected, HostLookup, Connecting, Sending, Reading, Connected, Closing };
 
     bool start(const QString &host, const QString &uri);
+    void addressFound(const QHostAddress &address);
     void dispatch();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
                         const DeviceConnection::Fields &fields);
@@ -214,6 +217,8 @@ private:
     QString m_uri;
     QTimer m_connectTimer;
     QTimer m_idleTimer;
+    QDeadlineTimer m_idleDeadline; // silence until then ends the request
+    QDeadlineTimer m_idleTimerDue; // when m_idleTimer fires
     QElapsedTimer m_startTime;
     RequestError m_error;
     ReplyReader m_reader;

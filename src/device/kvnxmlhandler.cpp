@@ -1,6 +1,7 @@
 #include "device/kvnxmlhandler.h"
 
 #include "device/kvn.h"
+#include "device/recenttexts.h"
 
 #include <cstring>
 
@@ -50,7 +51,8 @@ bool KVNXmlHandler::startElement(QByteArrayView name, const KVNXmlAttributes &at
 
     if (is(name, "param")) {
         const KVNXmlAttribute *parameterName = attributes.find("name");
-        m_parameterName = parameterName ? m_parameterNames.text(parameterName->value) : QString();
+        m_parameterName =
+            parameterName ? RecentTexts::names().text(parameterName->value) : QString();
     } else if (is(name, "printer")) {
         m_currentPrinter.clear();
         m_context = Context::Printer;

@@ -2,7 +2,6 @@
 
 #include "device/driver.h"
 #include "device/printer.h"
-#include "device/recenttexts.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>
@@ -93,7 +92,6 @@ private:
     QString m_currentText;
     QStringList m_moreText; // runs after the first one, joined when needed
     QString m_parameterName;
-    RecentTexts m_parameterNames; // the few names a reply's parameters have, shared
     int m_progress = 0;
     bool m_accepted = false;
     bool m_errorSeen = false;

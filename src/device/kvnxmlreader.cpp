@@ -1,6 +1,7 @@
 #include "device/kvnxmlreader.h"
 
 #include "device/kvnxmlhandler.h"
+#include "device/recenttexts.h"
 
 #include <QVarLengthArray>
 
@@ -593,7 +594,7 @@ bool KVNXmlReader::deliverText()
 {
     if (m_text.isEmpty())
         return true;
-    QString text = m_recentTexts.text(m_text);
+    QString text = RecentTexts::texts().text(m_text);
     recycle(m_text);
     m_plainFrom = 0;
     // Conversion reserves a code unit a byte; multi-byte text would keep that slack.

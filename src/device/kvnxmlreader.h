@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/lenientutf8.h"
-#include "device/recenttexts.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -80,8 +79,7 @@ private:
     qsizetype m_plainFrom = 0;   // where the run's last stretch of plain character data began
     QByteArray m_attributeBytes; // attribute values that needed decoding
     LenientUtf8 m_lenientText;
-    RecentTexts m_recentTexts; // the texts handed to the handler
-    QString m_refusal;         // why a callback stopped the parse
+    QString m_refusal; // why a callback stopped the parse
     qint64 m_refusalLine = 0;
     qint64 m_refusalColumn = 0;
     QString m_parserError; // libxml2's first error of the document

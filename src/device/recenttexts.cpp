@@ -16,6 +16,18 @@ size_t place(QByteArrayView utf8, size_t places)
 
 } // namespace
 
+RecentTexts &RecentTexts::names()
+{
+    thread_local RecentTexts table;
+    return table;
+}
+
+RecentTexts &RecentTexts::texts()
+{
+    thread_local RecentTexts table;
+    return table;
+}
+
 QString RecentTexts::text(QByteArrayView utf8)
 {
     if (utf8.isEmpty() || utf8.size() > maxShared)

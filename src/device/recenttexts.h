@@ -10,6 +10,10 @@
 // parameter names, values such as "9100"); converted one by one, each would be an
 // allocation of its own, made, kept and freed again. A text seen recently is handed out
 // again as the same implicitly shared string instead.
+//
+// The devices of a fleet answer alike (the same parameter names, versions, states), so a
+// table lives as long as its thread and serves every reply read there: the refresh reads
+// one short reply per device, and a table of a reply's own would see each text once.
 class RecentTexts
 {
 public:
@@ -18,6 +22,11 @@ public:
 
     // Longer texts are rarely repeated: they are converted every time.
     static constexpr qsizetype maxShared = 32;
+
+    // The calling thread's tables: one for names, one for texts, so that the few names
+    // never lose their places to the many texts.
+    static RecentTexts &names();
+    static RecentTexts &texts();
 
 private:
     struct Entry

@@ -90,7 +90,8 @@ bool ReplyReader::withinLimit(qint64 bytes)
 int ReplyReader::readXml(QNetworkReply *reply)
 {
     m_bytesReceived = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    const QByteArray chunk = reply->readAll();
+    // What is there, in one piece of its size (readAll() starts every read with 16 KiB).
+    const QByteArray chunk = reply->read(reply->bytesAvailable());
     if (!withinLimit(chunk.size()))
         return KVNRequest::ReplyTooLarge;
     if (!m_xmlReader->addChunk(chunk))
@@ -100,7 +101,7 @@ int ReplyReader::readXml(QNetworkReply *reply)
 
 int ReplyReader::readHtml(QNetworkReply *reply, QString *errorText)
 {
-    const QByteArray chunk = reply->readAll();
+    const QByteArray chunk = reply->read(reply->bytesAvailable());
     if (!withinLimit(chunk.size()))
         return KVNRequest::ReplyTooLarge;
     m_htmlPage += chunk;

@@ -1129,6 +1129,23 @@ private slots:
         QCOMPARE(request.errorText(), QStringLiteral("Request timeout"));
     }
 
+    // The idle time-out counts from the last sign of life, not from the request's start: an
+    // answer whose two silences each stay below it is read to its end, however long the
+    // whole takes.
+    void idleTimeoutCountsFromTheLastBytes()
+    {
+        QVERIFY(m_fleet.setFaults(address(Faulty), {{"latencyMs", 1000},
+                                                    {"splitAfterBytes", 100},
+                                                    {"splitDelayMs", 1000}}));
+        KVNRequest::setIdleTimeout(1500);
+        KVNRequest request;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!get(request, Faulty, "/binary/info"));
+        QVERIFY2(timer.elapsed() >= 1900, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!request.parameters().value("swversion").isEmpty());
+    }
+
     // A proxy that cannot be reached is named in the error: the device never saw the request.
     void unreachableProxyIsNamed()
     {
