@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimerEvent>
 #include <QUrl>
 #include <climits>
 
@@ -39,10 +40,6 @@ KVNRequest::KVNRequest(QWidget *parentWidget)
     connect(
         m_connection, &DeviceConnection::authorizationAccepted, this,
         [this](const QByteArray &authorization) { m_credentials.accepted(m_host, authorization); });
-    m_connectTimer.setSingleShot(true);
-    m_idleTimer.setSingleShot(true);
-    connect(&m_connectTimer, &QTimer::timeout, this, &KVNRequest::timeout);
-    connect(&m_idleTimer, &QTimer::timeout, this, &KVNRequest::idleTimerFired);
 }
 
 KVNRequest::~KVNRequest()
@@ -436,7 +433,7 @@ void KVNRequest::startConnectTimer()
     if (connectTimeout < 3000)
         return;
     m_startTime.start();
-    m_connectTimer.start(connectTimeout);
+    m_connectTimer.start(connectTimeout, this);
 }
 
 // Every sign of life moves the deadline on, which is only a clock reading: restarting the
@@ -450,8 +447,22 @@ void KVNRequest::restartIdleTimer()
     const int limit = qMax(0, m_waitingForWork ? replyTimeout() : idleTimeout());
     m_idleDeadline.setRemainingTime(limit);
     if (!m_idleTimer.isActive() || m_idleDeadline < m_idleTimerDue) {
-        m_idleTimer.start(limit);
+        m_idleTimer.start(limit, this);
         m_idleTimerDue = m_idleDeadline;
+    }
+}
+
+// Both timers fire once: a basic timer repeats until it is stopped.
+void KVNRequest::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_connectTimer.timerId()) {
+        m_connectTimer.stop();
+        timeout();
+    } else if (event->timerId() == m_idleTimer.timerId()) {
+        m_idleTimer.stop();
+        idleTimerFired();
+    } else {
+        QObject::timerEvent(event);
     }
 }
 
@@ -459,7 +470,7 @@ void KVNRequest::idleTimerFired()
 {
     const qint64 left = m_idleDeadline.remainingTime();
     if (left > 0) {
-        m_idleTimer.start(int(qMin<qint64>(left, INT_MAX)));
+        m_idleTimer.start(int(qMin<qint64>(left, INT_MAX)), this);
         m_idleTimerDue = m_idleDeadline;
         return;
     }

@@ -8,6 +8,7 @@
 #include "device/requesterror.h"
 #include "device/uploadsource.h"
 
+#include <QBasicTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
@@ -173,6 +173,9 @@ public slots:
     bool doRequest(const QString &host, const QString &uri, const QString &data = QString());
     bool doDownloadRequest(const QString &host, const QString &uri, QIODevice *output);
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private slots:
     void requestDone(bool error);
     void timeout();
@@ -215,8 +218,9 @@ private:
     bool m_resolving = false; // the host's address is being looked up
     int m_generation = 0;     // which request start a look-up belongs to
     QString m_uri;
-    QTimer m_connectTimer;
-    QTimer m_idleTimer;
+    // Basic timers: a short request is many objects fewer than with two QTimers.
+    QBasicTimer m_connectTimer;
+    QBasicTimer m_idleTimer;
     QDeadlineTimer m_idleDeadline; // silence until then ends the request
     QDeadlineTimer m_idleTimerDue; // when m_idleTimer fires
     QElapsedTimer m_startTime;
