@@ -1443,9 +1443,9 @@ private slots:
         }
     }
 
-    // Aborted while the name is still being looked up: it ends once, as aborted, and
-    // sends nothing.
-    void abortBeforeTheAddressIsKnown()
+    // Aborted before anything went out (an address needs no look-up, and the reply starts
+    // from the event loop): it ends once, as aborted, and sends nothing.
+    void abortBeforeAnythingIsSent()
     {
         KVNRequest request;
         QVERIFY(request.doRequest(address(Plain), "/binary/info"));
