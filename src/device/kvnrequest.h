@@ -178,8 +178,6 @@ protected:
 
 private slots:
     void requestDone(bool error);
-    void timeout();
-    void idleTimerFired();
     void readData();
     void getStateChange(int state);
     void updateProgress(int done, int total);
@@ -191,6 +189,8 @@ private:
     bool start(const QString &host, const QString &uri);
     void addressFound(const QHostAddress &address);
     void dispatch();
+    void timeout();
+    void idleTimerFired();
     QNetworkReply *send(const QByteArray &method, const QByteArray &body, QIODevice *bodyDevice,
                         const DeviceConnection::Fields &fields);
     void watch(QNetworkReply *reply, bool bodyless);
@@ -218,7 +218,7 @@ private:
     bool m_resolving = false; // the host's address is being looked up
     int m_generation = 0;     // which request start a look-up belongs to
     QString m_uri;
-    // Basic timers: a short request is many objects fewer than with two QTimers.
+    // Basic timers: two objects fewer for every request than QTimers would be.
     QBasicTimer m_connectTimer;
     QBasicTimer m_idleTimer;
     QDeadlineTimer m_idleDeadline; // silence until then ends the request
