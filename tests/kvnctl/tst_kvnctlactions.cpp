@@ -1114,7 +1114,9 @@ private slots:
     }
 
     // kvnctl and another process (the window) write to the history at the same time: both
-    // keep every row.
+    // keep every row. The window writes as fast as it can but, as a real one, lets go of the
+    // database between its rows: a writer that takes the lock again at once can keep the
+    // other one waiting beyond its busy time-out on a loaded machine.
     void historyFromTwoProcessesAtOnce()
     {
         const QString start = pastNow();
@@ -1132,7 +1134,7 @@ private slots:
             entry.setResult(true, QString());
             QVERIFY2(DeviceHistory::append(records, entry), qPrintable(records.errorString()));
             ++written;
-            QCoreApplication::processEvents();
+            QTest::qWait(1);
             QVERIFY(written < 100000);
         }
         QVERIFY2(process.exitCode() == 0, process.readAllStandardOutput().constData());
