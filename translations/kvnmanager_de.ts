@@ -903,6 +903,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
         <source>NAME</source>
         <translation>NAME</translation>
     </message>
+    <message>
+        <source>kvnctl: the history lost the row of %1: %2</source>
+        <translation>kvnctl: dem Verlauf fehlt die Zeile für %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CtlOutput</name>
@@ -1624,6 +1628,10 @@ Rückgabewert: 0 jedes Gerät erfolgreich, 1 einige fehlgeschlagen, 2 Aufruffehl
     <message>
         <source>The history cannot be read</source>
         <translation>Der Verlauf kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The history could not keep the %1 of %2: %3</source>
+        <translation>Der Verlauf konnte „%1“ auf %2 nicht festhalten: %3</translation>
     </message>
 </context>
 <context>

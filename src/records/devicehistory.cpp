@@ -1,6 +1,7 @@
 #include "records/devicehistory.h"
 
 #include "base/csv.h"
+#include "base/eventlog.h"
 #include "records/recordsdatabase.h"
 
 #include <QDir>
@@ -67,8 +68,15 @@ bool DeviceHistory::append(RecordsDatabase &records, HistoryEntry entry)
             return records.fail(tr("The history cannot be written"), insert.lastError().text());
         return true;
     });
-    if (written)
+    if (written) {
         emit instance()->appended(entry.device);
+    } else {
+        // The action went on; only its record is lost (another writer held the records past
+        // the busy time-out, a full disk).
+        EventLog::warning(tr("The history could not keep the %1 of %2: %3")
+                              .arg(entry.action, entry.device, records.errorString()));
+        emit instance()->appendFailed(entry.device, records.errorString());
+    }
     return written;
 }
 

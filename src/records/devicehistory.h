@@ -16,7 +16,8 @@ class RecordsDatabase;
 // the window's history page and "kvnctl history" read them back.
 //
 // Appending never stands in the way of the action: without open records it does nothing,
-// and a row that cannot be written only costs the row.
+// and a row that cannot be written only costs the row, but never silently: the event log
+// warns of it and appendFailed() tells whoever else reports (kvnctl on its standard error).
 class DeviceHistory : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
 signals:
     // A row for the device was stored by this process.
     void appended(const QString &device);
+    // A row for the device could not be stored (the records' error): it is lost.
+    void appendFailed(const QString &device, const QString &error);
 
 private:
     using QObject::QObject;

@@ -1,6 +1,7 @@
 // The history of actions in the records: a row as the sqlite3 shell reads it back (every
-// column, the time's stored form, NULLs), appending without open records, reading by device
-// and time, the dates --since takes, and the CSV and JSON written for a list.
+// column, the time's stored form, NULLs), appending without open records, a row the records
+// refuse, reading by device and time, the dates --since takes, and the CSV and JSON written
+// for a list.
 #include "databasetest.h"
 
 #include "records/devicehistory.h"
@@ -34,6 +35,7 @@ private slots:
 
     void appendStoresEveryColumn();
     void appendWithoutRecordsIsANoOp();
+    void appendThatFailsIsReported();
     void readSelects_data();
     void readSelects();
     void parseTime_data();
@@ -112,6 +114,30 @@ void tst_DeviceHistory::appendWithoutRecordsIsANoOp()
     QCOMPARE(appended.size(), 0);
     QCOMPARE(m_fixture.sql(QStringLiteral("SELECT count(*) FROM history")).trimmed(),
              QStringLiteral("0"));
+}
+
+// The records refuse the row (as when another writer holds them past the busy time-out):
+// the loss is warned of in the event log and announced, not passed over.
+void tst_DeviceHistory::appendThatFailsIsReported()
+{
+    m_fixture.sql(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON history "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;"));
+    const Capture capture;
+    QSignalSpy appended(DeviceHistory::instance(), &DeviceHistory::appended);
+    QSignalSpy failed(DeviceHistory::instance(), &DeviceHistory::appendFailed);
+    QVERIFY(!DeviceHistory::append(
+        HistoryEntry(QStringLiteral("kvn-3"), QLatin1String(HistoryEntry::reboot))));
+    QCOMPARE(appended.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("kvn-3"));
+    QVERIFY2(failed.first().at(1).toString().contains(QLatin1String("refused for the test")),
+             qPrintable(failed.first().at(1).toString()));
+    QCOMPARE(Capture::entries().size(), 1);
+    QCOMPARE(Capture::entries().first().first, int(EventLog::Warning));
+    const QString warning = Capture::entries().first().second;
+    QVERIFY2(warning.contains(QLatin1String("reboot of kvn-3")) &&
+                 warning.contains(QLatin1String("refused for the test")),
+             qPrintable(warning));
 }
 
 void tst_DeviceHistory::readSelects_data()

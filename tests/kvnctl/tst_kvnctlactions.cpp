@@ -1154,6 +1154,28 @@ private slots:
         for (int device : devices)
             QCOMPARE(fromKvnctl.value(host(device)), 1);
     }
+
+    // A row the records refuse (as when the window held them past the busy time-out) does
+    // not fail the reboot, but kvnctl says that it is lost.
+    void historyRowLostIsSaid()
+    {
+        const QString file = RecordsDatabase::managerDirectory() + "/" + RecordsDatabase::fileName;
+        const auto sql = [&file](const QString &statement) {
+            QProcess shell;
+            shell.start("sqlite3", {"-batch", file, statement});
+            return shell.waitForFinished(60000) && shell.exitCode() == 0;
+        };
+        QVERIFY(sql("CREATE TRIGGER refuse BEFORE INSERT ON history "
+                    "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END;"));
+        const auto dropTrigger = qScopeGuard([&sql] { sql("DROP TRIGGER refuse"); });
+        // Back from an earlier test's reboot first.
+        QTRY_VERIFY_WITH_TIMEOUT(m_fleet.device(host(Plain))["online"].toBool(), 60000);
+        const Run run = kvnctl({"reboot", host(Plain)});
+        QVERIFY2(run.exitCode == 0, (run.err + run.out).constData());
+        const QByteArray said = "kvnctl: the history lost the row of " + host(Plain).toUtf8();
+        QVERIFY2(run.err.contains(said) && run.err.contains("refused for the test"),
+                 run.err.constData());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestKvnctlActions)

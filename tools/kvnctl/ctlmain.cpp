@@ -8,6 +8,7 @@
 #include "device/kvnrequest.h"
 #include "ctlhosts.h"
 #include "device/requestcontext.h"
+#include "records/devicehistory.h"
 #include "standardoutput.h"
 
 #include <QCommandLineParser>
@@ -275,6 +276,12 @@ void CtlMain::openRecords(CtlCommand *command)
         return;
     if (m_records.open(command->recordsDirectory())) {
         RecordsDatabase::setShared(&m_records);
+        // A row lost later (another writer held the records too long) is said as it happens.
+        connect(DeviceHistory::instance(), &DeviceHistory::appendFailed, this,
+                [this](const QString &device, const QString &error) {
+                    m_context.output->error(
+                        tr("kvnctl: the history lost the row of %1: %2").arg(device, error));
+                });
         return;
     }
     // Said once: the devices' work matters more than its record.
