@@ -53,7 +53,7 @@ const char *debugCategoryTag(int category)
     return categoryTags[category - 1];
 }
 
-void debugLog(unsigned level, const char *format, ...)
+void writeDebugLog(unsigned level, const char *format, ...)
 {
     if (level >= g_debugLevel)
         return;
