@@ -68,12 +68,12 @@ QNetworkAccessManager *DeviceConnection::manager()
     return m_manager;
 }
 
-QNetworkRequest DeviceConnection::prepare(const QString &host, const QHostAddress &address,
+QNetworkRequest DeviceConnection::prepare(const QString &host, const QString &address,
                                           const QString &uri, const Fields &fields,
                                           const QByteArray &cookie)
 {
     QNetworkRequest request = requestPrototype();
-    request.setUrl(QUrl(QLatin1String("http://") + address.toString() + uri, QUrl::TolerantMode));
+    request.setUrl(QUrl(QLatin1String("http://") + address + uri, QUrl::TolerantMode));
     request.setRawHeader("Host", host.toLatin1());
     for (const auto &field : fields)
         request.setRawHeader(field.first, field.second);

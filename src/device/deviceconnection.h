@@ -33,12 +33,11 @@ public:
     void decide(const QString &host, const QHostAddress &address);
     const QNetworkProxy &proxy() const { return m_proxy; }
 
-    // A request for uri on the device: "Host", the given fields and the cookie, in this
-    // order, and what every device request has (identity encoding, the program as user
-    // agent, no cache, no HTTP/2, cookies left to the caller).
-    static QNetworkRequest prepare(const QString &host, const QHostAddress &address,
-                                   const QString &uri, const Fields &fields,
-                                   const QByteArray &cookie);
+    // A request for uri on the device at the address (dotted): "Host", the given fields and
+    // the cookie, in this order, and what every device request has (identity encoding, the
+    // program as user agent, no cache, no HTTP/2, cookies left to the caller).
+    static QNetworkRequest prepare(const QString &host, const QString &address, const QString &uri,
+                                   const Fields &fields, const QByteArray &cookie);
     // Sends it with its Content-Length (unless a GET) and then the authorization, if any.
     // A streamed body goes out as it is read, never gathered in memory first.
     QNetworkReply *send(const QByteArray &method, QNetworkRequest request, const QByteArray &body,

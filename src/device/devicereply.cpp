@@ -121,16 +121,20 @@ void DeviceReply::sendHead()
         url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (path.isEmpty())
         path = "/";
-    QByteArray head = m_method + ' ' + path + " HTTP/1.1\r\n";
+    // Built in place, in one buffer: a head is a few hundred bytes, and this runs for every
+    // request.
+    QByteArray head;
+    head.reserve(512 + m_authorization.size());
+    head.append(m_method).append(' ').append(path).append(" HTTP/1.1\r\n");
     const QNetworkRequest &req = request();
     for (const QByteArray &name : req.rawHeaderList()) {
         if (!m_authorization.isEmpty() && name.compare("Authorization", Qt::CaseInsensitive) == 0)
             continue;
-        head += name + ": " + req.rawHeader(name) + "\r\n";
+        head.append(name).append(": ").append(req.rawHeader(name)).append("\r\n");
     }
     if (!m_authorization.isEmpty())
-        head += "Authorization: " + m_authorization + "\r\n";
-    head += "\r\n";
+        head.append("Authorization: ").append(m_authorization).append("\r\n");
+    head.append("\r\n");
     m_headLength = head.size();
     m_phase = Phase::Sending;
     if (!m_bodyDevice && !m_body.isEmpty()) {

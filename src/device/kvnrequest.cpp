@@ -296,6 +296,7 @@ void KVNRequest::addressFound(const QHostAddress &address)
         return;
     }
     m_address = address;
+    m_addressText = HostResolver::addressText(address);
     dispatch();
 }
 
@@ -330,7 +331,7 @@ void KVNRequest::dispatch()
 QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body,
                                 QIODevice *bodyDevice, const DeviceConnection::Fields &fields)
 {
-    const QNetworkRequest request = DeviceConnection::prepare(m_host, m_address, m_uri, fields,
+    const QNetworkRequest request = DeviceConnection::prepare(m_host, m_addressText, m_uri, fields,
                                                               m_credentials.cookieHeader(m_host));
     // Credentials that go with the request from the start (DeviceCredentials), so that a
     // body is not refused or cut off by a challenge.

@@ -94,6 +94,8 @@ public:
     QString host() const { return m_host; }
     // The IPv4 address the host stands for, once the request has looked it up.
     QHostAddress address() const { return m_address; }
+    // The address in dotted form (HostResolver::addressText()); empty until it is known.
+    const QString &addressText() const { return m_addressText; }
     int errorCode() const { return m_error.code; }
     int httpStatus() const { return m_error.httpStatus; }
     bool timedOut() const { return m_error.timedOut; }
@@ -215,6 +217,7 @@ private:
     QPointer<QNetworkReply> m_loginReply; // the last login POST
     QString m_host;
     QHostAddress m_address;
+    QString m_addressText;
     bool m_resolving = false; // the host's address is being looked up
     int m_generation = 0;     // which request start a look-up belongs to
     QString m_uri;

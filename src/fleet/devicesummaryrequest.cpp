@@ -1,7 +1,6 @@
 #include "fleet/devicesummaryrequest.h"
 
 #include "device/deviceoperations.h"
-#include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "fleet/devicestate.h"
 
@@ -34,7 +33,7 @@ QString DeviceSummaryRequest::errorText() const
 
 QString DeviceSummaryRequest::address() const
 {
-    return HostResolver::addressText(m_request->address());
+    return m_request->addressText();
 }
 
 QString DeviceSummaryRequest::state() const

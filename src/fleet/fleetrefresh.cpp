@@ -5,7 +5,6 @@
 #include "base/eventlog.h"
 #include "device/deviceoperations.h"
 #include "device/downloadfile.h"
-#include "device/hostresolver.h"
 #include "device/kvnrequest.h"
 #include "fleet/fleetdevice.h"
 #include "fleet/fleetpreferences.h"
@@ -177,7 +176,7 @@ void FleetRefresh::finishRefreshRequest(KVNRequest *request, FleetDevice *device
     const bool wasNotCompatible = device->notCompatible;
     Answer answer;
     answer.state = DeviceState::after(*request, error);
-    answer.contacted = HostResolver::addressText(request->address());
+    answer.contacted = request->addressText();
     // The state follows the device's latest answer.
     if (error) {
         device->ok = false;
