@@ -1,10 +1,10 @@
 // bench_refresh BASE COUNT [CYCLES]
 //
 // The device tree's refresh as the program runs it: a shown tree (offscreen) with COUNT
-// devices from the address BASE on, reload() CYCLES times (default 2), each cycle timed
-// until requestsCompleted(). A 1 ms timer on the same event loop measures the longest gap
-// between its ticks, i.e. the longest time the user interface could not react. CPU time
-// (user + system, every thread) comes from getrusage().
+// devices from the address BASE on (added in one go, timed), reload() CYCLES times (default
+// 2), each cycle timed until requestsCompleted(). A 1 ms timer on the same event loop
+// measures the longest gap between its ticks, i.e. the longest time the user interface
+// could not react. CPU time (user + system, every thread) comes from getrusage().
 //
 // The 1 ms timer wakes the program a thousand times a second, which costs CPU time of its
 // own (about as much as curl takes for a device, at 500 devices on a shared virtual machine):
@@ -134,8 +134,15 @@ int main(int argc, char **argv)
     KVNTree tree;
     tree.loadSettings();
     tree.setAutoRefresh(false, 60);
+    // In one go, as a scan's findings join the list.
+    QElapsedTimer adding;
+    adding.start();
+    tree.beginAddingMany();
     for (int i = 0; i < count; ++i)
         tree.addHost(QHostAddress(base + quint32(i)).toString(), false, QString());
+    tree.endAddingMany();
+    std::printf("added_many=%d milliseconds=%.1f\n", count, adding.nsecsElapsed() / 1e6);
+    std::fflush(stdout);
     tree.resize(1200, 800);
     tree.show();
     QElapsedTimer settle;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The device tree's refresh of DEVICES (default 500) kvnsim devices that each answer after
 # 20 ms, beside curl fetching the same "/binary/info" URIs five at a time, in the same
-# run. The tree (bench_refresh, offscreen) runs CYCLES reload() cycles: the first fills
+# run. The tree (bench_refresh, offscreen) takes the devices in one go (timed, as a scan's
+# findings join the list), then runs CYCLES reload() cycles: the first fills
 # empty rows, the later ones find the rows filled, as the refresh timer does. Prints each
 # cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
 # stall of the GUI event loop (and how much of it was the GUI thread's own work; on a busy
@@ -80,6 +81,11 @@ while read -r line; do
         printf '%-34s %s keystrokes over %s rows: %s ms each on average, %s ms the longest\n' \
             "typing into the filter line" "$(field filter_keystrokes "$line")" "$devices" \
             "$(field filter_mean_ms "$line")" "$(field filter_longest_ms "$line")"
+        continue
+    fi
+    if [ -n "$(field added_many "$line")" ]; then
+        printf '%-34s %s ms\n' "adding $(field added_many "$line") devices in one go" \
+            "$(field milliseconds "$line")"
         continue
     fi
     if [ -n "$(field added_one "$line")" ]; then

@@ -452,6 +452,7 @@ void OrraGui::addKVNs(QStringList &kvns)
     QStringList otherNotes;
     int alreadyListed = 0;
     m_holdStatus = true;
+    m_ui->kvnTree->beginAddingMany();
     for (const QString &host : std::as_const(kvns)) {
         const bool listed = isListed(host);
         m_heldStatus.clear();
@@ -463,6 +464,7 @@ void OrraGui::addKVNs(QStringList &kvns)
             otherNotes << m_heldStatus;
         }
     }
+    m_ui->kvnTree->endAddingMany();
     m_holdStatus = false;
     m_heldStatus.clear();
     if (alreadyListed > 1)
@@ -475,14 +477,7 @@ void OrraGui::addKVNs(QStringList &kvns)
 
 bool OrraGui::isListed(const QString &host) const
 {
-    const QHostAddress address = HostResolver::parseDotted(host);
-    if (address.isNull())
-        return false;
-    for (const QString &listed : m_ui->kvnTree->listedAddresses()) {
-        if (HostResolver::parseDotted(listed) == address)
-            return true;
-    }
-    return false;
+    return m_ui->kvnTree->listsAddress(HostResolver::parseDotted(host));
 }
 
 void OrraGui::search()

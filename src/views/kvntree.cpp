@@ -142,16 +142,14 @@ void KVNTree::loadSettings()
     m_loadingSettings = true;
     loadGroups(storedGroups.names);
     m_loadingGroupOf = storedGroups.groupOf;
-    for (const KVNTreeItem *row : deviceRows())
-        noteLoadedRow(row->host, rowAddress(row));
+    beginAddingMany();
     for (const DeviceList::Entry &entry : stored) {
         // Older versions kept a password in the list; it still reaches the password cache.
         if (!entry.host.isEmpty())
             addHost(entry.host, entry.ssl, entry.password, entry.cipher);
     }
+    endAddingMany();
     m_loadingSettings = false;
-    m_loadingHosts.clear();
-    m_loadingAddresses.clear();
     m_loadingGroupOf.clear();
 
     m_preferences.load(settings);
@@ -254,8 +252,8 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
     }
     placeRow(new KVNTreeItem(host, ssl, password, cipher, address),
              m_loadingSettings ? m_loadingGroupOf.value(host) : QString());
-    if (m_loadingSettings)
-        noteLoadedRow(host, address);
+    if (m_addingMany > 0)
+        indexRow(host, address);
     // A stored name is kept whether or not it resolves now (a laptop started offline); its
     // address is looked up without holding up the start, and again by every refresh.
     if (address.isNull())
@@ -272,20 +270,41 @@ bool KVNTree::addHost(const QString &enteredHost, bool ssl, const QString &passw
 // an address, as a row that shows that address.
 bool KVNTree::isListed(const QString &host, const QHostAddress &address) const
 {
-    if (m_loadingSettings)
-        return address.isNull() ? m_loadingHosts.contains(host)
-                                : m_loadingAddresses.contains(address);
+    if (m_addingMany > 0)
+        return address.isNull() ? m_indexedHosts.contains(host)
+                                : m_indexedAddresses.contains(address);
     const QList<KVNTreeItem *> rows = deviceRows();
     return std::any_of(rows.cbegin(), rows.cend(), [&](const KVNTreeItem *row) {
         return address.isNull() ? row->host == host : rowAddress(row) == address;
     });
 }
 
-void KVNTree::noteLoadedRow(const QString &host, const QHostAddress &address)
+bool KVNTree::listsAddress(const QHostAddress &address) const
 {
-    m_loadingHosts.insert(host);
+    return !address.isNull() && isListed(QString(), address);
+}
+
+void KVNTree::beginAddingMany()
+{
+    if (m_addingMany++ > 0)
+        return;
+    for (const KVNTreeItem *row : deviceRows())
+        indexRow(row->host, rowAddress(row));
+}
+
+void KVNTree::endAddingMany()
+{
+    if (--m_addingMany > 0)
+        return;
+    m_indexedHosts.clear();
+    m_indexedAddresses.clear();
+}
+
+void KVNTree::indexRow(const QString &host, const QHostAddress &address)
+{
+    m_indexedHosts.insert(host);
     if (!address.isNull())
-        m_loadingAddresses.insert(address);
+        m_indexedAddresses.insert(address);
 }
 
 void KVNTree::refuseHost(const QString &message)

@@ -58,6 +58,13 @@ public:
     // Devices
     bool addHost(const QString &host, bool ssl, const QString &password,
                  const QByteArray &cipher = QByteArray());
+    // Many hosts added in one go (a scan's findings, the stored list): in between, addHost()
+    // finds duplicates in an index of the rows' hosts and addresses made once, instead of
+    // going through every row for each host. Nothing but adding happens in between.
+    void beginAddingMany();
+    void endAddingMany();
+    // Whether a row shows this address.
+    bool listsAddress(const QHostAddress &address) const;
     void setPassword(const QString &host, const QString &password);
     QStringList selectedHosts() const;
     // The selected devices as the actions take them, in selection order: each one's host,
@@ -209,7 +216,7 @@ private:
     void writeColumnSettings(QSettings &settings);
     void refuseHost(const QString &message);
     bool isListed(const QString &host, const QHostAddress &address) const;
-    void noteLoadedRow(const QString &host, const QHostAddress &address);
+    void indexRow(const QString &host, const QHostAddress &address);
     void resolveStoredHost(const QString &host);
     QList<FleetDevice *> devices() const; // the rows, in row order
     void showAnswer(FleetDevice *device, const FleetRefresh::Answer &answer);
@@ -225,10 +232,11 @@ private:
     bool m_loadingSettings = false;
     bool m_fitColumnsToContents = false; // no stored column layout: fit after the first answers
     bool m_firstAnswerFitted = false;
-    // While the stored list is read: the hosts and addresses of the rows so far, so that
-    // each stored device is checked for a duplicate without going through every row.
-    QSet<QString> m_loadingHosts;
-    QSet<QHostAddress> m_loadingAddresses;
+    // While many hosts are added (beginAddingMany()): the hosts and addresses of the rows so
+    // far, so that each new one is checked for a duplicate without going through every row.
+    int m_addingMany = 0;
+    QSet<QString> m_indexedHosts;
+    QSet<QHostAddress> m_indexedAddresses;
     QHash<QString, QString> m_loadingGroupOf;  // the stored group of each host, while loading
     QStringList m_groupNames;                  // in the order they were made
     QHash<QString, KVNTreeFolder *> m_folders; // by group; "" for the devices of no group
