@@ -15,6 +15,15 @@ const QString noResponseIcon = QStringLiteral(":/tree/no_response.png");
 const QString notCompatibleIcon = QStringLiteral(":/tree/not_compatible.png");
 const QString updateIcon = QStringLiteral(":/res/mini_pix_warning.xpm");
 
+// Most of an answer repeats what its row shows. A cell set to its own text would still go
+// through the model and QVariant's comparison: for a fleet's answers that is most of the
+// cost of showing them.
+void showText(QTreeWidgetItem *item, int column, const QString &text)
+{
+    if (item->text(column) != text)
+        item->setText(column, text);
+}
+
 } // namespace
 
 QList<FleetDevice *> KVNTree::devices() const
@@ -74,10 +83,10 @@ void KVNTree::showAnswer(FleetDevice *device, const FleetRefresh::Answer &answer
     auto *item = static_cast<KVNTreeItem *>(device);
     // The address the request went to, until the device reports its own.
     if (!answer.contacted.isEmpty())
-        item->setText(1, answer.contacted);
+        showText(item, 1, answer.contacted);
     if (answer.state != DeviceState::Ok) {
         for (int column = 2; column < numberOfColumns; ++column)
-            item->setText(column, QString());
+            showText(item, column, QString());
         const int shownSecond = header()->logicalIndex(2);
         if (shownSecond >= 2) {
             item->setText(shownSecond, answer.errorText);
@@ -90,7 +99,7 @@ void KVNTree::showAnswer(FleetDevice *device, const FleetRefresh::Answer &answer
         for (auto it = answer.parameters.cbegin(); it != answer.parameters.cend(); ++it) {
             const int column = m_columnMap.value(it.key(), -1);
             if (column >= 0)
-                item->setText(column, it.value());
+                showText(item, column, it.value());
         }
         setRowIcon(item, 0, okIcon);
         // A device behind a forwarding address reports another address than the one it is
