@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The device tree's refresh of DEVICES (default 500) kvnsim devices that each answer after
 # 20 ms, beside curl fetching the same "/binary/info" URIs five at a time, in the same
-# run. The tree (bench_refresh, offscreen) takes the devices in one go (timed, as a scan's
+# run, and beside the least a bare Qt client spends on the same requests (bench_bare_client:
+# a socket a request, the reply read with libxml2 alone or with the program's reader). The
+# tree (bench_refresh, offscreen) takes the devices in one go (timed, as a scan's
 # findings join the list), then runs CYCLES reload() cycles: the first fills
 # empty rows, the later ones find the rows filled, as the refresh timer does. Prints each
 # cycle's time against the ideal ceil(DEVICES / 5) x 20 ms and against curl, the longest
@@ -19,6 +21,7 @@
 set -euo pipefail
 build=${1:?usage: run.sh BUILD_DIR}
 tool=$build/bench/refresh/bench_refresh
+bare_client=$build/bench/refresh/bench_bare_client
 startup=$build/bench/startup/bench_startup
 sim=$build/tools/kvnsim/kvnsim
 devices=${DEVICES:-500}
@@ -54,6 +57,12 @@ BENCH_NO_STALL_METER=1 "${measured_on[@]}" "$tool" "$base" "$devices" "$cycles" 
 "${measured_on[@]}" "$tool" "$base" "$devices" "$cycles" >"$work/ours" 2>"$work/ours.err" ||
     { cat "$work/ours" "$work/ours.err"; exit 1; }
 read -r peer2_s peer2_ok peer2_cpu < <(peer)
+# What the refresh's parts cost at the least: a bare Qt client (a socket a request, no request
+# engine, no tree) reading the replies with libxml2 alone, then with the program's reader.
+for mode in libxml2 reader; do
+    "${measured_on[@]}" "$bare_client" "$base" "$devices" "$cycles" "$mode" >"$work/client-$mode" \
+        2>"$work/client-$mode.err" || { cat "$work/client-$mode" "$work/client-$mode.err"; exit 1; }
+done
 env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
     XDG_CONFIG_DIRS="$work/etc" QT_QPA_PLATFORM=offscreen \
     "${measured_on[@]}" "$startup" "$work/hosts" >"$work/startup" 2>"$work/startup.err" ||
@@ -76,6 +85,11 @@ printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
 printf '%-34s %7s s  %4s answered  %6.2f ms CPU/device\n' \
     "curl --parallel-max 5 (after)" "$peer2_s" "$peer2_ok" \
     "$(awk -v c="$peer2_cpu" -v n="$devices" 'BEGIN { print c * 1000 / n }')"
+for mode in libxml2 reader; do
+    printf '%-34s %s ms CPU/device in cycles 1-%s\n' "bare Qt client, $mode" \
+        "$(sed -n 's/.*cpu_ms_per_device=\([0-9.]*\).*/\1/p' "$work/client-$mode" | paste -sd' ')" \
+        "$cycles"
+done
 while read -r line; do
     if [ -n "$(field filter_keystrokes "$line")" ]; then
         printf '%-34s %s keystrokes over %s rows: %s ms each on average, %s ms the longest\n' \
