@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
 
 namespace {
@@ -68,37 +69,49 @@ QNetworkAccessManager *DeviceConnection::manager()
     return m_manager;
 }
 
-QNetworkRequest DeviceConnection::prepare(const QString &host, const QString &address,
-                                          const QString &uri, const Fields &fields,
-                                          const QByteArray &cookie)
+void DeviceConnection::setField(Fields &fields, const QByteArray &name, const QByteArray &value)
 {
-    QNetworkRequest request = requestPrototype();
-    request.setUrl(QUrl(QLatin1String("http://") + address + uri, QUrl::TolerantMode));
-    request.setRawHeader("Host", host.toLatin1());
+    for (auto &field : fields) {
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0) {
+            field.second = value;
+            return;
+        }
+    }
+    fields.append({name, value});
+}
+
+DeviceConnection::Request DeviceConnection::prepare(const QString &host, const QString &address,
+                                                    const QString &uri, const Fields &fields,
+                                                    const QByteArray &cookie)
+{
+    Request request;
+    request.url = QUrl(QLatin1String("http://") + address + uri, QUrl::TolerantMode);
+    request.fields.reserve(fields.size() + 6);
+    request.fields.append({QByteArrayLiteral("Host"), host.toLatin1()});
     for (const auto &field : fields)
-        request.setRawHeader(field.first, field.second);
+        setField(request.fields, field.first, field.second);
     if (!cookie.isEmpty())
-        request.setRawHeader("Cookie", cookie);
+        setField(request.fields, QByteArrayLiteral("Cookie"), cookie);
     // Identity encoding: bodies reach files and the parser exactly as the device sent them.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setRawHeader("User-Agent", userAgent());
+    setField(request.fields, QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    setField(request.fields, QByteArrayLiteral("User-Agent"), userAgent());
     return request;
 }
 
-QNetworkReply *DeviceConnection::send(const QByteArray &method, QNetworkRequest request,
+QNetworkReply *DeviceConnection::send(const QByteArray &method, Request request,
                                       const QByteArray &body, QIODevice *bodyDevice,
                                       const QByteArray &authorization, bool download)
 {
     const bool get = method == "GET";
     if (!get)
-        request.setHeader(QNetworkRequest::ContentLengthHeader,
-                          bodyDevice ? bodyDevice->size() : body.size());
+        setField(request.fields, QByteArrayLiteral("Content-Length"),
+                 QByteArray::number(bodyDevice ? bodyDevice->size() : body.size()));
     if (!authorization.isEmpty())
-        request.setRawHeader("Authorization", authorization);
+        setField(request.fields, QByteArrayLiteral("Authorization"), authorization);
 
     QNetworkReply *reply;
     if (m_proxy.type() == QNetworkProxy::NoProxy && !download) {
-        auto *own = new DeviceReply(method, request, body, bodyDevice, this);
+        auto *own = new DeviceReply(method, request.url, request.fields, body, bodyDevice, this);
         connect(own, &DeviceReply::authenticationRequired, this,
                 [this, own](QAuthenticator *authenticator) {
                     emit authenticationRequired(own, authenticator);
@@ -108,12 +121,19 @@ QNetworkReply *DeviceConnection::send(const QByteArray &method, QNetworkRequest 
                 emit authorizationAccepted(own->acceptedAuthorization());
         });
         reply = own;
-    } else if (get) {
-        reply = manager()->get(request);
     } else {
-        if (bodyDevice)
-            request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        reply = bodyDevice ? manager()->post(request, bodyDevice) : manager()->post(request, body);
+        QNetworkRequest managed = requestPrototype();
+        managed.setUrl(request.url);
+        for (const auto &field : std::as_const(request.fields))
+            managed.setRawHeader(field.first, field.second);
+        if (get) {
+            reply = manager()->get(managed);
+        } else {
+            if (bodyDevice)
+                managed.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            reply =
+                bodyDevice ? manager()->post(managed, bodyDevice) : manager()->post(managed, body);
+        }
     }
     // Without a bound, Qt's network thread reads a large download as fast as the network
     // delivers it and queues all of it for this thread, which writes it out more slowly:

@@ -4,9 +4,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkProxy>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
+#include <QUrl>
 
 class QHostAddress;
 class QIODevice;
@@ -25,6 +25,15 @@ class DeviceConnection : public QObject
 public:
     using Fields = QList<QPair<QByteArray, QByteArray>>;
 
+    // A request's URL and its header fields in the order they go out. The fields are kept
+    // as a plain list: Qt's request class looks every field set up against every other and
+    // against the headers it knows, which a device's short request paid for each time.
+    struct Request
+    {
+        QUrl url;
+        Fields fields;
+    };
+
     explicit DeviceConnection(QObject *parent = nullptr);
 
     // The decision is made once, for the device the object talks to first; later requests
@@ -36,12 +45,15 @@ public:
     // A request for uri on the device at the address (dotted): "Host", the given fields and
     // the cookie, in this order, and what every device request has (identity encoding, the
     // program as user agent, no cache, no HTTP/2, cookies left to the caller).
-    static QNetworkRequest prepare(const QString &host, const QString &address, const QString &uri,
-                                   const Fields &fields, const QByteArray &cookie);
+    static Request prepare(const QString &host, const QString &address, const QString &uri,
+                           const Fields &fields, const QByteArray &cookie);
     // Sends it with its Content-Length (unless a GET) and then the authorization, if any.
     // A streamed body goes out as it is read, never gathered in memory first.
-    QNetworkReply *send(const QByteArray &method, QNetworkRequest request, const QByteArray &body,
+    QNetworkReply *send(const QByteArray &method, Request request, const QByteArray &body,
                         QIODevice *bodyDevice, const QByteArray &authorization, bool download);
+    // Sets the field as QNetworkRequest::setRawHeader() does: in its place when the list
+    // has it already (names compared regardless of case), at the end otherwise.
+    static void setField(Fields &fields, const QByteArray &name, const QByteArray &value);
 
 signals:
     void authenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);

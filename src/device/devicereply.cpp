@@ -47,12 +47,12 @@ QNetworkReply::NetworkError statusError(int status)
 
 } // namespace
 
-DeviceReply::DeviceReply(const QByteArray &method, const QNetworkRequest &request,
+DeviceReply::DeviceReply(const QByteArray &method, const QUrl &url, const Fields &fields,
                          const QByteArray &body, QIODevice *bodyDevice, QObject *parent)
-    : QNetworkReply(parent), m_method(method), m_body(body), m_bodyDevice(bodyDevice)
+    : QNetworkReply(parent), m_method(method), m_fields(fields), m_body(body),
+      m_bodyDevice(bodyDevice)
 {
-    setRequest(request);
-    setUrl(request.url());
+    setUrl(url);
     setOperation(method == "GET"    ? QNetworkAccessManager::GetOperation
                  : method == "POST" ? QNetworkAccessManager::PostOperation
                                     : QNetworkAccessManager::CustomOperation);
@@ -61,9 +61,11 @@ DeviceReply::DeviceReply(const QByteArray &method, const QNetworkRequest &reques
         m_body = buffer->data();
         m_bodyDevice = nullptr;
     }
-    const QVariant length = request.header(QNetworkRequest::ContentLengthHeader);
-    m_bodyLength =
-        length.isValid() ? length.toLongLong() : (bodyDevice ? bodyDevice->size() : body.size());
+    m_bodyLength = bodyDevice ? bodyDevice->size() : body.size();
+    for (const auto &field : fields) {
+        if (field.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            m_bodyLength = field.second.toLongLong();
+    }
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QMetaObject::invokeMethod(this, &DeviceReply::start, Qt::QueuedConnection);
 }
@@ -126,11 +128,11 @@ void DeviceReply::sendHead()
     QByteArray head;
     head.reserve(512 + m_authorization.size());
     head.append(m_method).append(' ').append(path).append(" HTTP/1.1\r\n");
-    const QNetworkRequest &req = request();
-    for (const QByteArray &name : req.rawHeaderList()) {
-        if (!m_authorization.isEmpty() && name.compare("Authorization", Qt::CaseInsensitive) == 0)
+    for (const auto &field : std::as_const(m_fields)) {
+        if (!m_authorization.isEmpty() &&
+            field.first.compare("Authorization", Qt::CaseInsensitive) == 0)
             continue;
-        head.append(name).append(": ").append(req.rawHeader(name)).append("\r\n");
+        head.append(field.first).append(": ").append(field.second).append("\r\n");
     }
     if (!m_authorization.isEmpty())
         head.append("Authorization: ").append(m_authorization).append("\r\n");

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QNetworkReply>
+#include <QPair>
 #include <QPointer>
 
 class QAuthenticator;
@@ -24,11 +26,14 @@ class DeviceReply : public QNetworkReply
 {
     Q_OBJECT
 public:
-    // `body` or, when not null, `bodyDevice` (open, not owned) is the request's body; its
-    // length is the request's Content-Length header. The exchange starts from the event
-    // loop, so that the caller can connect to the reply first.
-    DeviceReply(const QByteArray &method, const QNetworkRequest &request, const QByteArray &body,
-                QIODevice *bodyDevice, QObject *parent);
+    using Fields = QList<QPair<QByteArray, QByteArray>>;
+
+    // The request's head holds `fields` in their order. `body` or, when not null,
+    // `bodyDevice` (open, not owned) is the request's body; its length is the
+    // "Content-Length" field's. The exchange starts from the event loop, so that the caller
+    // can connect to the reply first. request() stays empty: the fields are the request.
+    DeviceReply(const QByteArray &method, const QUrl &url, const Fields &fields,
+                const QByteArray &body, QIODevice *bodyDevice, QObject *parent);
     ~DeviceReply() override;
 
     void abort() override;
@@ -65,6 +70,7 @@ private:
     void closeSocket();
 
     QByteArray m_method;
+    Fields m_fields;
     QByteArray m_body;
     QPointer<QIODevice> m_bodyDevice;
     qint64 m_bodyLength = 0;

@@ -331,14 +331,14 @@ void KVNRequest::dispatch()
 QNetworkReply *KVNRequest::send(const QByteArray &method, const QByteArray &body,
                                 QIODevice *bodyDevice, const DeviceConnection::Fields &fields)
 {
-    const QNetworkRequest request = DeviceConnection::prepare(m_host, m_addressText, m_uri, fields,
-                                                              m_credentials.cookieHeader(m_host));
+    DeviceConnection::Request request = DeviceConnection::prepare(
+        m_host, m_addressText, m_uri, fields, m_credentials.cookieHeader(m_host));
     // Credentials that go with the request from the start (DeviceCredentials), so that a
     // body is not refused or cut off by a challenge.
     const QByteArray authorization =
         m_credentials.authorizationFor(m_host, m_uri, m_upload.resent());
-    QNetworkReply *reply = m_connection->send(method, request, body, bodyDevice, authorization,
-                                              m_reader.downloadMode());
+    QNetworkReply *reply = m_connection->send(method, std::move(request), body, bodyDevice,
+                                              authorization, m_reader.downloadMode());
     watch(reply, method == "GET");
     restartIdleTimer();
     return reply;

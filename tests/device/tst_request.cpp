@@ -110,6 +110,15 @@ QString header(const QJsonObject &request, const QString &name)
     return QString();
 }
 
+// The names of the request's header fields, in the order they came.
+QStringList headerNames(const QJsonObject &request)
+{
+    QStringList names;
+    for (const QJsonValue &pair : request.value("headers").toArray())
+        names.append(pair.toArray().at(0).toString());
+    return names;
+}
+
 bool hasHeader(const QJsonObject &request, const QString &name)
 {
     for (const QJsonValue &pair : request.value("headers").toArray()) {
@@ -331,6 +340,10 @@ private slots:
         QCOMPARE(header(sent, "Connection"), QStringLiteral("Keep-Alive"));
         QVERIFY(!hasHeader(sent, "Cookie"));
         QCOMPARE(sent.value("bodyLength").toInt(), 0);
+        // The head is the same for every device request: its own fields between "Host" and
+        // what every request has.
+        QCOMPARE(headerNames(sent),
+                 (QStringList{"Host", "Connection", "Accept-Encoding", "User-Agent"}));
     }
 
     void emptyDataIsAGet()
@@ -352,6 +365,9 @@ private slots:
         QCOMPARE(sent.value("sha256").toString().toLatin1(), sha256("ac=del&img=none"));
         QCOMPARE(header(sent, "Content-Length"), QStringLiteral("15"));
         QCOMPARE(header(sent, "Connection"), QStringLiteral("Keep-Alive"));
+        QCOMPARE(headerNames(sent),
+                 (QStringList{"Host", "Connection", "Content-Type", "Accept-Encoding", "User-Agent",
+                              "Content-Length"}));
     }
 
     void idsAreConsecutiveAndUnique()
@@ -779,6 +795,11 @@ private slots:
         KVNRequest cached;
         QVERIFY(!queueList(cached, Protected));
         QCOMPARE(g_prompts, 0);
+        // The credentials go last, once, from the start.
+        QCOMPARE(headerNames(
+                     lastRequest(Protected, DeviceOperations::uri(DeviceOperations::printerList))),
+                 (QStringList{"Host", "Connection", "Content-Type", "Accept-Encoding", "User-Agent",
+                              "Content-Length", "Authorization"}));
 
         // Through the prompt; the answer is cached for the next request.
         KVNRequest::clearPasswordCache();
