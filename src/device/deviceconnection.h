@@ -44,7 +44,8 @@ public:
 
     // A request for uri on the device at the address (dotted): "Host", the given fields and
     // the cookie, in this order, and what every device request has (identity encoding, the
-    // program as user agent, no cache, no HTTP/2, cookies left to the caller).
+    // program as user agent). A request the network access manager sends also has its cache,
+    // HTTP/2 and cookie handling turned off (the own reply has none of them).
     static Request prepare(const QString &host, const QString &address, const QString &uri,
                            const Fields &fields, const QByteArray &cookie);
     // Sends it with its Content-Length (unless a GET) and then the authorization, if any.
